@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# One entry point for people and CI:
+#   ./build.sh run              install what is missing, build, start Recallix
+#   ./build.sh test             install what is missing, build, run every test headlessly
+#   ./build.sh test --sanitize  the same under AddressSanitizer and UndefinedBehaviorSanitizer
+#   ./build.sh bench            build and run the benchmarks
+set -euo pipefail
+cd "$(dirname "$0")"
+
+packages=(cmake make g++ qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-dejavu-core)
+
+install_missing() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+configure_and_build() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
+  cmake --build "$dir" -j "$(nproc)"
+}
+
+mode=${1:-run}
+case "$mode" in
+  run)
+    install_missing
+    configure_and_build build
+    exec ./build/app/recallix
+    ;;
+  test)
+    install_missing
+    if [ "${2:-}" = "--sanitize" ]; then
+      dir=build-sanitize
+      configure_and_build "$dir" -DRECALLIX_SANITIZE=ON -DRECALLIX_BENCHMARKS=OFF
+      export ASAN_OPTIONS=halt_on_error=1:detect_leaks=0
+      export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+    else
+      dir=build
+      configure_and_build "$dir"
+    fi
+    QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+    ;;
+  bench)
+    install_missing
+    BUILD_TYPE=Release configure_and_build build-release
+    for b in build-release/bench/bench_*; do [ -x "$b" ] && QT_QPA_PLATFORM=offscreen "$b"; done
+    ;;
+  *)
+    echo "usage: $0 run | test [--sanitize] | bench" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,57 @@
+// The profile ("INI") file service: the only code that reads or writes a question file.
+//
+// Format: "[section]" lines open sections; "key=value" lines inside a section are entries.
+// Section and key names match without regard to ASCII case, and blanks (spaces and tabs)
+// around a name, in the file and in the call, are ignored: the key "  7" finds "7=..." and
+// "  7 = ...". A line whose first non-blank character is ';' is a comment; a line without
+// '=' inside a section is no entry. Where a section or key occurs twice, the first wins for
+// reading and is the one a write changes. LF and CRLF files both read; a UTF-8 byte-order mark
+// is ignored for matching and kept. Bytes are bytes: nothing is transcoded.
+//
+// Files larger than kMaxProfileFileSize are not read (every read yields its default) and
+// never written (every write returns 0), so memory stays bounded.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/windef.h"
+
+namespace win {
+
+/// A question file of 16 MiB is far above anything a person writes (997 entries of 1023
+/// characters are about 1 MiB) and still small enough to hold in memory at once.
+constexpr std::size_t kMaxProfileFileSize = std::size_t{16} * 1024 * 1024;
+
+/// Copies the value of `key` in `section` of `fileName` into `buffer`, or `defaultValue`
+/// when the key is absent (or the file cannot be read). Blanks around the value are
+/// removed, then one pair of enclosing double or single quotes. A present key with an empty
+/// value yields the empty text. At most size - 1 characters and a NUL are stored; nothing is
+/// written after that NUL. Returns the number of characters stored, without the NUL.
+/// With size 0 nothing is written and 0 is returned. Null arguments give the default
+/// (or nothing, for a null buffer).
+UINT GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
+                             char* buffer, UINT size, const char* fileName);
+
+/// The integer value of `key`: `defaultValue` (cut to 16 bits) only when the key is absent;
+/// otherwise leading blanks are skipped and an optional sign and the decimal digits that
+/// follow are read up to the first other character ("102abc" gives 102, "abc" gives 0).
+/// A number outside -32768..32767 saturates at the nearest bound.
+INT16 GetPrivateProfileInt(const char* section, const char* key, int defaultValue,
+                           const char* fileName);
+
+/// Sets `key` in `section` of `fileName` to `value`, written exactly as given, as
+/// "key=value". An existing key keeps its spelling and position and only its value changes;
+/// a missing key is added after the last entry line of its section; a missing section is
+/// added at the end of the file (which is created when it does not exist). Every other byte
+/// of the file stays as it was, and the file's own line ending is used for new lines.
+///
+/// The write is atomic and durable: a temporary file beside the target receives the whole
+/// new content, is synced, takes the target's permission bits and is renamed over it; the
+/// directory is synced. A symbolic link is followed, so the link stays a link.
+/// Returns 1 on success. Returns 0, leaving the file exactly as it was and no temporary file
+/// behind, on any failure, and refuses (returns 0) a section holding ']' or a line break, a
+/// key holding '=' or a line break, a value holding a line break, and null or blank names.
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const char* fileName);
+
+}  // namespace win

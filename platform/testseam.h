@@ -1,0 +1,108 @@
+// The test seam: lets a test stand in for the user at every modal moment.
+//
+// While a Seam is alive, every modal that comes up (message box, dialog, file dialog) is
+// handed to the next queued action once its own event loop runs. The action looks at what
+// the user would see and acts on the real widgets: clicks, typing, keys. Nested modals reach
+// the next action in the queue, to any depth. A modal for which nothing is queued, or which
+// an action leaves open, is recorded as a failure and cancelled, so a test fails instead of
+// hanging.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/windef.h"
+
+namespace win::testing {
+
+enum class ModalKind { MessageBox, Dialog, FileDialog };
+
+struct MessageRecord {
+  HWND owner = nullptr;
+  std::string caption;
+  std::string text;
+  UINT style = 0;
+  friend bool operator==(const MessageRecord& a, const MessageRecord& b) {
+    return a.caption == b.caption && a.text == b.text && a.style == b.style;
+  }
+};
+
+/// One modal as the user sees it. Valid only inside the action it is handed to.
+class Modal {
+ public:
+  virtual ~Modal() = default;
+  virtual ModalKind Kind() const = 0;
+  virtual HWND Handle() const = 0;
+  virtual HWND Owner() const = 0;
+  virtual std::string Caption() const = 0;
+  /// Message boxes: the message text and the style given.
+  virtual std::string Text() const = 0;
+  virtual UINT Style() const = 0;
+  /// Dialogs: the template name (empty for others).
+  virtual std::string TemplateName() const = 0;
+  /// Text of a control by id (button label, static text, edit content).
+  virtual std::string ControlText(int id) const = 0;
+  /// Outer frame in screen coordinates.
+  virtual RECT WindowRect() const = 0;
+  /// A control's rectangle in the dialog's client coordinates.
+  virtual RECT ControlRect(int id) const = 0;
+  virtual bool IsChecked(int id) const = 0;
+  /// Id of the control holding the keyboard focus, or 0.
+  virtual int FocusedId() const = 0;
+
+  /// Clicks a control with the mouse (buttons, radio buttons).
+  virtual void Click(int id) = 0;
+  /// Focuses an edit, selects its content and types `text` key by key, as a user would.
+  virtual void Type(int id, const std::string& text) = 0;
+  virtual void PressEnter() = 0;
+  virtual void PressEscape() = 0;
+  virtual void PressTab(bool shift = false) = 0;
+  /// Arrow keys inside a radio group.
+  virtual void PressArrow(bool down) = 0;
+  /// A close request from the window manager.
+  virtual void RequestClose() = 0;
+  /// File dialogs: types `path` as the file name and presses Enter.
+  virtual void ChooseFile(const std::string& path) = 0;
+  /// File dialogs: the directory shown and the names listed.
+  virtual std::string Directory() const = 0;
+  virtual std::vector<std::string> ListedNames() const = 0;
+  /// Whether the modal is still open (an action may check after acting).
+  virtual bool IsOpen() const = 0;
+};
+
+using ModalAction = std::function<void(Modal&)>;
+
+class Seam {
+ public:
+  Seam();
+  ~Seam();
+  Seam(const Seam&) = delete;
+  Seam& operator=(const Seam&) = delete;
+
+  /// Queues the action for the next modal to come up.
+  void Expect(ModalAction action);
+  /// Convenience: the next modal is a message box; it is recorded and dismissed with OK.
+  void ExpectMessage();
+  /// Every message box shown so far, in order.
+  const std::vector<MessageRecord>& Messages() const { return messages_; }
+  /// What went wrong: unexpected modals, modals left open by their action.
+  const std::vector<std::string>& Failures() const { return failures_; }
+  /// Actions queued but never used.
+  std::size_t Pending() const { return actions_.size() - next_; }
+  void Clear();
+
+  // Internal: called by the platform for each modal.
+  void Handle(Modal& modal);
+
+ private:
+  std::vector<ModalAction> actions_;
+  std::size_t next_ = 0;
+  std::vector<MessageRecord> messages_;
+  std::vector<std::string> failures_;
+};
+
+/// Makes the QApplication for a test binary, on the offscreen platform.
+void InitTestApplication(int& argc, char** argv);
+
+}  // namespace win::testing

@@ -1,0 +1,61 @@
+// Window functions: message boxes, window placement, captions, focus, resources, help.
+#pragma once
+
+#include "platform/windef.h"
+
+namespace win {
+
+/// Shows a modal message box owned by `owner` (may be null) and returns the button pressed
+/// (IDOK, or IDYES / IDNO with MB_YESNO). The icon follows the style: 16 stop,
+/// 48 exclamation, 64 information. Text and caption are shown as plain text, never markup.
+int MessageBox(HWND owner, const char* text, const char* caption, UINT style);
+
+/// The active top-level window of this program (the topmost modal dialog while one runs),
+/// or null.
+HWND GetActiveWindow();
+
+/// Moves and sizes `window`. For a top-level window the rectangle is its outer frame in
+/// screen coordinates, for a control its rectangle in the parent's client coordinates.
+/// Flags: SWP_NOSIZE keeps the size, SWP_NOMOVE the position; SWP_NOZORDER and
+/// SWP_NOACTIVATE leave the stacking and the activation alone. Returns 0 for a null window.
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+
+/// The outer rectangle of `window`, as SetWindowPos takes it.
+BOOL GetWindowRect(HWND window, RECT* rect);
+
+/// Sets the caption of a top-level window or the text of a control (plain text).
+BOOL SetWindowText(HWND window, const char* text);
+
+/// Copies the caption or control text into `buffer`, at most size - 1 bytes and a NUL.
+int GetWindowText(HWND window, char* buffer, int size);
+
+/// The control with `id` in `dialog`, or null.
+HWND GetDlgItem(HWND dialog, int id);
+
+/// The client area's size: left and top are 0.
+BOOL GetClientRect(HWND window, RECT* rect);
+
+/// Gives `window` the keyboard focus; returns the window that had it.
+HWND SetFocus(HWND window);
+HWND GetFocus();
+
+/// Low word: horizontal dialog base unit; high word: vertical base unit. Taken from the
+/// dialog font: the average width of A-Z and a-z, and the character height.
+DWORD GetDialogBaseUnits();
+
+/// Fixes the base units (for tests); 0, 0 returns to the font's own units.
+void SetDialogBaseUnits(WORD horizontal, WORD vertical);
+
+/// Resources by name from the program's module; null when absent.
+HMENU LoadMenu(HINSTANCE instance, const char* name);
+HICON LoadIcon(HINSTANCE instance, const char* name);
+
+/// Opens `helpFile` in the help viewer, a process of its own that outlives the program.
+/// The file is looked up in the current directory, beside the executable and in the
+/// installed data directory. Returns 1 when the viewer was started.
+BOOL WinHelp(HWND owner, const char* helpFile, UINT command, DWORD data);
+
+BOOL IsWindowEnabled(HWND window);
+BOOL IsWindowVisible(HWND window);
+
+}  // namespace win
