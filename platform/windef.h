@@ -13,9 +13,9 @@ using DWORD = std::uint32_t;
 using UINT = unsigned int;
 using INT16 = std::int16_t;
 
-class Window;                ///< A window or control; lives as long as its widget.
-using HWND = Window*;        ///< Null means "no window".
-struct ResourceModule;       ///< The program's resources: templates, menus, icons.
+class Window;           ///< A window or control; lives as long as its widget.
+using HWND = Window*;   ///< Null means "no window".
+struct ResourceModule;  ///< The program's resources: templates, menus, icons.
 using HINSTANCE = const ResourceModule*;
 struct MenuResource;
 using HMENU = const MenuResource*;

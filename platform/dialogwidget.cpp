@@ -1,0 +1,237 @@
+#include "platform/dialogwidget.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "platform/owl.h"
+#include "platform/qtbridge.h"
+#include "platform/statictext.h"
+#include "platform/user.h"
+
+namespace win {
+
+namespace {
+
+int Scale(int value, int base, int divisor) {
+  // Rounded to the nearest pixel, as the dialog manager does.
+  const long long v = static_cast<long long>(value) * base;
+  return static_cast<int>(v >= 0 ? (v + divisor / 2) / divisor : (v - divisor / 2) / divisor);
+}
+
+QWidget* MakeControl(const ControlTemplate& c, QWidget* parent) {
+  const DWORD kind = c.style & 0x0F;
+  switch (c.cls) {
+    case ControlClass::Static: {
+      if (kind == SS_ICON) {
+        auto* label = new QLabel(parent);
+        label->setPixmap(
+            PixmapOf(LoadIcon(GetApplication() ? GetApplication()->Instance : nullptr, c.text)));
+        label->setAccessibleName(QStringLiteral("Recallix icon"));
+        return label;
+      }
+      const Qt::Alignment align = kind == SS_CENTER  ? Qt::AlignHCenter
+                                  : kind == SS_RIGHT ? Qt::AlignRight
+                                                     : Qt::AlignLeft;
+      return new StaticText(align, parent);
+    }
+    case ControlClass::Edit: {
+      auto* edit = new QLineEdit(parent);
+      edit->setFrame((c.style & WS_BORDER) != 0);
+      return edit;
+    }
+    case ControlClass::Button:
+      if (kind == BS_GROUPBOX) return new QGroupBox(parent);
+      if (kind == BS_AUTORADIOBUTTON) return new QRadioButton(parent);
+      return new QPushButton(parent);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+QRect DialogUnitsToPixels(int x, int y, int cx, int cy) {
+  const DWORD units = GetDialogBaseUnits();
+  const int bx = LOWORD(units), by = HIWORD(units);
+  return QRect(Scale(x, bx, 4), Scale(y, by, 8), Scale(cx, bx, 4), Scale(cy, by, 8));
+}
+
+DialogWidget::DialogWidget(const DialogTemplate& tpl, QWidget* owner, TWindowsObject* object)
+    : QDialog(owner ? owner->window() : nullptr), object_(object) {
+  // A modal frame without a system menu has no close box.
+  Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (tpl.style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  setWindowFlags(flags);
+  setWindowModality(Qt::ApplicationModal);
+  setSizeGripEnabled(false);
+  Window* handle = Window::Of(this);
+  handle->object = object;
+  SetWidgetText(this, QByteArray(tpl.caption ? tpl.caption : ""));
+
+  QRect r = DialogUnitsToPixels(tpl.x, tpl.y, tpl.cx, tpl.cy);
+  QPoint origin(0, 0);
+  if (owner) {
+    QWidget* client = owner->window();
+    if (auto* main = qobject_cast<QMainWindow*>(client); main && main->centralWidget()) {
+      client = main->centralWidget();
+    }
+    origin = client->mapToGlobal(QPoint(0, 0));
+  }
+  setGeometry(QRect(origin + r.topLeft(), r.size()));
+
+  int group = 0;
+  QButtonGroup* radios = nullptr;
+  for (const ControlTemplate& c : tpl.controls) {
+    QWidget* w = MakeControl(c, this);
+    if (w == nullptr) continue;
+    const int index = static_cast<int>(controls_.size());
+    if (c.style & WS_GROUP || index == 0) {
+      group = index;
+      radios = nullptr;
+    }
+    Window::Of(w)->id = c.id;
+    w->setGeometry(DialogUnitsToPixels(c.x, c.y, c.cx, c.cy));
+    w->setVisible((c.style & WS_VISIBLE) != 0);
+    w->setFocusPolicy((c.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::NoFocus);
+    if (c.cls == ControlClass::Static && (c.style & 0x0F) == SS_ICON) {
+      // The icon needs no text.
+    } else {
+      SetWidgetText(w, QByteArray(c.text ? c.text : ""));
+    }
+    if (auto* button = qobject_cast<QPushButton*>(w)) {
+      button->setAutoDefault(false);
+      button->setDefault((c.style & 0x0F) == BS_DEFPUSHBUTTON);
+      const int id = c.id;
+      connect(button, &QPushButton::clicked, this, [this, id] { SendCommand(id); });
+    } else if (auto* radio = qobject_cast<QRadioButton*>(w)) {
+      radio->setAutoExclusive(false);
+      if (radios == nullptr) {
+        radios = new QButtonGroup(this);
+        radios->setExclusive(true);
+      }
+      radios->addButton(radio);
+    }
+    // Buttons would take the arrow keys themselves; the dialog moves within the group instead.
+    if (c.cls == ControlClass::Button) w->installEventFilter(this);
+    controls_.push_back({w, &c, group});
+  }
+  // The first control of the template is the top of the z-order, as in a classic dialog.
+  for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) it->widget->raise();
+}
+
+void DialogWidget::SetInitialFocus() {
+  for (const Entry& e : controls_) {
+    if ((e.tpl->style & WS_TABSTOP) && e.widget->isEnabled() && !e.widget->isHidden()) {
+      e.widget->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  }
+}
+
+void DialogWidget::SendCommand(int id) {
+  if (object_) object_->Command(id);
+}
+
+int DialogWidget::DefaultId() const {
+  for (const Entry& e : controls_) {
+    if (e.tpl->cls == ControlClass::Button && (e.tpl->style & 0x0F) == BS_DEFPUSHBUTTON) {
+      return e.tpl->id;
+    }
+  }
+  return IDOK;
+}
+
+void DialogWidget::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Escape:
+      SendCommand(IDCANCEL);
+      return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+      QWidget* focus = focusWidget();
+      auto* button = qobject_cast<QPushButton*>(focus);
+      SendCommand(button ? Window::Of(button)->id : DefaultId());
+      return;
+    }
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+      MoveInGroup(false);
+      return;
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+      MoveInGroup(true);
+      return;
+    default:
+      QDialog::keyPressEvent(event);
+  }
+}
+
+bool DialogWidget::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+      case Qt::Key_Up:
+      case Qt::Key_Left:
+        MoveInGroup(false);
+        return true;
+      case Qt::Key_Down:
+      case Qt::Key_Right:
+        MoveInGroup(true);
+        return true;
+      default:
+        break;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void DialogWidget::MoveInGroup(bool forward) {
+  const int n = static_cast<int>(controls_.size());
+  int current = -1;
+  for (int i = 0; i < n; ++i) {
+    if (controls_[i].widget == focusWidget()) current = i;
+  }
+  if (current < 0) return;
+  const int group = controls_[current].group;
+  int end = group;
+  while (end < n && controls_[end].group == group) ++end;
+  for (int step = 1; step < end - group; ++step) {
+    const int span = end - group;
+    const int offset = (current - group + (forward ? step : span - step)) % span;
+    const Entry& e = controls_[group + offset];
+    if (e.widget->focusPolicy() == Qt::NoFocus && e.tpl->cls != ControlClass::Button) continue;
+    if (!e.widget->isEnabled() || e.widget->isHidden()) continue;
+    if (qobject_cast<QGroupBox*>(e.widget)) continue;
+    e.widget->setFocus(Qt::OtherFocusReason);
+    if (auto* radio = qobject_cast<QRadioButton*>(e.widget)) radio->setChecked(true);
+    return;
+  }
+}
+
+bool DialogWidget::focusNextPrevChild(bool next) {
+  const int n = static_cast<int>(controls_.size());
+  if (n == 0) return false;
+  int current = -1;
+  for (int i = 0; i < n; ++i) {
+    if (controls_[i].widget == focusWidget()) current = i;
+  }
+  for (int step = 1; step <= n; ++step) {
+    const int i = ((current < 0 ? (next ? -1 : 0) : current) + (next ? step : n - step) + n) % n;
+    const Entry& e = controls_[i];
+    if ((e.tpl->style & WS_TABSTOP) && e.widget->isEnabled() && !e.widget->isHidden()) {
+      e.widget->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+  }
+  return false;
+}
+
+// A close request from the window manager, or Qt's own rejection, is the cancel command.
+void DialogWidget::reject() { SendCommand(IDCANCEL); }
+void DialogWidget::accept() { SendCommand(IDOK); }
+
+}  // namespace win

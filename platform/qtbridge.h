@@ -1,0 +1,69 @@
+// Internal to platform/: how handles map to Qt widgets, how program text becomes Qt text,
+// and the hook through which the test seam sees every modal.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <string>
+
+#include "platform/testseam.h"
+#include "platform/windef.h"
+
+namespace win {
+
+class TWindowsObject;
+
+/// The handle behind HWND: attached to its widget as a child object, so it lives exactly as
+/// long as the widget.
+class Window : public QObject {
+ public:
+  static Window* Of(QWidget* widget);    ///< Attaches one on first use; null for null.
+  static Window* Find(QWidget* widget);  ///< The one attached already, or null.
+  QWidget* Widget() const { return qobject_cast<QWidget*>(parent()); }
+
+  int id = 0;                        ///< Control id; 0 for top-level windows.
+  TWindowsObject* object = nullptr;  ///< The window object that owns this window, if any.
+  QByteArray rawText;                ///< Text as the program set it, byte for byte.
+
+ private:
+  explicit Window(QWidget* widget) : QObject(widget) {}
+};
+
+QWidget* WidgetOf(HWND window);
+
+/// Program text (bytes) to Qt text: valid UTF-8 sequences as UTF-8, any other byte as
+/// Windows-1252; an incomplete sequence cut off at the very end is dropped.
+QString ToQString(const char* text);
+QString ToQString(const QByteArray& text);
+
+/// Information a modal shows, for the test seam.
+struct ModalInfo {
+  testing::ModalKind kind = testing::ModalKind::Dialog;
+  HWND owner = nullptr;
+  std::string caption;
+  std::string text;
+  UINT style = 0;
+  std::string templateName;
+};
+
+/// Called by every modal once its event loop runs. Installed by the test seam.
+using ModalHook = void (*)(QWidget* modal, const ModalInfo& info);
+void SetModalHook(ModalHook hook);
+/// Schedules the hook (if any) for `modal`, to run inside its event loop.
+void ArmModalHook(QWidget* modal, const ModalInfo& info);
+
+}  // namespace win
+
+class QPixmap;
+namespace win {
+/// The picture of an icon resource; a null pixmap for null.
+QPixmap PixmapOf(HICON icon);
+/// Sets the text of any control or the caption of a top-level window, as plain text.
+void SetWidgetText(QWidget* widget, const QByteArray& raw);
+/// The text of a control or caption, byte for byte as the program set it unless the user
+/// changed it (then UTF-8).
+QByteArray WidgetText(QWidget* widget);
+}  // namespace win

@@ -1,0 +1,38 @@
+#include "platform/statictext.h"
+
+#include <QPainter>
+#include <QTextLayout>
+
+namespace win {
+
+StaticText::StaticText(Qt::Alignment alignment, QWidget* parent)
+    : QWidget(parent), alignment_(alignment) {
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void StaticText::SetText(const QString& text) {
+  text_ = text;
+  setAccessibleName(text);
+  update();
+}
+
+void StaticText::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setPen(palette().color(QPalette::WindowText));
+  QTextOption option(alignment_ | Qt::AlignTop);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  QTextLayout layout(text_, font());
+  layout.setTextOption(option);
+  layout.beginLayout();
+  qreal y = 0;
+  const qreal lineHeight = fontMetrics().height();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width());
+    line.setPosition(QPointF(0, y));
+    y += lineHeight;
+  }
+  layout.endLayout();
+  layout.draw(&painter, QPointF(0, 0));
+}
+
+}  // namespace win

@@ -1,0 +1,202 @@
+#include "platform/testseam.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QTest>
+
+#include "platform/qtbridge.h"
+#include "platform/user.h"
+
+namespace win::testing {
+
+namespace {
+
+Seam* g_seam = nullptr;
+
+class QtModal final : public Modal {
+ public:
+  QtModal(QWidget* widget, const ModalInfo& info) : widget_(widget), info_(info) {}
+
+  ModalKind Kind() const override { return info_.kind; }
+  HWND Handle() const override { return Window::Of(widget_); }
+  HWND Owner() const override { return info_.owner; }
+  std::string Caption() const override { return widget_->windowTitle().toStdString(); }
+  std::string Text() const override { return info_.text; }
+  UINT Style() const override { return info_.style; }
+  std::string TemplateName() const override { return info_.templateName; }
+
+  std::string ControlText(int id) const override { return WidgetText(Control(id)).toStdString(); }
+  RECT WindowRect() const override {
+    RECT r;
+    GetWindowRect(Handle(), &r);
+    return r;
+  }
+  RECT ControlRect(int id) const override {
+    RECT r;
+    GetWindowRect(GetDlgItem(Handle(), id), &r);
+    return r;
+  }
+  bool IsChecked(int id) const override {
+    auto* button = qobject_cast<QAbstractButton*>(Control(id));
+    return button && button->isChecked();
+  }
+  int FocusedId() const override {
+    // The window's own focus child: activation may not have reached an offscreen window yet.
+    QWidget* focus = widget_->focusWidget();
+    if (focus == nullptr) return 0;
+    return Window::Of(focus)->id;
+  }
+
+  void Click(int id) override {
+    if (QWidget* control = Control(id)) {
+      // A radio button reacts to its indicator and label, which sit at its left end.
+      QPoint at = control->rect().center();
+      if (qobject_cast<QRadioButton*>(control)) at.setX(std::min(8, control->width() / 2));
+      QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, at);
+    }
+  }
+  void Type(int id, const std::string& text) override {
+    QWidget* control = Control(id);
+    if (control == nullptr) return;
+    control->setFocus(Qt::TabFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
+    QTest::keyClicks(control, QString::fromStdString(text));
+  }
+  void PressEnter() override { Key(Qt::Key_Return); }
+  void PressEscape() override { Key(Qt::Key_Escape); }
+  void PressTab(bool shift) override {
+    Key(shift ? Qt::Key_Backtab : Qt::Key_Tab, shift ? Qt::ShiftModifier : Qt::NoModifier);
+  }
+  void PressArrow(bool down) override { Key(down ? Qt::Key_Down : Qt::Key_Up); }
+  void RequestClose() override { widget_->close(); }
+
+  void ChooseFile(const std::string& path) override {
+    auto* edit = widget_->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (edit == nullptr) return;
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->setText(QString::fromStdString(path));
+    QTest::keyClick(edit, Qt::Key_Return);
+  }
+  std::string Directory() const override {
+    auto* dialog = qobject_cast<QFileDialog*>(widget_);
+    return dialog ? dialog->directory().absolutePath().toStdString() : std::string();
+  }
+  std::vector<std::string> ListedNames() const override {
+    std::vector<std::string> names;
+    auto* view = widget_->findChild<QListView*>(QStringLiteral("listView"));
+    if (view == nullptr || view->model() == nullptr) return names;
+    QAbstractItemModel* model = view->model();
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < model->rowCount(root); ++row) {
+      names.push_back(model->index(row, 0, root).data().toString().toStdString());
+    }
+    return names;
+  }
+  bool IsOpen() const override { return widget_ && widget_->isVisible(); }
+
+  void Cancel() {
+    if (!IsOpen()) return;
+    if (auto* box = qobject_cast<QMessageBox*>(widget_.data())) {
+      if (QAbstractButton* escape = box->escapeButton()) {
+        escape->click();
+      } else {
+        box->done(IDCANCEL);
+      }
+      return;
+    }
+    if (auto* dialog = qobject_cast<QDialog*>(widget_.data())) {
+      dialog->reject();
+      if (widget_ && widget_->isVisible()) dialog->done(IDCANCEL);
+    }
+  }
+
+ private:
+  QWidget* Control(int id) const { return WidgetOf(GetDlgItem(Handle(), id)); }
+  void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* focus = widget_->focusWidget();
+    QWidget* target = focus ? focus : widget_.data();
+    QTest::keyClick(target, key, modifiers);
+  }
+
+  QPointer<QWidget> widget_;
+  ModalInfo info_;
+};
+
+std::string Describe(const Modal& modal) {
+  switch (modal.Kind()) {
+    case ModalKind::MessageBox:
+      return "message box \"" + modal.Caption() + "\": \"" + modal.Text() + "\"";
+    case ModalKind::FileDialog:
+      return "file dialog \"" + modal.Caption() + "\"";
+    case ModalKind::Dialog:
+      break;
+  }
+  return "dialog " + modal.TemplateName() + " \"" + modal.Caption() + "\"";
+}
+
+void SeamHook(QWidget* widget, const ModalInfo& info) {
+  if (g_seam == nullptr) return;
+  QtModal modal(widget, info);
+  g_seam->Handle(modal);
+  if (modal.IsOpen()) modal.Cancel();
+}
+
+}  // namespace
+
+Seam::Seam() {
+  g_seam = this;
+  SetModalHook(&SeamHook);
+}
+
+Seam::~Seam() {
+  SetModalHook(nullptr);
+  if (g_seam == this) g_seam = nullptr;
+}
+
+void Seam::Expect(ModalAction action) { actions_.push_back(std::move(action)); }
+
+void Seam::ExpectMessage() {
+  Expect([](Modal& modal) {
+    if (modal.Kind() == ModalKind::MessageBox) {
+      modal.Click(IDOK);
+    } else {
+      modal.PressEscape();
+    }
+  });
+}
+
+void Seam::Clear() {
+  actions_.clear();
+  next_ = 0;
+  messages_.clear();
+  failures_.clear();
+}
+
+void Seam::Handle(Modal& modal) {
+  if (modal.Kind() == ModalKind::MessageBox) {
+    messages_.push_back({modal.Owner(), modal.Caption(), modal.Text(), modal.Style()});
+  }
+  if (next_ >= actions_.size()) {
+    failures_.push_back("unexpected " + Describe(modal));
+    return;
+  }
+  // Moved out first: the action may bring up nested modals that take the next actions.
+  ModalAction action = std::move(actions_[next_++]);
+  action(modal);
+  if (modal.IsOpen()) failures_.push_back("left open: " + Describe(modal));
+}
+
+void InitTestApplication(int& argc, char** argv) {
+  // Tests never need a display.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication* application = new QApplication(argc, argv);
+  (void)application;
+}
+
+}  // namespace win::testing

@@ -1,0 +1,11 @@
+// Entry point of the GUI test binaries: a QApplication on the offscreen platform, then the
+// tests, which act as the user through the test seam.
+#include <gtest/gtest.h>
+
+#include "platform/testseam.h"
+
+int main(int argc, char** argv) {
+  win::testing::InitTestApplication(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
