@@ -46,10 +46,11 @@ struct IconResource {
   const char* const* xpm;
 };
 
+/// The resources of a program, each defined where it belongs and listed here by address.
 struct ResourceModule {
-  std::span<const DialogTemplate> dialogs;
-  std::span<const MenuResource> menus;
-  std::span<const IconResource> icons;
+  std::span<const DialogTemplate* const> dialogs;
+  std::span<const MenuResource* const> menus;
+  std::span<const IconResource* const> icons;
 };
 
 /// The dialog template of that name in `instance`, or null.

@@ -313,10 +313,10 @@ void SetDialogBaseUnits(WORD horizontal, WORD vertical) {
 }
 
 template <typename T>
-static const T* FindByName(std::span<const T> table, const char* name) {
+static const T* FindByName(std::span<const T* const> table, const char* name) {
   if (name == nullptr) return nullptr;
-  for (const T& entry : table) {
-    if (std::strcmp(entry.name, name) == 0) return &entry;
+  for (const T* entry : table) {
+    if (std::strcmp(entry->name, name) == 0) return entry;
   }
   return nullptr;
 }

@@ -41,11 +41,12 @@ constexpr ControlTemplate kTextControls[] = {
     {ControlClass::Button, 105, "Again", 8, 48, 104, 14, kChild | win::WS_TABSTOP},
     {ControlClass::Button, 2, "Exit", 6, 68, 244, 14, kChild | win::WS_TABSTOP},
 };
-constexpr DialogTemplate kDialogs[] = {
-    {"OPTIONS", 40, 40, 192, 197, 0x80C00080, "Options", kOptionsControls},
-    {"TEXT", 18, 18, 256, 90, win::WS_VISIBLE | win::WS_CAPTION | win::DS_MODALFRAME, "Text",
-     kTextControls},
-};
+constexpr DialogTemplate kOptions{"OPTIONS", 40, 40, 192, 197, 0x80C00080, "Options",
+                                  kOptionsControls};
+constexpr DialogTemplate kText{"TEXT", 18, 18, 256, 90,
+                               win::WS_VISIBLE | win::WS_CAPTION | win::DS_MODALFRAME, "Text",
+                               kTextControls};
+constexpr const DialogTemplate* kDialogs[] = {&kOptions, &kText};
 constexpr win::ResourceModule kModule{kDialogs, {}, {}};
 
 #pragma pack(push, 1)

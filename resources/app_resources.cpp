@@ -1,0 +1,51 @@
+// Resources of the application shell: the main menu and the About box.
+#include "resources/resources.h"
+
+namespace recallix {
+
+namespace {
+
+using win::ControlClass;
+using win::ControlTemplate;
+using win::MenuItemTemplate;
+
+constexpr MenuItemTemplate kFileMenu[] = {
+    {"&Open...", 110, {}},
+    {nullptr, 0, {}},
+    {"E&xit", 111, {}},
+};
+// The F1 of "Index" is a label only: no accelerator table is loaded.
+constexpr MenuItemTemplate kHelpMenu[] = {
+    {"&Index\tF1", 113, {}},
+    {nullptr, 0, {}},
+    {"&About Recallix...", 112, {}},
+};
+constexpr MenuItemTemplate kMainMenu[] = {
+    {"&File", 0, kFileMenu},
+    {"&Help", 0, kHelpMenu},
+};
+
+constexpr win::DWORD kVisibleChild = win::WS_CHILD | win::WS_VISIBLE;
+
+constexpr ControlTemplate kAboutControls[] = {
+    {ControlClass::Static, -1, "Recallix [tm] 2.0", 12, 8, 140, 9,
+     kVisibleChild | win::WS_GROUP | win::SS_CENTER},
+    {ControlClass::Static, -1, "RECALLIX", 74, 24, 16, 16, kVisibleChild | win::SS_ICON},
+    {ControlClass::Button, 1, "Thank You", 8, 100, 148, 14,
+     kVisibleChild | win::WS_TABSTOP | win::BS_PUSHBUTTON},
+};
+
+}  // namespace
+
+const win::MenuResource MENU_MAIN{"MENU_MAIN", kMainMenu};
+
+const win::DialogTemplate DIALOG_ABOUT{"DIALOG_ABOUT",
+                                       20,
+                                       16,
+                                       164,
+                                       122,
+                                       win::WS_POPUP | win::WS_CAPTION | win::DS_MODALFRAME,
+                                       "About...Recallix",
+                                       kAboutControls};
+
+}  // namespace recallix

@@ -1,0 +1,43 @@
+// Resources of the drill: the question and answer dialogs.
+#include "resources/resources.h"
+
+namespace recallix {
+
+namespace {
+
+using win::ControlClass;
+using win::ControlTemplate;
+
+constexpr win::DWORD kVisibleChild = win::WS_CHILD | win::WS_VISIBLE;
+constexpr win::DWORD kText = kVisibleChild | win::WS_GROUP | win::SS_LEFT;
+constexpr win::DWORD kDefault = kVisibleChild | win::WS_TABSTOP | win::BS_DEFPUSHBUTTON;
+constexpr win::DWORD kPush = kVisibleChild | win::WS_TABSTOP | win::BS_PUSHBUTTON;
+constexpr win::DWORD kIcon = kVisibleChild | win::SS_ICON;
+constexpr win::DWORD kDialogStyle = win::WS_VISIBLE | win::WS_CAPTION | win::DS_MODALFRAME;
+
+constexpr ControlTemplate kQuestionControls[] = {
+    {ControlClass::Static, 20, "Text", 8, 8, 240, 12, kText},
+    {ControlClass::Button, 1, "Display The Answer", 8, 28, 104, 14, kDefault},
+    {ControlClass::Button, 21, "Priority List Options...", 144, 28, 104, 14, kPush},
+    {ControlClass::Static, 22, "RECALLIX", 120, 28, 16, 16, kIcon},
+};
+
+constexpr ControlTemplate kAnswerControls[] = {
+    {ControlClass::Static, 104, "The Answer", 8, 8, 240, 12, kText},
+    {ControlClass::Button, 1, "Next Question", 8, 28, 104, 14, kDefault},
+    {ControlClass::Button, 105, "Show The Question Again", 8, 48, 104, 14, kPush},
+    {ControlClass::Button, 106, "Add Question To Priority List", 144, 28, 104, 14, kPush},
+    {ControlClass::Button, 109, "Disable This Question", 144, 48, 104, 14, kPush},
+    {ControlClass::Static, 107, "RECALLIX", 120, 36, 16, 16, kIcon},
+    {ControlClass::Button, 2, "Exit This Question File", 6, 68, 244, 14, kPush},
+};
+
+}  // namespace
+
+const win::DialogTemplate DIALOG_QUESTION{
+    "DIALOG_QUESTION", 18, 18, 256, 49, kDialogStyle, "Recallix [tm] 2.0", kQuestionControls};
+
+const win::DialogTemplate DIALOG_ANSWER{
+    "DIALOG_ANSWER", 6, 31, 256, 90, kDialogStyle, "Recallix [tm] 2.0", kAnswerControls};
+
+}  // namespace recallix
