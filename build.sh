@@ -41,7 +41,8 @@ case "$mode" in
     if [ "${2:-}" = "--sanitize" ]; then
       dir=build-sanitize
       configure_and_build "$dir" -DRECALLIX_SANITIZE=ON -DRECALLIX_BENCHMARKS=OFF
-      export ASAN_OPTIONS=halt_on_error=1:detect_leaks=0
+      export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
+      export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
       export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
     else
       dir=build

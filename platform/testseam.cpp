@@ -192,9 +192,19 @@ void Seam::Handle(Modal& modal) {
   if (modal.IsOpen()) failures_.push_back("left open: " + Describe(modal));
 }
 
+namespace {
+QtMessageHandler g_standardHandler = nullptr;
+// The offscreen platform says so whenever a window asks for what only a real screen can do.
+void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (text.startsWith(QLatin1String("This plugin does not support"))) return;
+  if (g_standardHandler) g_standardHandler(type, context, text);
+}
+}  // namespace
+
 void InitTestApplication(int& argc, char** argv) {
   // Tests never need a display.
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  g_standardHandler = qInstallMessageHandler(QuietMessages);
   static QApplication* application = new QApplication(argc, argv);
   (void)application;
 }
