@@ -32,8 +32,9 @@ Clock& SystemClock();
 void SetClock(Clock* clock);
 Clock& CurrentClock();
 
-/// Seeds the generator from the current clock reading. Equal readings give equal seeds.
-void Randomize();
+/// Seeds the generator from the current clock reading and returns that reading. Equal
+/// readings give equal seeds, so the draws that follow depend on the reading alone.
+TimeOfDay Randomize();
 
 /// A draw below n: an integer from 0 to n - 1, each with equal probability. 0 when n < 1.
 int Random(int n);
