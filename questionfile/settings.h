@@ -1,0 +1,19 @@
+// Reading the priority settings of the chosen question file, writing the defaults into a file
+// that has none, and writing the settings in force back.
+#pragma once
+
+namespace recallix {
+
+/// Reads the settings and the status string of QuestionFileName (writing the default
+/// settings first into a file whose NoPriority is absent or 2), validates them and, when they
+/// pass, makes them CommittedSettings. A file that fails, or into which the defaults cannot
+/// be written, is reported and FileUsable becomes 0; otherwise FileUsable is left alone.
+/// The status positions after the value read hold NUL, so nothing of a file read before
+/// stays in the status string.
+void LoadPrioritySettings();
+
+/// Writes CommittedSettings, each right-aligned in three characters, and the status string
+/// into QuestionFileName. When any write fails the user is told once.
+void SavePrioritySettings();
+
+}  // namespace recallix

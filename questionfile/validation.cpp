@@ -1,0 +1,149 @@
+#include "questionfile/validation.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/user.h"
+#include "questionfile/messages.h"
+#include "questionfile/openfile.h"
+
+namespace recallix {
+
+namespace {
+
+void Show(const QuestionFileMessage& message) {
+  win::MessageBox(win::GetActiveWindow(), message.text, message.caption, message.style);
+}
+
+// Odd and even by the lowest bit of the 16-bit value, so -1 counts as odd.
+bool IsOdd(std::int16_t value) { return (value & 1) != 0; }
+
+// The last status position a scan up to `position` may visit.
+int LastPosition(int position) { return std::min(position, kLastStatusPosition); }
+
+struct EnabledScan {
+  bool onList = false;
+  bool plain = false;
+};
+
+// Visits the questions 1, 3, 5, ... up to `maximum` until it has seen both a "1" and a "0".
+EnabledScan ScanEnabledQuestions(std::int16_t maximum) {
+  const char* status = OpenFile().StatusString;
+  EnabledScan scan;
+  const int last = LastPosition(maximum);
+  for (int p = 1; p <= last && !(scan.onList && scan.plain); p += 2) {
+    if (status[p] == kStatusOnList) scan.onList = true;
+    if (status[p] == kStatusPlain) scan.plain = true;
+  }
+  return scan;
+}
+
+void FillTransferFromLoaded() {
+  OpenFileState& file = OpenFile();
+  const PrioritySettings& s = file.LoadedSettings;
+  OptionsTransferRecord& t = file.OptionsTransfer;
+  t.NoPriorityChoice = static_cast<std::uint16_t>(s.NoPriority);
+  t.UseListChoice = static_cast<std::uint16_t>(s.UseList);
+  t.UseRangeChoice = static_cast<std::uint16_t>(s.UseRange);
+  // A value too long for its field leaves the field empty, and its test below fails.
+  NumberToText(s.LowRange, t.LowRangeText);
+  NumberToText(s.HighRange, t.HighRangeText);
+  NumberToText(s.Frequency, t.FrequencyText);
+}
+
+// An odd number of at least 1 from the text, or nothing.
+bool ReadOddPositive(const ParsedNumber& number, std::int16_t& out) {
+  if (!number.valid || number.value < 1 || !IsOdd(number.value)) return false;
+  out = number.value;
+  return true;
+}
+
+}  // namespace
+
+std::int16_t ValidatePrioritySettings() {
+  OpenFileState& file = OpenFile();
+  const OptionsTransferRecord& t = file.OptionsTransfer;
+  std::int16_t valid = 1;
+  if (file.CheckingLoadedValues == 1) FillTransferFromLoaded();
+
+  const std::int16_t maximum = file.MaximumQuestion;
+  std::int16_t low = 0;
+  std::int16_t high = 0;
+  auto fail = [&valid](const QuestionFileMessage& message) {
+    valid = 0;
+    Show(message);
+  };
+
+  if (!IsOdd(maximum) || maximum < 1) {
+    fail(kMaximumQuestionError);
+  } else if (maximum > kLargestMaximumQuestion) {
+    fail(kMaximumQuestionTooLarge);
+  }
+  if (valid == 1) {
+    const std::int16_t last = file.LoadedSettings.LastQuestionAdded;
+    if (!IsOdd(last) || last < 1 || last > maximum) fail(kLastQuestionAddedError);
+  }
+  if (valid == 1 && !ReadOddPositive(TextToNumber(t.LowRangeText), low)) fail(kLowRangeError);
+  if (valid == 1 && !ReadOddPositive(TextToNumber(t.HighRangeText), high)) fail(kHighRangeError);
+  if (valid == 1) {
+    const ParsedNumber frequency = TextToNumber(t.FrequencyText);
+    if (!frequency.valid || frequency.value < 1 || frequency.value > 99) fail(kFrequencyError);
+  }
+  if (valid == 1) {
+    if (low >= high) fail(kRangeOrderError);
+    if (high > maximum) fail(kRangeAboveMaximumError);
+  }
+
+  const EnabledScan enabled = ScanEnabledQuestions(maximum);
+  if (!enabled.onList && !enabled.plain) {
+    Show(kNoEnabledQuestions);
+    ResetStatusString();
+  }
+
+  if (t.UseListChoice == 1 && valid == 1) {
+    const EnabledScan again = ScanEnabledQuestions(maximum);
+    if (!again.onList) {
+      if (file.QuietCheck != 1) Show(kEmptyPriorityList);
+      valid = 0;
+    }
+    if (!again.plain) {
+      Show(kFullPriorityList);
+      ResetStatusString();
+    }
+  }
+
+  if (t.UseRangeChoice == 1 && valid == 1) {
+    const char* status = file.StatusString;
+    if (low == 1 && high == maximum) {
+      Show(kRangeIsWholeList);
+      valid = 0;
+    }
+    bool inside = false;
+    for (int p = low; p <= LastPosition(high) && !inside; p += 2) {
+      inside = !IsDisabledStatus(status[p]);
+    }
+    if (!inside) {
+      if (file.QuietCheck != 1) Show(kEmptyRange);
+      valid = 0;
+    }
+    bool outside = false;
+    for (int p = 1; p <= LastPosition(maximum); p += 2) {
+      if ((p < low || p > high) && !IsDisabledStatus(status[p])) outside = true;
+    }
+    if (!outside) {
+      if (file.QuietCheck != 1) Show(kNothingOutsideRange);
+      valid = 0;
+    }
+  }
+  return valid;
+}
+
+void ResetStatusString() {
+  OpenFileState& file = OpenFile();
+  std::memset(file.StatusString, kStatusPlain, kStatusPositions);
+  if (char* kept = StatusAt(file.CommittedSettings.LastQuestionAdded)) *kept = kStatusOnList;
+  WriteStatusString();
+  Show(kStatusStringReset);
+}
+
+}  // namespace recallix
