@@ -55,6 +55,10 @@ void SetModalHook(ModalHook hook);
 /// Schedules the hook (if any) for `modal`, to run inside its event loop.
 void ArmModalHook(QWidget* modal, const ModalInfo& info);
 
+/// A file dialog lists every folder whose listing has been read, as a QStringList in this
+/// dynamic property: the listing fills in from a thread of its own.
+constexpr char kLoadedDirectoriesProperty[] = "loadedDirectories";
+
 }  // namespace win
 
 class QPixmap;

@@ -79,6 +79,10 @@ class QtModal final : public Modal {
   void ChooseFile(const std::string& path) override {
     auto* edit = widget_->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     if (edit == nullptr) return;
+    // The user types into the focused field of the active window; the dialog follows the
+    // field only while it has the focus.
+    widget_->activateWindow();
+    QApplication::setActiveWindow(widget_);
     edit->setFocus(Qt::OtherFocusReason);
     edit->setText(QString::fromStdString(path));
     QTest::keyClick(edit, Qt::Key_Return);
@@ -89,8 +93,15 @@ class QtModal final : public Modal {
   }
   std::vector<std::string> ListedNames() const override {
     std::vector<std::string> names;
+    auto* dialog = qobject_cast<QFileDialog*>(widget_);
     auto* view = widget_->findChild<QListView*>(QStringLiteral("listView"));
-    if (view == nullptr || view->model() == nullptr) return names;
+    if (dialog == nullptr || view == nullptr || view->model() == nullptr) return names;
+    // The listing is read on a thread of its own: wait until the folder shown has been read.
+    const QString shown = dialog->directory().absolutePath();
+    const bool loaded = QTest::qWaitFor([&] {
+      return dialog->property(kLoadedDirectoriesProperty).toStringList().contains(shown);
+    });
+    if (!loaded) return names;
     QAbstractItemModel* model = view->model();
     const QModelIndex root = view->rootIndex();
     for (int row = 0; row < model->rowCount(root); ++row) {

@@ -1,0 +1,51 @@
+#include "filedialog/commondialog.h"
+
+namespace recallix {
+
+CommonDialog::CommonDialog(win::TWindowsObject* parent) : TDialog(parent, nullptr) {
+  // The common dialog ends itself; these handlers only take part in its decision.
+  BindCommand(win::IDOK, [this] { OkCommand(); });
+  BindCommand(win::IDCANCEL, [this] { CancelCommand(); });
+}
+
+int CommonDialog::RunModal() {
+  if (Status != 0) return Status;
+  int result = win::IDOK;
+  if (!RunCommonDialog()) {
+    const win::DWORD code = win::CommDlgExtendedError();
+    if (code == 0) {
+      result = win::IDCANCEL;
+    } else {
+      result = -static_cast<int>(code & 0x7FFFFFFF);
+      Status = result;
+    }
+  }
+  HWindow = nullptr;
+  return result;
+}
+
+win::LPOFNHOOKPROC CommonDialog::MessageEntry() {
+  return [this](win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM) {
+    if (message == win::WM_INITDIALOG) {
+      HWindow = dialog;
+      SetupWindow();
+      return win::UINT{0};
+    }
+    if (message != win::WM_COMMAND) return win::UINT{0};
+    hookAnswer_ = 0;
+    Command(static_cast<int>(win::LOWORD(static_cast<win::DWORD>(wParam))));
+    return hookAnswer_;
+  };
+}
+
+void CommonDialog::OkCommand() {
+  if (!CanClose()) {
+    hookAnswer_ = 1;
+    return;
+  }
+  TransferData(win::TransferDirection::Get);
+}
+
+void CommonDialog::CancelCommand() { Cancelled = 1; }
+
+}  // namespace recallix
