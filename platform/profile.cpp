@@ -109,7 +109,6 @@ bool ReadAll(int fd, off_t sizeHint, std::string& out) {
     if (n == 0) break;
     total += static_cast<std::size_t>(n);
   }
-  if (total > kMaxProfileFileSize) return false;
   out.resize(total);
   return true;
 }
@@ -183,10 +182,10 @@ bool ResolveTarget(const char* fileName, Target& target) {
   }
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) {
-    target.directory = ".";
+    target.directory.assign(1, '.');
     target.name = path;
   } else {
-    target.directory = slash == 0 ? "/" : path.substr(0, slash);
+    target.directory = path.substr(0, slash == 0 ? 1 : slash);
     target.name = path.substr(slash + 1);
   }
   return !target.name.empty() && target.name != "." && target.name != "..";
@@ -206,7 +205,8 @@ class TempFile {
   bool Create(std::string_view targetName, mode_t mode) {
     static unsigned counter = 0;
     // The target's name is cut so that the temporary name stays within NAME_MAX.
-    const std::string stem = "." + std::string(targetName.substr(0, 200)) + ".";
+    std::string stem(1, '.');
+    stem.append(targetName.substr(0, 200)).push_back('.');
     for (int attempt = 0; attempt < 100; ++attempt) {
       char unique[48];
       std::snprintf(unique, sizeof unique, "%lx-%x-%llx.tmp", static_cast<long>(::getpid()),

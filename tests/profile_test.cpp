@@ -16,6 +16,7 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -147,7 +148,10 @@ std::vector<ReadCase> ReadCases() {
       {"CaseIgnoredInNames", "[recallix]\nnopriority=1\n", "RECALLIX", "NoPriority", "!", 1024,
        "1"},
       {"CommentLinesAreNoEntries", "[R]\n;k=no\n  ; k=no\nk=yes\n", "R", "k", "!", 1024, "yes"},
+      {"CommentIsNoEntryUnderItsOwnText", "[R]\n;k=no\n", "R", ";k", "!", 1024, "!"},
       {"LineWithoutEqualsIsNoEntry", "[R]\nk\n", "R", "k", "!", 1024, "!"},
+      {"LongNamesSharingTheirStart", "[R]\nabcdefgh1=1\nABCDEFGH2=2\n", "R", "abcdefgh2", "!", 1024,
+       "2"},
       {"FirstDuplicateKeyWins", "[R]\nk=1\nK=2\n", "R", "k", "!", 1024, "1"},
       {"FirstDuplicateSectionWins", "[R]\na=1\n[r]\na=2\nb=3\n", "R", "a", "!", 1024, "1"},
       {"KeyOfLaterDuplicateSectionIsUnseen", "[R]\na=1\n[r]\na=2\nb=3\n", "R", "b", "!", 1024, "!"},
@@ -182,9 +186,11 @@ std::vector<ReadCase> ReadCases() {
   };
 }
 
-class ReadTextTest : public ProfileTest, public ::testing::WithParamInterface<ReadCase> {};
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_P(ReadTextTest, GivesValueOrDefault) {
+class ProfileReadTextTest : public ProfileTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ProfileReadTextTest, GivesValueOrDefault) {
   const ReadCase& c = GetParam();
   const std::string file = Path("q.rcq");
   WriteBytes(file, c.file);
@@ -199,7 +205,7 @@ TEST_P(ReadTextTest, GivesValueOrDefault) {
   EXPECT_EQ(ReadBytes(file), c.file) << "a read changed the file";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReadTextTest, ::testing::ValuesIn(ReadCases()),
+INSTANTIATE_TEST_SUITE_P(Table, ProfileReadTextTest, ::testing::ValuesIn(ReadCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
@@ -212,9 +218,11 @@ struct IntCase {
   INT16 expected;
 };
 
-class ReadIntTest : public ProfileTest, public ::testing::WithParamInterface<IntCase> {};
+void PrintTo(const IntCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_P(ReadIntTest, GivesNumberOrDefault) {
+class ProfileReadIntTest : public ProfileTest, public ::testing::WithParamInterface<IntCase> {};
+
+TEST_P(ProfileReadIntTest, GivesNumberOrDefault) {
   const IntCase& c = GetParam();
   const std::string file = Path("q.rcq");
   WriteBytes(file, c.file);
@@ -222,7 +230,7 @@ TEST_P(ReadIntTest, GivesNumberOrDefault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ReadIntTest,
+    Table, ProfileReadIntTest,
     ::testing::ValuesIn(std::vector<IntCase>{
         {"RightAlignedNumber", "[RECALLIX]\nFrequency= 50\n", 7, 50},
         {"NegativeWithBlanks", "[RECALLIX]\nFrequency=  -1\n", 7, -1},
@@ -278,6 +286,8 @@ std::vector<WriteCase> WriteCases() {
        "[S]\n\0\xff\n; c\n\n[R]\na=2\n\0"s, "2"},
       {"NewKeyAfterLastEntryOfSection", "[R]\na=1\n\n; note\n[S]\nx=1\n", "R", "b", "2", 1,
        "[R]\na=1\nb=2\n\n; note\n[S]\nx=1\n", "2"},
+      {"NewKeyBeforeTrailingCommentHoldingEquals", "[R]\na=1\n;old=x\n", "R", "b", "2", 1,
+       "[R]\na=1\nb=2\n;old=x\n", "2"},
       {"NewKeyInSectionWithoutEntries", "[R]\n; note\n[S]\n", "R", "a", "1", 1,
        "[R]\na=1\n; note\n[S]\n", "1"},
       {"NewKeyInFirstOfDuplicateSections", "[R]\na=1\n[R]\nb=2\n", "R", "b", "3", 1,
@@ -312,9 +322,11 @@ std::vector<WriteCase> WriteCases() {
   };
 }
 
-class WriteTest : public ProfileTest, public ::testing::WithParamInterface<WriteCase> {};
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_P(WriteTest, ChangesOnlyTheEntry) {
+class ProfileWriteTest : public ProfileTest, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(ProfileWriteTest, ChangesOnlyTheEntry) {
   const WriteCase& c = GetParam();
   const std::string file = Path("q.rcq");
   if (c.before) WriteBytes(file, *c.before);
@@ -326,7 +338,7 @@ TEST_P(WriteTest, ChangesOnlyTheEntry) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WriteTest, ::testing::ValuesIn(WriteCases()),
+INSTANTIATE_TEST_SUITE_P(Table, ProfileWriteTest, ::testing::ValuesIn(WriteCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProfileTest, NullArgumentsGiveDefaultOrAreRefused) {
@@ -598,7 +610,9 @@ TEST_F(ProfileCacheTest, WriteStartsFromTheFileOnDisk) {
 }
 
 // With the built-in rule, a file read right after a change is read again next time, since a
-// second change within the same timestamp tick would leave its stamp as it was.
+// second change within the same timestamp tick would leave its stamp as it was. (Kernels that
+// give fine-grained timestamps to files whose status was just looked at never show the
+// fault; kernels with coarse timestamps do.)
 TEST_F(ProfileTest, ChangeWithinOneTimestampTickIsSeen) {
   const std::string file = Path("q.rcq");
   WriteBytes(file, "[R]\n1=old\n");
