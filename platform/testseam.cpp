@@ -6,8 +6,15 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 
 #include "platform/qtbridge.h"
@@ -218,6 +225,112 @@ void InitTestApplication(int& argc, char** argv) {
   g_standardHandler = qInstallMessageHandler(QuietMessages);
   static QApplication* application = new QApplication(argc, argv);
   (void)application;
+}
+
+namespace {
+QMenuBar* MenuBarOf(HWND window) {
+  auto* main = qobject_cast<QMainWindow*>(WidgetOf(window));
+  return main ? main->menuBar() : nullptr;
+}
+}  // namespace
+
+std::vector<MenuEntry> MenuEntries(HWND window) {
+  std::vector<MenuEntry> entries;
+  QMenuBar* bar = MenuBarOf(window);
+  if (bar == nullptr) return entries;
+  for (QAction* top : bar->actions()) {
+    QMenu* popup = top->menu();
+    if (popup == nullptr) continue;
+    for (QAction* action : popup->actions()) {
+      MenuEntry entry;
+      entry.popup = top->text().toStdString();
+      entry.separator = action->isSeparator();
+      if (!entry.separator) entry.text = action->text().toStdString();
+      entry.enabled = action->isEnabled();
+      entry.checked = action->isChecked();
+      entry.shortcut = action->shortcut().toString().toStdString();
+      entries.push_back(entry);
+    }
+  }
+  return entries;
+}
+
+bool ChooseMenuItem(HWND window, const std::string& popup, const std::string& item) {
+  QMenuBar* bar = MenuBarOf(window);
+  if (bar == nullptr) return false;
+  for (QAction* top : bar->actions()) {
+    if (top->menu() == nullptr || top->text().toStdString() != popup) continue;
+    for (QAction* action : top->menu()->actions()) {
+      if (action->isSeparator() || !action->isEnabled()) continue;
+      if (action->text().toStdString() != item) continue;
+      action->trigger();
+      return true;
+    }
+  }
+  return false;
+}
+
+void PressKey(HWND window, UINT virtualKey) {
+  QWidget* w = WidgetOf(window);
+  if (w == nullptr) return;
+  Qt::Key key = Qt::Key_unknown;
+  if (virtualKey >= VK_F1 && virtualKey < VK_F1 + 12) {
+    key = static_cast<Qt::Key>(Qt::Key_F1 + static_cast<int>(virtualKey - VK_F1));
+  } else if (virtualKey == VK_RETURN) {
+    key = Qt::Key_Return;
+  } else if (virtualKey == VK_ESCAPE) {
+    key = Qt::Key_Escape;
+  } else if (virtualKey == VK_TAB) {
+    key = Qt::Key_Tab;
+  } else if ((virtualKey >= '0' && virtualKey <= '9') || (virtualKey >= 'A' && virtualKey <= 'Z')) {
+    key = static_cast<Qt::Key>(virtualKey);
+  }
+  if (key == Qt::Key_unknown) return;
+  // Window shortcuts answer only in the active window.
+  QWidget* top = w->window();
+  top->activateWindow();
+  QApplication::setActiveWindow(top);
+  QWidget* focus = top->focusWidget();
+  QTest::keyClick(focus ? focus : top, key);
+}
+
+void RequestClose(HWND window) {
+  if (QWidget* w = WidgetOf(window); w && w->isWindow()) w->close();
+}
+
+bool SaveWindowImage(HWND window, const std::string& path) {
+  QWidget* w = WidgetOf(window);
+  if (w == nullptr) return false;
+  const QPixmap content = w->grab();
+  if (!w->isWindow()) return content.save(QString::fromStdString(path), "PNG");
+  // The offscreen platform draws no frames, so a top-level window gets a plain caption bar
+  // with its title and a thin border, enough to tell what the window is.
+  const QFontMetrics metrics(w->font());
+  const int border = 1;
+  const int caption = metrics.height() + 8;
+  QPixmap image(content.width() + 2 * border, content.height() + caption + 2 * border);
+  const QPalette palette = w->palette();
+  image.fill(palette.color(QPalette::Dark));
+  QPainter painter(&image);
+  const QRect bar(border, border, content.width(), caption);
+  painter.fillRect(bar, palette.color(QPalette::Highlight));
+  painter.setPen(palette.color(QPalette::HighlightedText));
+  painter.setFont(w->font());
+  painter.drawText(bar.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, w->windowTitle());
+  painter.drawPixmap(border, border + caption, content);
+  painter.end();
+  return image.save(QString::fromStdString(path), "PNG");
+}
+
+void UseStableAppearance() {
+  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+    QApplication::setStyle(fusion);
+    QApplication::setPalette(fusion->standardPalette());
+  }
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(12);
+  font.setHintingPreference(QFont::PreferFullHinting);
+  QApplication::setFont(font);
 }
 
 }  // namespace win::testing

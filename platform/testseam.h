@@ -43,6 +43,8 @@ class Modal {
   virtual std::string TemplateName() const = 0;
   /// Text of a control by id (button label, static text, edit content).
   virtual std::string ControlText(int id) const = 0;
+  /// The text a control shows on screen, as UTF-8 (after decoding the program's bytes).
+  virtual std::string DisplayedText(int id) const = 0;
   /// Outer frame in screen coordinates.
   virtual RECT WindowRect() const = 0;
   /// A control's rectangle in the dialog's client coordinates.
@@ -104,5 +106,33 @@ class Seam {
 
 /// Makes the QApplication for a test binary, on the offscreen platform.
 void InitTestApplication(int& argc, char** argv);
+
+/// One item of a window's menu bar as the user sees it.
+struct MenuEntry {
+  std::string popup;  ///< Text of the popup that holds the item ("&File").
+  std::string text;   ///< The item's text, shortcut label included; empty for a separator.
+  bool separator = false;
+  bool enabled = false;
+  bool checked = false;
+  std::string shortcut;  ///< The key bound to the item ("F1"), empty when none.
+};
+
+/// The items of the window's menu bar, popup by popup, in order.
+std::vector<MenuEntry> MenuEntries(HWND window);
+/// Chooses an enabled item of the window's menu bar, as a click on it would. Returns false
+/// when the window has no such item.
+bool ChooseMenuItem(HWND window, const std::string& popup, const std::string& item);
+/// Activates the top-level window and presses and releases `virtualKey` on its focused
+/// control (or on the window itself), through the route a real key takes, shortcuts included.
+void PressKey(HWND window, UINT virtualKey);
+/// A close request from the window manager to a top-level window.
+void RequestClose(HWND window);
+
+/// Renders the window as it stands to a PNG file: a control as it is, a top-level window with
+/// its menu and a plain caption bar carrying its title. Returns false when the file cannot be
+/// written.
+bool SaveWindowImage(HWND window, const std::string& path);
+/// A fixed style, palette and font, so that pictures of windows come out the same everywhere.
+void UseStableAppearance();
 
 }  // namespace win::testing

@@ -222,6 +222,9 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
   QWidget* w = WidgetOf(window);
   if (w == nullptr) return 0;
   if (w->isWindow()) {
+    // The frame is known only once the native window exists; a window placed during its
+    // set-up, before it is shown, would otherwise get the frame's size as its client size.
+    if (!w->testAttribute(Qt::WA_WState_Created)) w->winId();
     const QSize extra = w->frameGeometry().size() - w->geometry().size();
     if (!(flags & SWP_NOMOVE)) w->move(x, y);
     if (!(flags & SWP_NOSIZE))
@@ -244,6 +247,23 @@ BOOL GetWindowRect(HWND window, RECT* rect) {
   return 1;
 }
 
+BOOL GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement) {
+  QWidget* w = WidgetOf(window);
+  if (w == nullptr || placement == nullptr || !w->isWindow()) return 0;
+  const Qt::WindowStates state = w->windowState();
+  placement->showCmd = state & Qt::WindowMinimized   ? SW_SHOWMINIMIZED
+                       : state & Qt::WindowMaximized ? SW_SHOWMAXIMIZED
+                                                     : SW_SHOWNORMAL;
+  // The frame around the restored client area, with the frame's current margins.
+  const QRect frame = w->frameGeometry();
+  const QRect client = w->geometry();
+  const QRect normal = w->normalGeometry().isValid() ? w->normalGeometry() : client;
+  const QRect r = normal.adjusted(frame.left() - client.left(), frame.top() - client.top(),
+                                  frame.right() - client.right(), frame.bottom() - client.bottom());
+  placement->rcNormalPosition = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+  return 1;
+}
+
 BOOL SetWindowText(HWND window, const char* text) {
   QWidget* w = WidgetOf(window);
   if (w == nullptr) return 0;
@@ -263,6 +283,14 @@ int GetWindowText(HWND window, char* buffer, int size) {
 HWND GetDlgItem(HWND dialog, int id) {
   QWidget* d = WidgetOf(dialog);
   if (d == nullptr) return nullptr;
+  // Controls sharing an id are found as a classic dialog finds them: the one on top of the
+  // z-order, which is the one first in the template.
+  const QObjectList& children = d->children();
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    auto* child = qobject_cast<QWidget*>(*it);
+    Window* handle = child ? Window::Find(child) : nullptr;
+    if (handle && handle->id == id && !child->isWindow()) return handle;
+  }
   for (QWidget* child : d->findChildren<QWidget*>()) {
     Window* handle = Window::Find(child);
     if (handle && handle->id == id && child->window() == d) return handle;

@@ -23,6 +23,10 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
 /// The outer rectangle of `window`, as SetWindowPos takes it.
 BOOL GetWindowRect(HWND window, RECT* rect);
 
+/// The show state of a top-level window and its outer rectangle when restored, which stays
+/// the one last set while the window is minimized or maximized.
+BOOL GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement);
+
 /// Sets the caption of a top-level window or the text of a control (plain text).
 BOOL SetWindowText(HWND window, const char* text);
 

@@ -87,4 +87,16 @@ constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_SHOWMINIMIZED = 2;
 constexpr int SW_SHOWMAXIMIZED = 3;
 
+/// Where a top-level window stands: its show state and its frame when restored.
+struct WINDOWPLACEMENT {
+  int showCmd = 0;  ///< SW_SHOWNORMAL, SW_SHOWMINIMIZED or SW_SHOWMAXIMIZED.
+  RECT rcNormalPosition;
+};
+
+// Virtual key codes.
+constexpr UINT VK_TAB = 0x09;
+constexpr UINT VK_RETURN = 0x0D;
+constexpr UINT VK_ESCAPE = 0x1B;
+constexpr UINT VK_F1 = 0x70;
+
 }  // namespace win

@@ -1,0 +1,23 @@
+// The application object: names the program and makes its main window.
+#pragma once
+
+#include "app/mainwindow.h"
+#include "platform/owl.h"
+
+namespace recallix {
+
+class DrillApplication : public win::TApplication {
+ public:
+  /// The application "Recallix" on the program's own resources. `runQuestionFile` is what the
+  /// main window's File | Open runs.
+  explicit DrillApplication(MainWindow::FileCommand runQuestionFile = {});
+
+ protected:
+  /// Makes the main window: no parent, title "Recallix Main Window".
+  void InitMainWindow() override;
+
+ private:
+  MainWindow::FileCommand runQuestionFile_;
+};
+
+}  // namespace recallix

@@ -1,0 +1,8 @@
+// Recallix: the application object lives for the whole run of the program.
+#include "app/drillapplication.h"
+
+namespace {
+recallix::DrillApplication application;
+}
+
+int main(int argc, char** argv) { return win::WinMain(argc, argv, application); }

@@ -1,0 +1,108 @@
+#include "drill/drillloop.h"
+
+#include <bitset>
+
+#include "drill/drilldialogs.h"
+#include "drill/drillmessages.h"
+#include "drill/selection.h"
+#include "filedialog/questionfiledialog.h"
+#include "platform/commdlg.h"
+#include "platform/profile.h"
+#include "platform/random.h"
+#include "platform/user.h"
+#include "questionfile/format.h"
+#include "questionfile/openfile.h"
+#include "questionfile/settings.h"
+#include "util/textbuffer.h"
+
+namespace recallix {
+
+namespace {
+
+constexpr unsigned kEntrySize = 1024;
+
+// Reads entry n into `target` under its three-character key; an absent entry reads as "!".
+void ReadEntry(int n, char* target) {
+  TextBuffer key(3);
+  key.AppendInteger(static_cast<std::int16_t>(n), 3);
+  win::GetPrivateProfileString(kSection, key.Text(), "!", target, kEntrySize,
+                               OpenFile().QuestionFileName);
+}
+
+bool IsMissing(const char* entry) { return entry[0] == '!'; }
+
+// The questions found missing since the file was opened. When every question the picking can
+// reach is among them, no pick can ever show anything, and the drill must stop picking.
+class MissingQuestions {
+ public:
+  void Add(int q) {
+    if (q >= 0 && q < static_cast<int>(missing_.size())) missing_.set(static_cast<std::size_t>(q));
+  }
+  bool CoverEverything() const {
+    const OpenFileState& file = OpenFile();
+    for (int q = 1; q <= file.MaximumQuestion && q < static_cast<int>(missing_.size()); q += 2) {
+      if (!missing_.test(static_cast<std::size_t>(q)) && CanBePicked(q)) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::bitset<1024> missing_;
+};
+
+void Message(win::TWindow& owner, const DrillMessage& m) {
+  win::MessageBox(owner.HWindow, m.text, m.caption, m.style);
+}
+
+// One pass: pick, show the question, show its answer, and again while the user asks for it.
+// Returns false when no question can be asked at all.
+bool RunPass(win::TWindow& mainWindow, MissingQuestions& missing) {
+  OpenFileState& file = OpenFile();
+  if (missing.CoverEverything() || !PickQuestion()) return false;
+  ReadEntry(file.CurrentEntry, file.QuestionText);
+  if (IsMissing(file.QuestionText)) {
+    missing.Add(file.CurrentEntry);
+    return true;
+  }
+  ShowQuestion(file.QuestionText, &mainWindow);
+  file.CurrentEntry = static_cast<std::int16_t>(file.CurrentEntry + 1);
+  ReadEntry(file.CurrentEntry, file.AnswerText);
+  if (!IsMissing(file.AnswerText)) {
+    ShowAnswer(file.AnswerText, &mainWindow);
+  } else {
+    Message(mainWindow, kMissingAnswer);
+  }
+  while (file.LastDialogResult == 105) {
+    ShowQuestion(file.QuestionText, &mainWindow);
+    ShowAnswer(file.AnswerText, &mainWindow);
+  }
+  return true;
+}
+
+}  // namespace
+
+void RunQuestionFile(win::TWindow& mainWindow) {
+  OpenFileState& file = OpenFile();
+  file.QuestionFileName[0] = '\0';
+  auto* dialog =
+      new QuestionFileDialog(&mainWindow, win::OFN_FILEMUSTEXIST, 0, file.QuestionFileName, 79);
+  if (win::GetApplication()->ExecDialog(dialog) != 1) return;
+
+  file.FileUsable = 1;
+  file.LastDialogResult = 1;
+  LoadPrioritySettings();
+  // A refused file keeps its own stored settings: the settings in force belong to another file.
+  if (file.FileUsable != 1) return;
+
+  win::Randomize();
+  MissingQuestions missing;
+  while (file.LastDialogResult != 2) {
+    if (!RunPass(mainWindow, missing)) {
+      Message(mainWindow, kNoQuestions);
+      break;
+    }
+  }
+  SavePrioritySettings();
+}
+
+}  // namespace recallix

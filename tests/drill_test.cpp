@@ -1,0 +1,576 @@
+// The drill as the user lives it: File | Open, questions, answers, the options dialog, acted
+// out on the real widgets through the test seam, then the question file's bytes compared.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "drill/drilldialogs.h"
+#include "drill/drillloop.h"
+#include "drill/drillmessages.h"
+#include "options/optionsmessages.h"
+#include "platform/owl.h"
+#include "platform/random.h"
+#include "platform/testseam.h"
+#include "platform/user.h"
+#include "question_file_fixture.h"
+#include "questionfile/messages.h"
+#include "questionfile/openfile.h"
+#include "resources/resources.h"
+
+namespace recallix {
+namespace {
+
+using win::testing::Modal;
+using win::testing::ModalKind;
+
+// Every reading is one hundredth later than the one before, so draws are repeatable and a
+// wait for the clock always ends.
+class SteppingClock : public win::Clock {
+ public:
+  win::TimeOfDay Now() override {
+    ++ticks_;
+    return {static_cast<int>(ticks_ / 360000 % 24), static_cast<int>(ticks_ / 6000 % 60),
+            static_cast<int>(ticks_ / 100 % 60), static_cast<int>(ticks_ % 100)};
+  }
+  void Sleep(std::chrono::microseconds) override {}
+
+ private:
+  long ticks_ = 0;
+};
+
+class TestApplication : public win::TApplication {
+ public:
+  TestApplication() : TApplication("Recallix", recallix::Instance()) {}
+  void InitMainWindow() override {}
+};
+
+// Entries "Question n" / "Answer n" for the odd n up to `maximum`.
+std::string Entries(int maximum) {
+  std::string s = "[RECALLIX]\nMaximumQuestion=" + std::to_string(maximum) + "\n";
+  for (int n = 1; n <= maximum; n += 2) {
+    s += std::to_string(n) + "=Question " + std::to_string(n) + "\n";
+    s += std::to_string(n + 1) + "=Answer " + std::to_string(n) + "\n";
+  }
+  return s;
+}
+
+struct Settings {
+  const char* noPriority = "  1";
+  const char* useList = "  0";
+  const char* useRange = "  0";
+  const char* lowRange = "  1";
+  const char* highRange = "  3";
+  const char* frequency = " 50";
+  const char* lastQuestionAdded = "  1";
+  std::string priorityList;
+};
+
+std::string SettingsLines(const Settings& s) {
+  return std::string("NoPriority=") + s.noPriority + "\nUseList=" + s.useList +
+         "\nUseRange=" + s.useRange + "\nLowRange=" + s.lowRange + "\nHighRange=" + s.highRange +
+         "\nFrequency=" + s.frequency + "\nLastQuestionAdded=" + s.lastQuestionAdded +
+         "\nPriorityList=" + s.priorityList + "\n";
+}
+
+// The question number a dialog shows, from its "Question n" or "Answer n" text.
+int NumberShown(const std::string& text) {
+  const auto blank = text.rfind(' ');
+  return blank == std::string::npos ? 0 : std::atoi(text.c_str() + blank + 1);
+}
+
+class DrillTest : public testing::QuestionFileTest {
+ protected:
+  void SetUp() override {
+    QuestionFileTest::SetUp();
+    win::SetDialogBaseUnits(8, 16);
+    win::SetClock(&clock_);
+    main_.Create();
+    main_.Show(win::SW_SHOWNORMAL);
+  }
+  void TearDown() override {
+    for (const std::string& failure : seam_.Failures()) ADD_FAILURE() << failure;
+    EXPECT_EQ(seam_.Pending(), 0u) << "the drill ended before every expected dialog came up";
+    win::SetClock(nullptr);
+    win::SetDialogBaseUnits(0, 0);
+    QuestionFileTest::TearDown();
+  }
+
+  void ExpectOpen() {
+    seam_.Expect([this](Modal& m) {
+      ASSERT_EQ(m.Kind(), ModalKind::FileDialog);
+      m.ChooseFile(file_.string());
+    });
+  }
+  void ExpectMessage(const char* caption, const char* text) {
+    seam_.Expect([=](Modal& m) {
+      EXPECT_EQ(m.Kind(), ModalKind::MessageBox);
+      EXPECT_EQ(m.Caption(), caption);
+      EXPECT_EQ(m.Text(), text);
+      m.Click(win::IDOK);
+    });
+  }
+  template <typename Message>
+  void ExpectMessage(const Message& message) {
+    ExpectMessage(message.caption, message.text);
+  }
+  void ExpectDialog(const char* name, std::function<void(Modal&)> act) {
+    seam_.Expect([name, act](Modal& m) {
+      ASSERT_EQ(m.TemplateName(), name) << m.Caption() << " / " << m.Text();
+      act(m);
+    });
+  }
+  // A question and its answer: the question is answered with Enter, the answer by `act`.
+  // `shown` receives the question number.
+  void ExpectQuestionAndAnswer(std::function<void(Modal&)> act, int* shown = nullptr) {
+    auto number = std::make_shared<int>(0);
+    ExpectDialog("DIALOG_QUESTION", [number, shown](Modal& m) {
+      *number = NumberShown(m.ControlText(20));
+      if (shown) *shown = *number;
+      m.PressEnter();
+    });
+    ExpectDialog("DIALOG_ANSWER", [number, act](Modal& m) {
+      EXPECT_EQ(NumberShown(m.ControlText(104)), *number);
+      act(m);
+    });
+  }
+  static void Click(Modal& m, int id) { m.Click(id); }
+  void Drill() { RunQuestionFile(main_); }
+
+  TestApplication app_;
+  win::TWindow main_{nullptr, "Recallix"};
+  win::testing::Seam seam_;
+  SteppingClock clock_;
+};
+
+TEST_F(DrillTest, AFileWithoutSettingsIsInitialisedDrilledAndSaved) {
+  const std::string entries = Entries(5);
+  testing::WriteBytes(file_, entries);
+  ExpectOpen();
+  ExpectMessage(".RCQ File Initialization",
+                "Default Priority Settings Will Be Written To Current .RCQ File");
+  ExpectQuestionAndAnswer([](Modal& m) {
+    EXPECT_EQ(m.ControlText(win::IDCANCEL), "Exit This Question File");
+    m.Click(win::IDCANCEL);
+  });
+  Drill();
+  ASSERT_EQ(seam_.Messages().size(), 1u);
+  // The 1024 "0" written at initialisation are read back as 1023, and saved so.
+  EXPECT_EQ(testing::ReadBytes(file_),
+            entries +
+                "NoPriority=  1\nUseList=  0\nUseRange=  0\nLowRange=  1\nHighRange=  3\n"
+                "Frequency= 50\nLastQuestionAdded=  1\nPriorityList=" +
+                std::string(1023, '0') + "\n");
+}
+
+TEST_F(DrillTest, ACancelledFileDialogLoadsAndWritesNothing) {
+  testing::WriteBytes(file_, Entries(1));
+  seam_.Expect([](Modal& m) { m.PressEscape(); });
+  Drill();
+  EXPECT_EQ(testing::ReadBytes(file_), Entries(1));
+  EXPECT_EQ(OpenFile().QuestionFileName[0], '\0');
+}
+
+TEST_F(DrillTest, AddToPriorityListPutsTheQuestionOnTheListAndMakesItTheLastAdded) {
+  Settings s;
+  s.priorityList = "0000";
+  testing::WriteBytes(file_, Entries(3) + SettingsLines(s));
+  int shown = 0;
+  ExpectOpen();
+  ExpectQuestionAndAnswer([](Modal& m) { m.Click(106); }, &shown);
+  ExpectQuestionAndAnswer([](Modal& m) { m.Click(win::IDCANCEL); });
+  Drill();
+  EXPECT_TRUE(seam_.Messages().empty());
+  ASSERT_TRUE(shown == 1 || shown == 3) << shown;
+  s.priorityList[static_cast<std::size_t>(shown)] = '1';
+  const std::string last = "  " + std::to_string(shown);
+  s.lastQuestionAdded = last.c_str();
+  EXPECT_EQ(testing::ReadBytes(file_), Entries(3) + SettingsLines(s));
+}
+
+TEST_F(DrillTest, DisableInTheEqualModeTakesTheQuestionOutOfTheDrill) {
+  Settings s;
+  s.priorityList = "0000";
+  testing::WriteBytes(file_, Entries(3) + SettingsLines(s));
+  int first = 0;
+  ExpectOpen();
+  ExpectQuestionAndAnswer([](Modal& m) { m.Click(109); }, &first);
+  // Only the other question can come up now, however often the drill picks.
+  for (int i = 0; i < 4; ++i) {
+    ExpectDialog("DIALOG_QUESTION", [&first](Modal& m) {
+      EXPECT_EQ(NumberShown(m.ControlText(20)), 4 - first);
+      m.PressEnter();
+    });
+    ExpectDialog("DIALOG_ANSWER", [i](Modal& m) { m.Click(i < 3 ? win::IDOK : win::IDCANCEL); });
+  }
+  Drill();
+  EXPECT_TRUE(seam_.Messages().empty());
+  s.priorityList[static_cast<std::size_t>(first)] = '2';
+  EXPECT_EQ(testing::ReadBytes(file_), Entries(3) + SettingsLines(s));
+}
+
+TEST_F(DrillTest, DisablingTheOnlyQuestionOfItsSideIsRefused) {
+  struct Case {
+    const char* name;
+    Settings settings;
+    int refusedQuestion;  // the only one of its side
+  };
+  Case cases[] = {
+      {"list mode, only question on the list",
+       {"  0", "  1", "  0", "  1", "  3", " 99", "  1", "010000"},
+       1},
+      {"range mode, only question outside",
+       {"  0", "  0", "  1", "  1", "  3", "  1", "  1", "010000"},
+       5},
+  };
+  for (Case& c : cases) {
+    seam_.Clear();
+    OpenFile() = {};
+    UseFile(file_);
+    testing::WriteBytes(file_, Entries(5) + SettingsLines(c.settings));
+    int shown = 0;
+    ExpectOpen();
+    ExpectQuestionAndAnswer([](Modal& m) { m.Click(109); }, &shown);
+    ExpectMessage(kDisableRefused);
+    ExpectQuestionAndAnswer([](Modal& m) { m.Click(win::IDCANCEL); });
+    Drill();
+    EXPECT_EQ(shown, c.refusedQuestion) << c.name;
+    // Nothing changed: the question keeps its status.
+    EXPECT_EQ(testing::ReadBytes(file_), Entries(5) + SettingsLines(c.settings)) << c.name;
+    for (const std::string& failure : seam_.Failures()) ADD_FAILURE() << c.name << ": " << failure;
+  }
+  seam_.Clear();
+}
+
+TEST_F(DrillTest, ShowTheQuestionAgainRepeatsBothTextsWithoutReadingTheFile) {
+  // Question 3 is disabled, so question 1 is the one asked.
+  Settings s;
+  s.priorityList = "0002";
+  testing::WriteBytes(file_, Entries(3) + SettingsLines(s));
+  ExpectOpen();
+  ExpectQuestionAndAnswer([this, s](Modal& m) {
+    // Edited meanwhile in a text editor: the texts already read are shown again.
+    testing::WriteBytes(file_,
+                        "[RECALLIX]\nMaximumQuestion=3\n1=Changed\n2=Changed\n" + SettingsLines(s));
+    m.Click(105);
+  });
+  for (int i = 0; i < 3; ++i) {
+    ExpectDialog("DIALOG_QUESTION", [](Modal& m) {
+      EXPECT_EQ(m.ControlText(20), "Question 1");
+      m.PressEscape();  // the answer still follows
+    });
+    ExpectDialog("DIALOG_ANSWER", [i](Modal& m) {
+      EXPECT_EQ(m.ControlText(104), "Answer 1");
+      m.Click(i < 2 ? 105 : win::IDCANCEL);
+    });
+  }
+  Drill();
+}
+
+TEST_F(DrillTest, AMissingAnswerIsReportedAndEscapeOnItsQuestionLeavesTheFile) {
+  Settings s;
+  s.priorityList = "0002";
+  const std::string content =
+      "[RECALLIX]\nMaximumQuestion=3\n1=Question 1\n2=!no answer yet\n"
+      "3=Question 3\n4=Answer 3\n" +
+      SettingsLines(s);
+  testing::WriteBytes(file_, content);
+  ExpectOpen();
+  ExpectDialog("DIALOG_QUESTION", [](Modal& m) { m.PressEscape(); });
+  ExpectMessage(kMissingAnswer);
+  Drill();
+  EXPECT_EQ(seam_.Messages().front().owner, main_.HWindow);
+  EXPECT_EQ(testing::ReadBytes(file_), content);
+}
+
+TEST_F(DrillTest, MissingQuestionsAreSkippedAndAFileOfNothingButMissingOnesIsLeft) {
+  Settings s;
+  s.priorityList = "000000";
+  const std::string content =
+      "[RECALLIX]\nMaximumQuestion=5\n1=!draft\n2=Answer 1\n3=Question 3\n"
+      "4=Answer 3\n" +
+      SettingsLines(s);
+  testing::WriteBytes(file_, content);
+  ExpectOpen();
+  for (int i = 0; i < 3; ++i) {
+    ExpectDialog("DIALOG_QUESTION", [](Modal& m) {
+      EXPECT_EQ(m.ControlText(20), "Question 3");
+      m.PressEnter();
+    });
+    // Disabling the only question that can be asked resets the statuses; the drill goes on.
+    ExpectDialog("DIALOG_ANSWER", [i](Modal& m) { m.Click(i < 2 ? win::IDOK : win::IDCANCEL); });
+  }
+  Drill();
+  EXPECT_TRUE(seam_.Messages().empty());
+
+  // Now nothing at all can be shown: the drill says so and leaves the file, saving it.
+  seam_.Clear();
+  OpenFile() = {};
+  UseFile(file_);
+  const std::string nothing = "[RECALLIX]\nMaximumQuestion=3\n1=!draft\n3=!draft\n" +
+                              SettingsLines(Settings{.priorityList = "0000"});
+  testing::WriteBytes(file_, nothing);
+  ExpectOpen();
+  ExpectMessage(kNoQuestions);
+  Drill();
+  EXPECT_EQ(testing::ReadBytes(file_), nothing);
+}
+
+TEST_F(DrillTest, AFileThatFailsLoadingKeepsItsOwnSettings) {
+  // Frequency 0 is refused; the settings in force belong to no file and must not be written.
+  Settings s{"  0", "  1", "  0", "  1", "  3", "  0", "  3", "0001"};
+  const std::string content = Entries(3) + SettingsLines(s);
+  testing::WriteBytes(file_, content);
+  ExpectOpen();
+  ExpectMessage(kFrequencyError);
+  ExpectMessage(
+      ".RCQ Error",
+      "Error In .RCQ Initialization Data - Cannot Use This File Until Error Is Corrected");
+  Drill();
+  EXPECT_EQ(testing::ReadBytes(file_), content);
+}
+
+TEST_F(DrillTest, QuestionAndAnswerTextsAreShownAsPlainText) {
+  struct Case {
+    const char* bytes;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"<b>x</b> & && y", "<b>x</b> & && y"},
+      {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},  // UTF-8
+      {"caf\xe9 \x80", "caf\xc3\xa9 \xe2\x82\xac"},              // Windows-1252
+      {"cut \xe2\x82", "cut "},                                  // a character cut at the end
+  };
+  for (const Case& c : cases) {
+    char text[kEntryTextSize] = {};
+    std::strcpy(text, c.bytes);
+    std::strcpy(OpenFile().QuestionText, c.bytes);
+    seam_.Expect([&](Modal& m) {
+      EXPECT_EQ(m.DisplayedText(20), c.shown);
+      EXPECT_EQ(m.ControlText(20), c.bytes);
+      m.PressEnter();
+    });
+    ShowQuestion(text, &main_);
+    EXPECT_EQ(OpenFile().LastDialogResult, 1);
+    // Transferred back byte for byte.
+    EXPECT_STREQ(OpenFile().DialogTextBuffer, c.bytes);
+  }
+}
+
+// Worked values at base units 8 and 16: the dialog at (62, 62), 526 pixels wide.
+TEST_F(DrillTest, QuestionAndAnswerDialogsAreSizedToTheirText) {
+  struct Case {
+    std::size_t length;
+    int questionHeight, textHeight, questionButtonsY;
+    int answerHeight, answerRowY, iconY, secondRowY, exitY;
+  };
+  const Case cases[] = {
+      {0, 142, 48, 68, 208, 68, 84, 102, 136},
+      {65, 154, 60, 80, 220, 80, 96, 114, 148},
+      {100, 160, 66, 86, 226, 86, 102, 120, 154},
+      {1023, 330, 236, 256, 396, 256, 272, 290, 324},
+  };
+  for (const Case& c : cases) {
+    std::memset(OpenFile().QuestionText, 0, kEntryTextSize);
+    std::memset(OpenFile().AnswerText, 0, kEntryTextSize);
+    std::memset(OpenFile().QuestionText, 'q', c.length);
+    std::memset(OpenFile().AnswerText, 'a', c.length);
+    auto frame = [](const win::RECT& r, int height) {
+      EXPECT_EQ(r.left, 62);
+      EXPECT_EQ(r.top, 62);
+      EXPECT_EQ(r.right - r.left, 526);
+      EXPECT_EQ(r.bottom - r.top, height);
+    };
+    seam_.Expect([&](Modal& m) {
+      frame(m.WindowRect(), c.questionHeight);
+      const win::RECT text = m.ControlRect(20);
+      EXPECT_EQ(text.left, 12);
+      EXPECT_EQ(text.top, 12);
+      EXPECT_EQ(text.right - text.left, 492);
+      EXPECT_EQ(text.bottom - text.top, c.textHeight) << c.length;
+      EXPECT_EQ(m.ControlRect(21).left, 290);
+      EXPECT_EQ(m.ControlRect(22).left, 240);
+      EXPECT_EQ(m.ControlRect(1).left, 12);
+      for (int id : {21, 22, 1}) EXPECT_EQ(m.ControlRect(id).top, c.questionButtonsY) << id;
+      EXPECT_EQ(m.ControlRect(1).right - m.ControlRect(1).left, 208);  // size kept
+      m.PressEscape();
+    });
+    ShowQuestion(OpenFile().QuestionText, &main_);
+    seam_.Expect([&](Modal& m) {
+      frame(m.WindowRect(), c.answerHeight);
+      EXPECT_EQ(m.ControlRect(104).bottom - m.ControlRect(104).top, c.textHeight);
+      const std::pair<int, int> rows[] = {{1, c.answerRowY},   {106, c.answerRowY}, {107, c.iconY},
+                                          {105, c.secondRowY}, {109, c.secondRowY}, {2, c.exitY}};
+      for (auto [id, y] : rows) EXPECT_EQ(m.ControlRect(id).top, y) << id << " at " << c.length;
+      m.PressEscape();
+    });
+    ShowAnswer(OpenFile().AnswerText, &main_);
+  }
+}
+
+TEST_F(DrillTest, TheCaptionHoldsTheWholeFileNameOf79Characters) {
+  const std::string name = "/" + std::string(78, 'n');
+  std::memcpy(OpenFile().QuestionFileName, name.c_str(), name.size() + 1);
+  seam_.Expect([&](Modal& m) {
+    EXPECT_EQ(m.Caption(), "Recallix [tm] 2.0 - [" + name + "]");
+    EXPECT_EQ(m.Caption().size(), 101u);
+    m.PressEscape();
+  });
+  ShowQuestion(OpenFile().QuestionText, &main_);
+}
+
+// --- the priority options dialog, opened from the question -------------------------------
+
+class OptionsTest : public DrillTest {
+ protected:
+  // Opens the file and presses "Priority List Options..." on the first question; `queue`
+  // queues what the options dialog brings up. The answer that follows leaves the file.
+  void DrillWithOptions(const std::function<void()>& queue) {
+    ExpectOpen();
+    ExpectDialog("DIALOG_QUESTION", [](Modal& m) {
+      m.Click(21);
+      EXPECT_TRUE(m.IsOpen());
+      EXPECT_EQ(m.FocusedId(), win::IDOK);  // back on "Display The Answer"
+      m.PressEnter();
+    });
+    queue();
+    ExpectDialog("DIALOG_ANSWER", [](Modal& m) { m.Click(win::IDCANCEL); });
+    Drill();
+  }
+};
+
+TEST_F(OptionsTest, InvalidInputIsReportedAndTheDialogReopensWithTheSettingsInForce) {
+  Settings s;
+  s.priorityList = "0000";
+  testing::WriteBytes(file_, Entries(3) + SettingsLines(s));
+  DrillWithOptions([this] {
+    ExpectDialog("DIALOG_SETUPPRIORITY", [](Modal& m) {
+      EXPECT_EQ(m.Caption(), "Priority List Options");
+      EXPECT_TRUE(m.IsChecked(120));
+      EXPECT_FALSE(m.IsChecked(121));
+      EXPECT_FALSE(m.IsChecked(122));
+      EXPECT_EQ(m.ControlText(123), "1");
+      EXPECT_EQ(m.ControlText(124), "3");
+      EXPECT_EQ(m.ControlText(125), "50");
+      m.Click(122);
+      m.Type(123, "abc");
+      m.Click(win::IDOK);
+    });
+    ExpectMessage(kLowRangeError);
+    ExpectDialog("DIALOG_SETUPPRIORITY", [](Modal& m) {
+      EXPECT_TRUE(m.IsChecked(120));  // the previous mode, not the rejected one
+      EXPECT_EQ(m.ControlText(123), "1");
+      m.Click(win::IDCANCEL);
+    });
+    ExpectMessage(kSettingsRetained);
+  });
+  EXPECT_EQ(testing::ReadBytes(file_), Entries(3) + SettingsLines(s));
+}
+
+TEST_F(OptionsTest, AcceptedValuesInEveryWrittenFormBecomeTheSettingsSaved) {
+  const char* forms[] = {"5", " 5", "+5", "005", "$5"};
+  for (const char* form : forms) {
+    seam_.Clear();
+    OpenFile() = {};
+    UseFile(file_);
+    Settings s;
+    s.priorityList = "00000000";
+    testing::WriteBytes(file_, Entries(7) + SettingsLines(s));
+    DrillWithOptions([this, form] {
+      ExpectDialog("DIALOG_SETUPPRIORITY", [form](Modal& m) {
+        m.Click(122);
+        m.Type(124, form);
+        m.Type(125, "123");  // two characters fit
+        EXPECT_EQ(m.ControlText(125), "12");
+        m.Type(123, "1234");
+        EXPECT_EQ(m.ControlText(123), "123");
+        m.Type(123, "3");
+        m.Click(win::IDOK);
+      });
+    });
+    Settings saved = s;
+    saved.noPriority = "  0";
+    saved.useRange = "  1";
+    saved.lowRange = "  3";
+    saved.highRange = "  5";
+    saved.frequency = " 12";
+    EXPECT_EQ(testing::ReadBytes(file_), Entries(7) + SettingsLines(saved)) << form;
+    for (const std::string& failure : seam_.Failures()) ADD_FAILURE() << form << ": " << failure;
+  }
+  seam_.Clear();
+}
+
+TEST_F(OptionsTest, ValuesWithSomethingAfterTheDigitsAreRefused) {
+  for (const char* form : {"5 ", "5a"}) {
+    seam_.Clear();
+    OpenFile() = {};
+    UseFile(file_);
+    testing::WriteBytes(file_, Entries(7) + SettingsLines(Settings{.priorityList = "00000000"}));
+    DrillWithOptions([this, form] {
+      ExpectDialog("DIALOG_SETUPPRIORITY", [form](Modal& m) {
+        m.Type(124, form);
+        m.Click(win::IDOK);
+      });
+      ExpectMessage(kHighRangeError);
+      ExpectDialog("DIALOG_SETUPPRIORITY", [](Modal& m) { m.PressEscape(); });
+      ExpectMessage(kSettingsRetained);
+    });
+    for (const std::string& failure : seam_.Failures()) ADD_FAILURE() << form << ": " << failure;
+  }
+  seam_.Clear();
+}
+
+TEST_F(OptionsTest, ClearingTheListWritesItAtOnceAndCancelKeepsTheListMode) {
+  // List mode; once the list is cleared and the dialog cancelled, no question is on the list,
+  // and the drill must still go on with the questions off it.
+  Settings s{"  0", "  1", "  0", "  1", "  3", " 99", "  1", "01231000"};
+  testing::WriteBytes(file_, Entries(7) + SettingsLines(s));
+  Settings cleared = s;
+  cleared.priorityList = "00220000";  // entries 1 to 7: "1" -> "0", "3" -> "2"
+  ExpectOpen();
+  ExpectDialog("DIALOG_QUESTION", [](Modal& m) {
+    m.Click(21);
+    m.PressEnter();
+  });
+  ExpectDialog("DIALOG_SETUPPRIORITY", [this, cleared](Modal& m) {
+    EXPECT_TRUE(m.IsChecked(121));
+    m.Click(126);
+    EXPECT_EQ(testing::ReadBytes(file_), Entries(7) + SettingsLines(cleared));
+    m.Click(win::IDCANCEL);
+  });
+  ExpectMessage(kListCleared);
+  ExpectMessage(kSettingsRetained);
+  for (int i = 0; i < 3; ++i) {
+    ExpectDialog("DIALOG_ANSWER", [i](Modal& m) { m.Click(i < 2 ? win::IDOK : win::IDCANCEL); });
+    if (i < 2) {
+      ExpectDialog("DIALOG_QUESTION", [](Modal& m) {
+        const int q = NumberShown(m.ControlText(20));
+        EXPECT_TRUE(q == 1 || q == 5 || q == 7) << q;  // the enabled ones
+        m.PressEnter();
+      });
+    }
+  }
+  Drill();
+  EXPECT_EQ(testing::ReadBytes(file_), Entries(7) + SettingsLines(cleared));
+}
+
+TEST_F(OptionsTest, ReenablingWritesTheListAtOnceEvenWhenNothingIsDisabled) {
+  Settings s;
+  s.priorityList = "00002";
+  testing::WriteBytes(file_, Entries(3) + SettingsLines(s));
+  DrillWithOptions([this] {
+    ExpectDialog("DIALOG_SETUPPRIORITY", [](Modal& m) {
+      m.Click(127);
+      m.Click(127);
+      m.Click(win::IDOK);
+    });
+    ExpectMessage(kQuestionsReenabled);
+    ExpectMessage(kQuestionsReenabled);
+  });
+  // Only positions up to MaximumQuestion are rewritten.
+  EXPECT_EQ(testing::ReadBytes(file_), Entries(3) + SettingsLines(s));
+}
+
+}  // namespace
+}  // namespace recallix

@@ -1,0 +1,659 @@
+// The application shell on the real widgets: start-up, the main window with its menu and
+// commands, the About box, the help launch, and the help viewer's file lookup.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/drillapplication.h"
+#include "app/mainwindow.h"
+#include "platform/helpviewer/helpfile.h"
+#include "platform/owl.h"
+#include "platform/profile.h"
+#include "platform/testseam.h"
+#include "platform/user.h"
+#include "resources/resources.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using recallix::DrillApplication;
+using recallix::MainWindow;
+using win::testing::MenuEntry;
+using win::testing::Modal;
+using win::testing::Seam;
+
+// No path of the program ends its loop with this code; the guard timer does.
+constexpr int kLoopLeftRunning = 99;
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A fresh directory for one test, made the current directory while the test runs.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory() {
+    std::string pattern = (fs::temp_directory_path() / "recallix-shell-XXXXXX").string();
+    path_ = mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
+    previous_ = fs::current_path();
+    fs::current_path(path_);
+  }
+  ~TemporaryDirectory() {
+    std::error_code ignored;
+    fs::current_path(previous_, ignored);
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+  fs::path previous_;
+};
+
+// The arguments the stand-in viewer beside this test binary was started with, once it has
+// written them; empty when it has not done so in good time.
+std::optional<std::vector<std::string>> ViewerArguments(const fs::path& directory) {
+  const fs::path record = directory / "help-probe.args";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(record)) {
+    if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const std::string bytes = ReadFile(record);
+  fs::remove(record);
+  std::vector<std::string> arguments;
+  std::size_t start = 0;
+  for (std::size_t nul; (nul = bytes.find('\0', start)) != std::string::npos; start = nul + 1) {
+    arguments.push_back(bytes.substr(start, nul - start));
+  }
+  return arguments;
+}
+
+// A main window that counts the may-close queries and can refuse them.
+class ProbeWindow : public MainWindow {
+ public:
+  ProbeWindow(bool refuseClose, FileCommand runQuestionFile)
+      : MainWindow(nullptr, "Recallix Main Window", std::move(runQuestionFile)),
+        refuseClose_(refuseClose) {}
+  bool CanClose() override {
+    ++closeQueries;
+    return !refuseClose_ && MainWindow::CanClose();
+  }
+  int closeQueries = 0;
+
+ private:
+  bool refuseClose_;
+};
+
+class ProbeApplication : public DrillApplication {
+ public:
+  explicit ProbeApplication(bool refuseClose = false, recallix::MainWindow::FileCommand run = {})
+      : refuseClose_(refuseClose), run_(std::move(run)) {}
+  ProbeWindow* probe = nullptr;
+
+ protected:
+  void InitMainWindow() override { MainWindow = probe = new ProbeWindow(refuseClose_, run_); }
+
+ private:
+  bool refuseClose_;
+  recallix::MainWindow::FileCommand run_;
+};
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override { win::SetDialogBaseUnits(8, 16); }
+  void TearDown() override {
+    EXPECT_TRUE(seam_.Failures().empty()) << seam_.Failures().front();
+    EXPECT_EQ(seam_.Pending(), 0u);
+    win::SetDialogBaseUnits(0, 0);
+  }
+
+  // Runs the program with `inside` queued to run once its message loop has started and
+  // returns the exit code. A loop that nothing ends is left with kLoopLeftRunning.
+  static int Run(win::TApplication& application, std::function<void()> inside,
+                 int showState = win::SW_SHOWNORMAL) {
+    QTimer::singleShot(0, std::move(inside));
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(kLoopLeftRunning); });
+    guard.start(std::chrono::seconds(60));
+    return application.Run(showState);
+  }
+
+  static win::HWND Main() { return win::GetApplication()->MainWindow->HWindow; }
+
+  TemporaryDirectory directory_;
+  Seam seam_;
+};
+
+TEST_F(ShellTest, StartUpMakesTheMainWindowAndSetsItUpBeforeShowingIt) {
+  DrillApplication application;
+  EXPECT_EQ(application.Name, "Recallix");
+  EXPECT_EQ(application.Instance, recallix::Instance());
+  const int code = Run(application, [&] {
+    MainWindow* window = dynamic_cast<MainWindow*>(application.MainWindow);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Parent, nullptr);
+    EXPECT_EQ(window->Attr.Title, "Recallix Main Window");
+    EXPECT_EQ(window->Attr.Style, win::WS_OVERLAPPEDWINDOW);
+    EXPECT_NE(window->Attr.Menu, nullptr);
+    EXPECT_EQ(window->Attr.Menu, win::LoadMenu(recallix::Instance(), "MENU_MAIN"));
+
+    EXPECT_TRUE(win::IsWindowVisible(Main()));
+    win::RECT frame;
+    ASSERT_TRUE(win::GetWindowRect(Main(), &frame));
+    EXPECT_EQ(frame.left, 40);
+    EXPECT_EQ(frame.top, 40);
+    EXPECT_EQ(frame.right - frame.left, 540);
+    EXPECT_EQ(frame.bottom - frame.top, 240);
+    char caption[64];
+    win::GetWindowText(Main(), caption, sizeof caption);
+    EXPECT_STREQ(caption, "Recallix [tm] 2.0");
+    window->Command(recallix::CM_EXITPROGRAM);
+  });
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(ShellTest, WindowClassAttributes) {
+  DrillApplication application;
+  MainWindow window(nullptr, "Recallix Main Window");
+  win::WNDCLASS wc;
+  window.GetWindowClass(wc);
+  EXPECT_STREQ(window.GetClassName(), "Recallix");
+  EXPECT_STREQ(wc.lpszClassName, "Recallix");
+  EXPECT_EQ(wc.style, 3u);
+  EXPECT_EQ(wc.style, win::CS_HREDRAW | win::CS_VREDRAW);
+  ASSERT_NE(wc.hIcon, nullptr);
+  EXPECT_EQ(wc.hIcon, win::LoadIcon(recallix::Instance(), "RECALLIX"));
+  EXPECT_EQ(wc.hCursor, 0);  // the arrow
+  EXPECT_EQ(wc.hbrBackground, 13);
+}
+
+TEST_F(ShellTest, TheMenuIsExactlyAsTabledWithNoKeyBound) {
+  DrillApplication application;
+  std::vector<MenuEntry> entries;
+  Run(application, [&] {
+    entries = win::testing::MenuEntries(Main());
+    application.MainWindow->Command(recallix::CM_EXITPROGRAM);
+  });
+  struct Item {
+    const char* popup;
+    const char* text;  // null for a separator
+  };
+  const Item expected[] = {
+      {"&File", "&Open..."},   {"&File", nullptr}, {"&File", "E&xit"},
+      {"&Help", "&Index\tF1"}, {"&Help", nullptr}, {"&Help", "&About Recallix..."},
+  };
+  ASSERT_EQ(entries.size(), std::size(expected));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const MenuEntry& e = entries[i];
+    EXPECT_EQ(e.popup, expected[i].popup) << i;
+    EXPECT_EQ(e.separator, expected[i].text == nullptr) << i;
+    EXPECT_EQ(e.text, expected[i].text ? expected[i].text : "") << i;
+    EXPECT_TRUE(e.enabled) << i;
+    EXPECT_FALSE(e.checked) << i;
+    EXPECT_EQ(e.shortcut, "") << i;
+  }
+}
+
+TEST_F(ShellTest, FileOpenHandsTheMainWindowToTheDrill) {
+  std::vector<MainWindow*> owners;
+  DrillApplication application([&](MainWindow& owner) { owners.push_back(&owner); });
+  const int code = Run(application, [&] {
+    ASSERT_TRUE(win::testing::ChooseMenuItem(Main(), "&File", "&Open..."));
+    ASSERT_EQ(owners.size(), 1u);
+    EXPECT_EQ(owners[0], application.MainWindow);
+    EXPECT_TRUE(win::IsWindowVisible(Main()));  // the program goes on after the drill
+    application.MainWindow->Command(recallix::CM_EXITPROGRAM);
+  });
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(ShellTest, FileOpenWithoutADrillDoesNothing) {
+  DrillApplication application;
+  const int code = Run(application, [&] {
+    ASSERT_TRUE(win::testing::ChooseMenuItem(Main(), "&File", "&Open..."));
+    EXPECT_TRUE(win::IsWindowVisible(Main()));
+    application.MainWindow->Command(recallix::CM_EXITPROGRAM);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(seam_.Messages().empty());
+}
+
+TEST_F(ShellTest, PressingF1DoesNothingOnlyTheMenuItemOpensTheIndex) {
+  DrillApplication application;
+  int indexCommands = 0;
+  Run(application, [&] {
+    // Counted instead of starting the viewer: what matters is whether command 113 arrives.
+    application.MainWindow->BindCommand(recallix::CM_SHOWHELPINDEX, [&] { ++indexCommands; });
+    win::testing::PressKey(Main(), win::VK_F1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(indexCommands, 0);
+    ASSERT_TRUE(win::testing::ChooseMenuItem(Main(), "&Help", "&Index\tF1"));
+    EXPECT_EQ(indexCommands, 1);
+    application.MainWindow->Command(recallix::CM_EXITPROGRAM);
+  });
+}
+
+// Exit destroys the window at once: no may-close query, so even a window that would refuse to
+// close ends, with exit code 0, before any file was opened.
+TEST_F(ShellTest, ExitEndsTheProgramAtOnceWithoutAsking) {
+  for (bool refuse : {false, true}) {
+    int drills = 0;
+    ProbeApplication application(refuse, [&](MainWindow&) { ++drills; });
+    bool windowGoneAtOnce = false;
+    const int code = Run(application, [&] {
+      ASSERT_TRUE(win::testing::ChooseMenuItem(Main(), "&File", "E&xit"));
+      windowGoneAtOnce = application.MainWindow->HWindow == nullptr;
+    });
+    EXPECT_EQ(code, 0) << refuse;
+    EXPECT_TRUE(windowGoneAtOnce) << refuse;
+    EXPECT_EQ(application.probe->closeQueries, 0) << refuse;
+    EXPECT_EQ(drills, 0) << refuse;
+  }
+  EXPECT_TRUE(seam_.Messages().empty());
+}
+
+TEST_F(ShellTest, TheWindowManagersCloseGoesThroughTheMayCloseQuery) {
+  {
+    ProbeApplication application;
+    const int code = Run(application, [&] { win::testing::RequestClose(Main()); });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(application.probe->closeQueries, 1);
+  }
+  {
+    // A refusal keeps the window; the query is what decides.
+    ProbeApplication application(true);
+    bool stillThere = false;
+    const int code = Run(application, [&] {
+      win::testing::RequestClose(Main());
+      stillThere = win::IsWindowVisible(Main());
+      application.MainWindow->Command(recallix::CM_EXITPROGRAM);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(stillThere);
+    EXPECT_EQ(application.probe->closeQueries, 1);
+  }
+}
+
+TEST_F(ShellTest, AboutBoxAtBaseUnits8And16AndItsTwoWaysOut) {
+  struct Outcome {
+    bool mainEnabled;
+    bool mainVisible;
+    std::size_t messages;
+    bool operator==(const Outcome&) const = default;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Modal&)> close;
+  };
+  const Case cases[] = {
+      {"Thank You", [](Modal& m) { m.Click(1); }},
+      {"Escape", [](Modal& m) { m.PressEscape(); }},
+  };
+  std::vector<Outcome> outcomes;
+  for (const Case& c : cases) {
+    DrillApplication application;
+    bool aboutIsActive = false;
+    seam_.Expect([&](Modal& m) {
+      EXPECT_EQ(m.Kind(), win::testing::ModalKind::Dialog);
+      EXPECT_EQ(m.TemplateName(), "DIALOG_ABOUT");
+      EXPECT_EQ(m.Owner(), Main());
+      EXPECT_EQ(m.Caption(), "About...Recallix");
+      EXPECT_EQ(m.ControlText(-1), "Recallix [tm] 2.0");  // the first of the two with id -1
+      EXPECT_EQ(m.ControlText(1), "Thank You");
+      EXPECT_EQ(m.FocusedId(), 1);
+
+      win::RECT client;
+      win::GetClientRect(m.Handle(), &client);
+      EXPECT_EQ(client.right, 328);
+      EXPECT_EQ(client.bottom, 244);
+      const win::RECT title = m.ControlRect(-1);
+      EXPECT_EQ((std::vector<int>{title.left, title.top, title.right, title.bottom}),
+                (std::vector<int>{24, 16, 304, 34}));
+      const win::RECT button = m.ControlRect(1);
+      EXPECT_EQ((std::vector<int>{button.left, button.top, button.right, button.bottom}),
+                (std::vector<int>{16, 200, 312, 228}));
+      // The client area stands 20, 16 dialog units from the main window's, which lies below
+      // the menu. Both frames have the same border.
+      const win::RECT frame = m.WindowRect();
+      const int border = (frame.right - frame.left - client.right) / 2;
+      win::RECT mainFrame, mainClient;
+      win::GetWindowRect(Main(), &mainFrame);
+      win::GetClientRect(Main(), &mainClient);
+      const int menuHeight = (mainFrame.bottom - mainFrame.top) - 2 * border - mainClient.bottom;
+      EXPECT_EQ(frame.left + border, mainFrame.left + border + 40);
+      EXPECT_EQ(frame.top + border, mainFrame.top + border + menuHeight + 32);
+
+      aboutIsActive = win::GetActiveWindow() == m.Handle();
+      c.close(m);
+    });
+    Outcome outcome{};
+    const int code = Run(application, [&] {
+      ASSERT_TRUE(win::testing::ChooseMenuItem(Main(), "&Help", "&About Recallix..."));
+      outcome = {win::IsWindowEnabled(Main()) != 0, win::IsWindowVisible(Main()) != 0,
+                 seam_.Messages().size()};
+      application.MainWindow->Command(recallix::CM_EXITPROGRAM);
+    });
+    EXPECT_EQ(code, 0) << c.name;
+    EXPECT_TRUE(aboutIsActive) << c.name;
+    outcomes.push_back(outcome);
+  }
+  EXPECT_EQ(outcomes[0], (Outcome{true, true, 0}));
+  EXPECT_EQ(outcomes[1], outcomes[0]);
+}
+
+TEST_F(ShellTest, TheShowStateGivenAtStartIsHonouredAndTheRestoredPlacementStays) {
+  for (int state : {win::SW_SHOWNORMAL, win::SW_SHOWMINIMIZED, win::SW_SHOWMAXIMIZED}) {
+    DrillApplication application;
+    win::WINDOWPLACEMENT placement;
+    const int code = Run(
+        application,
+        [&] {
+          win::GetWindowPlacement(Main(), &placement);
+          application.MainWindow->Command(recallix::CM_EXITPROGRAM);
+        },
+        state);
+    EXPECT_EQ(code, 0) << state;
+    EXPECT_EQ(placement.showCmd, state);
+    const win::RECT& r = placement.rcNormalPosition;
+    EXPECT_EQ((std::vector<int>{r.left, r.top, r.right, r.bottom}),
+              (std::vector<int>{40, 40, 580, 280}))
+        << state;
+  }
+}
+
+// Should the main window not be made, the error box reports status -5 instead of the loop;
+// the program ends with 1 whichever answer is given, as there is no window to go on with.
+TEST_F(ShellTest, NoMainWindowGoesThroughTheErrorBoxAndEndsTheProgram) {
+  struct WithoutWindow : DrillApplication {
+    void InitMainWindow() override {}
+  };
+  for (int answer : {win::IDYES, win::IDNO}) {
+    WithoutWindow application;
+    seam_.Expect([&](Modal& m) {
+      EXPECT_EQ(m.Caption(), "Application Error");
+      EXPECT_EQ(m.Text(), "Error code = -5. Continue?");
+      EXPECT_EQ(m.Style(), 20u);
+      m.Click(answer);
+    });
+    // Had the loop run without a window, only the guard would have ended it.
+    EXPECT_EQ(Run(application, [] {}), 1) << answer;
+    EXPECT_EQ(application.Status, win::EM_INVALIDMAINWINDOW);
+  }
+}
+
+// The help file is not in the test's directory: the viewer finds nothing there and says so in
+// its own window (see the lookup tests below); the program is not concerned.
+TEST_F(ShellTest, HelpIndexStartsTheViewerOnTheIndexAndTheProgramGoesOn) {
+  DrillApplication application;
+  bool running = false;
+  const int code = Run(application, [&] {
+    ASSERT_TRUE(win::testing::ChooseMenuItem(Main(), "&Help", "&Index\tF1"));
+    running = win::IsWindowVisible(Main()) && win::IsWindowEnabled(Main());
+    application.MainWindow->Command(recallix::CM_EXITPROGRAM);
+  });
+  EXPECT_TRUE(running);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ViewerArguments(directory_.Path()),
+            (std::vector<std::string>{"RECALX20.HLP", std::to_string(win::HELP_INDEX)}));
+  EXPECT_FALSE(fs::exists(directory_.Path() / "RECALX20.HLP"));
+}
+
+TEST_F(ShellTest, WinHelpHandsTheFileNameOverAsItIsWithoutAShell) {
+  const std::string names[] = {
+      "RECALX20.HLP",
+      "two words.HLP",
+      "a;touch injected;b.HLP",
+      "$(touch injected).HLP",
+      "`touch injected`.HLP",
+      "x|touch injected&>injected",
+      "\"quoted\" and 'single'",
+      "-platform",
+      "caf\xC3\xA9.HLP",
+  };
+  for (const std::string& name : names) {
+    ASSERT_EQ(win::WinHelp(nullptr, name.c_str(), win::HELP_INDEX, 0), 1) << name;
+    EXPECT_EQ(ViewerArguments(directory_.Path()), (std::vector<std::string>{name, "3"})) << name;
+  }
+  EXPECT_FALSE(fs::exists(directory_.Path() / "injected"));
+  EXPECT_EQ(win::WinHelp(nullptr, "", win::HELP_INDEX, 0), 0);
+  EXPECT_EQ(win::WinHelp(nullptr, nullptr, win::HELP_INDEX, 0), 0);
+}
+
+// --- the viewer's side, without a display ---------------------------------------------------
+
+TEST_F(ShellTest, TheViewerLooksInTheCurrentDirectoryThenBesideItselfThenTheDataDirectory) {
+  const fs::path root = directory_.Path();
+  const fs::path current = root / "work";
+  const fs::path bin = root / "prefix" / "bin";
+  const fs::path share = root / "prefix" / "share" / "recallix";
+  const std::vector<fs::path> dirs = win::help::SearchDirectories(current, bin);
+  ASSERT_EQ(dirs, (std::vector<fs::path>{current, bin, share}));
+
+  struct Case {
+    const char* name;
+    std::vector<fs::path> files;    // each holds its own path as text
+    std::vector<fs::path> folders;  // directories in the way
+    std::string lookedUp;
+    std::optional<fs::path> found;
+  };
+  const Case cases[] = {
+      {"all three",
+       {current / "H.HLP", bin / "H.HLP", share / "H.HLP"},
+       {},
+       "H.HLP",
+       current / "H.HLP"},
+      {"beside the viewer", {bin / "H.HLP", share / "H.HLP"}, {}, "H.HLP", bin / "H.HLP"},
+      {"installed only", {share / "H.HLP"}, {}, "H.HLP", share / "H.HLP"},
+      {"nowhere", {}, {}, "H.HLP", std::nullopt},
+      {"names are exact", {current / "h.hlp"}, {}, "H.HLP", std::nullopt},
+      {"a folder of that name is passed over",
+       {bin / "H.HLP"},
+       {current / "H.HLP"},
+       "H.HLP",
+       bin / "H.HLP"},
+      {"a directory part is taken as given",
+       {current / "sub" / "H.HLP", bin / "sub" / "H.HLP"},
+       {},
+       "sub/H.HLP",
+       current / "sub" / "H.HLP"},
+      {"and not searched elsewhere", {bin / "sub" / "H.HLP"}, {}, "sub/H.HLP", std::nullopt},
+      {"an absolute name", {share / "H.HLP"}, {}, (share / "H.HLP").string(), share / "H.HLP"},
+      {"no name", {current / "H.HLP"}, {}, "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::error_code ignored;
+    fs::remove_all(root / "work", ignored);
+    fs::remove_all(root / "prefix", ignored);
+    fs::create_directories(current);
+    for (const fs::path& file : c.files) WriteFile(file, "# Topic\n" + file.string() + "\n");
+    for (const fs::path& folder : c.folders) fs::create_directories(folder);
+
+    EXPECT_EQ(win::help::FindHelpFile(c.lookedUp, dirs), c.found) << c.name;
+    const win::help::LoadResult loaded = win::help::LoadHelp(c.lookedUp, dirs);
+    EXPECT_EQ(loaded.found, c.found.has_value()) << c.name;
+    if (c.found) {
+      ASSERT_EQ(loaded.document.topics.size(), 1u) << c.name;
+      EXPECT_EQ(loaded.document.topics[0].text, c.found->string()) << c.name;
+    } else {
+      EXPECT_NE(loaded.message.find("Cannot find the help file \"" + c.lookedUp + "\"."),
+                std::string::npos)
+          << c.name << ": " << loaded.message;
+    }
+  }
+}
+
+TEST_F(ShellTest, TheViewerSaysWhereItLookedForAMissingFile) {
+  const fs::path root = directory_.Path();
+  const auto dirs = win::help::SearchDirectories(root / "work", root / "prefix" / "bin");
+  const win::help::LoadResult loaded = win::help::LoadHelp("RECALX20.HLP", dirs);
+  EXPECT_FALSE(loaded.found);
+  const std::string expected = "Cannot find the help file \"RECALX20.HLP\".\n\nLooked for:\n  " +
+                               (root / "work" / "RECALX20.HLP").string() + "\n  " +
+                               (root / "prefix" / "bin" / "RECALX20.HLP").string() + "\n  " +
+                               (root / "prefix" / "share" / "recallix" / "RECALX20.HLP").string();
+  EXPECT_EQ(loaded.message, expected);
+}
+
+TEST_F(ShellTest, TheViewerRefusesAHelpFileTooLargeToShow) {
+  const auto dirs = win::help::SearchDirectories(directory_.Path(), directory_.Path());
+  WriteFile(directory_.Path() / "BIG.HLP", std::string(win::help::kMaxHelpFileSize, 'x'));
+  EXPECT_TRUE(win::help::LoadHelp("BIG.HLP", dirs).found);
+  WriteFile(directory_.Path() / "BIG.HLP", std::string(win::help::kMaxHelpFileSize + 1, 'x'));
+  const win::help::LoadResult loaded = win::help::LoadHelp("BIG.HLP", dirs);
+  EXPECT_FALSE(loaded.found);
+  EXPECT_NE(loaded.message.find("too large"), std::string::npos) << loaded.message;
+}
+
+TEST(HelpFormat, TopicsIntroductionAndPlainText) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string introduction;
+    std::vector<std::pair<std::string, std::string>> topics;
+  };
+  const Case cases[] = {
+      {"introduction then topics",
+       "Title\n\nIntro line.\n\n# First\n\nOne.\n\nTwo.\n\n# Second\nThree.\n",
+       "Title\n\nIntro line.",
+       {{"First", "One.\n\nTwo."}, {"Second", "Three."}}},
+      {"no topics", "Only text\n", "Only text", {}},
+      {"empty file", "", "", {}},
+      {"CR LF line ends", "Intro\r\n# Topic\r\nLine\r\n", "Intro", {{"Topic", "Line"}}},
+      {"no line end at the end", "# T\nlast", "", {{"T", "last"}}},
+      {"blanks around a topic name", "#   Spaced out  \ntext", "", {{"Spaced out", "text"}}},
+      {"markup is plain text",
+       "# <b>Bold</b> & co\n<i>x</i> &amp; *y* [z](u)\n",
+       "",
+       {{"<b>Bold</b> & co", "<i>x</i> &amp; *y* [z](u)"}}},
+      {"only '# ' and a name open a topic",
+       "#1 first\n#\n# \n #  indented\n",
+       "#1 first\n#\n# \n #  indented",
+       {}},
+      {"an empty topic", "# A\n# B\ntext", "", {{"A", ""}, {"B", "text"}}},
+      {"indentation and tabs are kept",
+       "# T\n    example=1\n\tcolumn\n",
+       "",
+       {{"T", "    example=1\n\tcolumn"}}},
+      {"control characters are dropped", "# T\na\x01\x1b[31mb\x7f\0c\n"s, "", {{"T", "a[31mbc"}}},
+  };
+  for (const Case& c : cases) {
+    const win::help::Document document = win::help::ParseHelp(c.text);
+    EXPECT_EQ(document.introduction, c.introduction) << c.name;
+    ASSERT_EQ(document.topics.size(), c.topics.size()) << c.name;
+    for (std::size_t i = 0; i < c.topics.size(); ++i) {
+      EXPECT_EQ(document.topics[i].name, c.topics[i].first) << c.name;
+      EXPECT_EQ(document.topics[i].text, c.topics[i].second) << c.name;
+    }
+  }
+}
+
+// --- the manual itself ----------------------------------------------------------------------
+
+win::help::Document Manual() {
+  const win::help::LoadResult loaded =
+      win::help::LoadHelp("RECALX20.HLP", {fs::path(RECALLIX_SOURCE_DIR) / "resources"});
+  EXPECT_TRUE(loaded.found) << loaded.message;
+  return loaded.document;
+}
+
+const win::help::Topic* FindTopic(const win::help::Document& document, const std::string& name) {
+  for (const win::help::Topic& topic : document.topics) {
+    if (topic.name == name) return &topic;
+  }
+  return nullptr;
+}
+
+// The example in the manual must be a question file the program reads as the manual says.
+TEST_F(ShellTest, TheManualsExampleIsAWorkingQuestionFile) {
+  const win::help::Document manual = Manual();
+  const win::help::Topic* topic = FindTopic(manual, "Writing a question file");
+  ASSERT_NE(topic, nullptr);
+  std::string example;
+  std::size_t start = 0;
+  while (start < topic->text.size()) {
+    std::size_t end = topic->text.find('\n', start);
+    if (end == std::string::npos) end = topic->text.size();
+    const std::string line = topic->text.substr(start, end - start);
+    if (line.rfind("    ", 0) == 0) example += line.substr(4) + "\n";
+    start = end + 1;
+  }
+  const fs::path file = directory_.Path() / "example.rcq";
+  WriteFile(file, example);
+  const char* path = file.c_str();
+  const int maximum = win::GetPrivateProfileInt("RECALLIX", "MaximumQuestion", 0, path);
+  EXPECT_GE(maximum, 3);
+  EXPECT_EQ(maximum % 2, 1);
+  for (int entry = 1; entry <= maximum + 1; ++entry) {
+    char key[16];
+    std::snprintf(key, sizeof key, "%3d", entry);  // how the program spells an entry's key
+    char value[1024];
+    win::GetPrivateProfileString("RECALLIX", key, "!", value, sizeof value, path);
+    EXPECT_NE(value[0], '!') << "entry " << entry;
+  }
+  char unused[16];
+  std::snprintf(unused, sizeof unused, "%3d", maximum + 2);
+  char value[16];
+  win::GetPrivateProfileString("RECALLIX", unused, "!", value, sizeof value, path);
+  EXPECT_STREQ(value, "!");
+}
+
+// Every button, choice and menu item the user meets is named in the manual as it is labelled.
+TEST_F(ShellTest, TheManualNamesEveryLabelTheUserSees) {
+  const win::help::Document manual = Manual();
+  std::string text = manual.introduction;
+  for (const win::help::Topic& topic : manual.topics) text += "\n" + topic.name + "\n" + topic.text;
+  // Labels may be wrapped across lines in the manual; compare with single blanks.
+  std::string flat;
+  for (char c : text) {
+    const char d = (c == '\n' || c == '\t') ? ' ' : c;
+    if (d == ' ' && !flat.empty() && flat.back() == ' ') continue;
+    flat.push_back(d);
+  }
+  std::vector<std::string> labels;
+  for (const char* name :
+       {"DIALOG_QUESTION", "DIALOG_ANSWER", "DIALOG_SETUPPRIORITY", "DIALOG_ABOUT"}) {
+    const win::DialogTemplate* tpl = win::FindDialogTemplate(recallix::Instance(), name);
+    ASSERT_NE(tpl, nullptr) << name;
+    for (const win::ControlTemplate& control : tpl->controls) {
+      const win::DWORD kind = control.style & 0x0F;
+      if (control.cls == win::ControlClass::Button && kind != win::BS_GROUPBOX) {
+        labels.push_back(control.text);
+      }
+    }
+  }
+  for (const win::MenuItemTemplate& popup : recallix::MENU_MAIN.items) {
+    for (const win::MenuItemTemplate& item : popup.popup) {
+      if (item.text == nullptr) continue;
+      std::string label = item.text;
+      label = label.substr(0, label.find('\t'));
+      if (label.size() > 3 && label.ends_with("...")) label.resize(label.size() - 3);
+      labels.push_back(label);
+    }
+  }
+  for (std::string label : labels) {
+    std::erase(label, '&');
+    EXPECT_NE(flat.find(label), std::string::npos) << label;
+  }
+}
+
+}  // namespace
