@@ -10,6 +10,10 @@
 //
 // Files larger than kMaxProfileFileSize are not read (every read yields its default) and
 // never written (every write returns 0), so memory stays bounded.
+//
+// The last file read stays parsed in memory while its status on disk (device, inode, size,
+// modification and change time) stays the same; a write always starts from the file on disk.
+// For use from one thread only.
 #pragma once
 
 #include <cstddef>
@@ -24,9 +28,9 @@ constexpr std::size_t kMaxProfileFileSize = std::size_t{16} * 1024 * 1024;
 
 /// Copies the value of `key` in `section` of `fileName` into `buffer`, or `defaultValue`
 /// when the key is absent (or the file cannot be read). Blanks around the value are
-/// removed, then one pair of enclosing double or single quotes. A present key with an empty
-/// value yields the empty text. At most size - 1 characters and a NUL are stored; nothing is
-/// written after that NUL. Returns the number of characters stored, without the NUL.
+/// removed, then one pair of enclosing double or single quotes; a NUL byte in the file ends
+/// the value. A present key with an empty value yields the empty text. At most size - 1
+/// characters and a NUL are stored; nothing is written after that NUL. Returns the number of characters stored, without the NUL.
 /// With size 0 nothing is written and 0 is returned. Null arguments give the default
 /// (or nothing, for a null buffer).
 UINT GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
@@ -50,7 +54,9 @@ INT16 GetPrivateProfileInt(const char* section, const char* key, int defaultValu
 /// directory is synced. A symbolic link is followed, so the link stays a link.
 /// Returns 1 on success. Returns 0, leaving the file exactly as it was and no temporary file
 /// behind, on any failure, and refuses (returns 0) a section holding ']' or a line break, a
-/// key holding '=' or a line break, a value holding a line break, and null or blank names.
+/// key holding '=' or a line break or beginning with '[' or ';', a value holding a line
+/// break, a null value, and null or blank names. A write that would change no byte leaves the
+/// file untouched and returns 1.
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* fileName);
 
