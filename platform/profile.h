@@ -30,9 +30,9 @@ constexpr std::size_t kMaxProfileFileSize = std::size_t{16} * 1024 * 1024;
 /// when the key is absent (or the file cannot be read). Blanks around the value are
 /// removed, then one pair of enclosing double or single quotes; a NUL byte in the file ends
 /// the value. A present key with an empty value yields the empty text. At most size - 1
-/// characters and a NUL are stored; nothing is written after that NUL. Returns the number of characters stored, without the NUL.
-/// With size 0 nothing is written and 0 is returned. Null arguments give the default
-/// (or nothing, for a null buffer).
+/// characters and a NUL are stored; nothing is written after that NUL. Returns the number of
+/// characters stored, without the NUL. With size 0 nothing is written and 0 is returned.
+/// Null arguments give the default (or nothing, for a null buffer).
 UINT GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
                              char* buffer, UINT size, const char* fileName);
 
