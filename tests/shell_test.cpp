@@ -87,30 +87,32 @@ std::optional<std::vector<std::string>> ViewerArguments(const fs::path& director
   return arguments;
 }
 
-// A main window that counts the may-close queries and can refuse them.
+// A main window that counts the may-close queries and can refuse them. The count lives in
+// the application, as the window is released when the program ends.
 class ProbeWindow : public MainWindow {
  public:
-  ProbeWindow(bool refuseClose, FileCommand runQuestionFile)
+  ProbeWindow(bool refuseClose, int& closeQueries, FileCommand runQuestionFile)
       : MainWindow(nullptr, "Recallix Main Window", std::move(runQuestionFile)),
-        refuseClose_(refuseClose) {}
+        refuseClose_(refuseClose),
+        closeQueries_(closeQueries) {}
   bool CanClose() override {
-    ++closeQueries;
+    ++closeQueries_;
     return !refuseClose_ && MainWindow::CanClose();
   }
-  int closeQueries = 0;
 
  private:
   bool refuseClose_;
+  int& closeQueries_;
 };
 
 class ProbeApplication : public DrillApplication {
  public:
   explicit ProbeApplication(bool refuseClose = false, recallix::MainWindow::FileCommand run = {})
       : refuseClose_(refuseClose), run_(std::move(run)) {}
-  ProbeWindow* probe = nullptr;
+  int closeQueries = 0;
 
  protected:
-  void InitMainWindow() override { MainWindow = probe = new ProbeWindow(refuseClose_, run_); }
+  void InitMainWindow() override { MainWindow = new ProbeWindow(refuseClose_, closeQueries, run_); }
 
  private:
   bool refuseClose_;
@@ -266,7 +268,7 @@ TEST_F(ShellTest, ExitEndsTheProgramAtOnceWithoutAsking) {
     });
     EXPECT_EQ(code, 0) << refuse;
     EXPECT_TRUE(windowGoneAtOnce) << refuse;
-    EXPECT_EQ(application.probe->closeQueries, 0) << refuse;
+    EXPECT_EQ(application.closeQueries, 0) << refuse;
     EXPECT_EQ(drills, 0) << refuse;
   }
   EXPECT_TRUE(seam_.Messages().empty());
@@ -277,7 +279,7 @@ TEST_F(ShellTest, TheWindowManagersCloseGoesThroughTheMayCloseQuery) {
     ProbeApplication application;
     const int code = Run(application, [&] { win::testing::RequestClose(Main()); });
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(application.probe->closeQueries, 1);
+    EXPECT_EQ(application.closeQueries, 1);
   }
   {
     // A refusal keeps the window; the query is what decides.
@@ -290,7 +292,7 @@ TEST_F(ShellTest, TheWindowManagersCloseGoesThroughTheMayCloseQuery) {
     });
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(stillThere);
-    EXPECT_EQ(application.probe->closeQueries, 1);
+    EXPECT_EQ(application.closeQueries, 1);
   }
 }
 
