@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <climits>
 
 #include "platform/owl.h"
 #include "platform/qtbridge.h"
@@ -95,6 +96,7 @@ DialogWidget::DialogWidget(const DialogTemplate& tpl, QWidget* owner, TWindowsOb
       radios = nullptr;
     }
     Window::Of(w)->id = c.id;
+    Window::Of(w)->order = index;
     w->setGeometry(DialogUnitsToPixels(c.x, c.y, c.cx, c.cy));
     w->setVisible((c.style & WS_VISIBLE) != 0);
     w->setFocusPolicy((c.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::NoFocus);
@@ -122,6 +124,34 @@ DialogWidget::DialogWidget(const DialogTemplate& tpl, QWidget* owner, TWindowsOb
   }
   // The first control of the template is the top of the z-order, as in a classic dialog.
   for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) it->widget->raise();
+  NameEdits();
+}
+
+// An edit has no text of its own to be known by: it is named after the group box around it
+// and the label beside it on the same line, as a reader of the dialog would name it.
+void DialogWidget::NameEdits() {
+  auto box = [](const ControlTemplate* t) { return QRect(t->x, t->y, t->cx, t->cy); };
+  for (const Entry& edit : controls_) {
+    if (edit.tpl->cls != ControlClass::Edit) continue;
+    const QRect e = box(edit.tpl);
+    QString group, label;
+    int labelDistance = INT_MAX;
+    for (const Entry& other : controls_) {
+      const QRect o = box(other.tpl);
+      const DWORD kind = other.tpl->style & 0x0F;
+      if (other.tpl->cls == ControlClass::Button && kind == BS_GROUPBOX && o.contains(e)) {
+        group = ToQString(other.tpl->text);
+      } else if (other.tpl->cls == ControlClass::Static && kind != SS_ICON &&
+                 o.top() <= e.bottom() && e.top() <= o.bottom()) {
+        const int distance = o.left() >= e.right() ? o.left() - e.right() : e.left() - o.right();
+        if (distance >= 0 && distance < labelDistance) {
+          labelDistance = distance;
+          label = ToQString(other.tpl->text);
+        }
+      }
+    }
+    edit.widget->setAccessibleName((group + QLatin1Char(' ') + label).trimmed());
+  }
 }
 
 void DialogWidget::SetInitialFocus() {

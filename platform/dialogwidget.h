@@ -34,6 +34,7 @@ class DialogWidget : public QDialog {
     int group;  // index of the group's first control
   };
   void MoveInGroup(bool forward);
+  void NameEdits();
   int DefaultId() const;
   TWindowsObject* object_;
   std::vector<Entry> controls_;

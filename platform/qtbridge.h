@@ -25,6 +25,7 @@ class Window : public QObject {
   QWidget* Widget() const { return qobject_cast<QWidget*>(parent()); }
 
   int id = 0;                        ///< Control id; 0 for top-level windows.
+  int order = 0;                     ///< Place of a control in its template.
   TWindowsObject* object = nullptr;  ///< The window object that owns this window, if any.
   QByteArray rawText;                ///< Text as the program set it, byte for byte.
 

@@ -1,6 +1,7 @@
 #include "platform/testseam.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -16,8 +17,10 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
+#include <algorithm>
 
 #include "platform/qtbridge.h"
+#include "platform/statictext.h"
 #include "platform/user.h"
 
 namespace win::testing {
@@ -39,6 +42,26 @@ class QtModal final : public Modal {
   std::string TemplateName() const override { return info_.templateName; }
 
   std::string ControlText(int id) const override { return WidgetText(Control(id)).toStdString(); }
+  std::string DisplayedText(int id) const override {
+    QWidget* control = Control(id);
+    if (auto* text = dynamic_cast<StaticText*>(control)) return text->Text().toStdString();
+    return ToQString(WidgetText(control)).toStdString();
+  }
+  std::vector<std::string> AccessibleNames() const override {
+    std::vector<std::pair<int, std::string>> controls;
+    for (QWidget* child : widget_->findChildren<QWidget*>()) {
+      Window* handle = Window::Find(child);
+      if (handle == nullptr || handle->id == 0) continue;
+      QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(child);
+      controls.emplace_back(handle->order, accessible
+                                               ? accessible->text(QAccessible::Name).toStdString()
+                                               : std::string());
+    }
+    std::sort(controls.begin(), controls.end());
+    std::vector<std::string> names;
+    for (auto& [order, name] : controls) names.push_back(name);
+    return names;
+  }
   RECT WindowRect() const override {
     RECT r;
     GetWindowRect(Handle(), &r);

@@ -45,6 +45,8 @@ class Modal {
   virtual std::string ControlText(int id) const = 0;
   /// The text a control shows on screen, as UTF-8 (after decoding the program's bytes).
   virtual std::string DisplayedText(int id) const = 0;
+  /// What assistive technology hears for each control, in the order the controls were made.
+  virtual std::vector<std::string> AccessibleNames() const = 0;
   /// Outer frame in screen coordinates.
   virtual RECT WindowRect() const = 0;
   /// A control's rectangle in the dialog's client coordinates.

@@ -574,3 +574,44 @@ TEST_F(OptionsTest, ReenablingWritesTheListAtOnceEvenWhenNothingIsDisabled) {
 
 }  // namespace
 }  // namespace recallix
+
+namespace recallix {
+namespace {
+
+TEST_F(DrillTest, EveryControlOfTheDrillDialogsHasAnAccessibleName) {
+  auto expectNamed = [](Modal& m) {
+    const std::vector<std::string> names = m.AccessibleNames();
+    EXPECT_FALSE(names.empty());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      EXPECT_FALSE(names[i].empty()) << m.TemplateName() << " control " << i;
+    }
+  };
+  std::strcpy(OpenFile().QuestionText, "Question");
+  std::strcpy(OpenFile().AnswerText, "Answer");
+  OpenFile().MaximumQuestion = 3;
+  seam_.Expect([&](Modal& m) {
+    expectNamed(m);
+    m.Click(21);
+    m.PressEnter();
+  });
+  seam_.Expect([&](Modal& m) {
+    expectNamed(m);
+    const std::vector<std::string> names = m.AccessibleNames();
+    ASSERT_EQ(names.size(), 18u);
+    // The three edits, named after their group box and the label on their line.
+    EXPECT_EQ(names[3], "Range From Question");
+    EXPECT_EQ(names[4], "Range To Question");
+    EXPECT_EQ(names[5], "Frequency % Of The Time");
+    m.PressEscape();
+  });
+  ExpectMessage(kSettingsRetained);
+  ShowQuestion(OpenFile().QuestionText, &main_);
+  seam_.Expect([&](Modal& m) {
+    expectNamed(m);
+    m.PressEscape();
+  });
+  ShowAnswer(OpenFile().AnswerText, &main_);
+}
+
+}  // namespace
+}  // namespace recallix
