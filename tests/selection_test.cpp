@@ -1,0 +1,318 @@
+#include "drill/selection.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+
+#include "platform/random.h"
+#include "questionfile/openfile.h"
+
+namespace recallix {
+namespace {
+
+win::TimeOfDay Reading(long hundredthsOfDay) {
+  win::TimeOfDay t;
+  t.hundredths = static_cast<int>(hundredthsOfDay % 100);
+  t.second = static_cast<int>(hundredthsOfDay / 100 % 60);
+  t.minute = static_cast<int>(hundredthsOfDay / 6000 % 60);
+  t.hour = static_cast<int>(hundredthsOfDay / 360000 % 24);
+  return t;
+}
+
+// Stands still while read; each sleep moves it on by one hundredth. A pick that reads one
+// reading again and again is spinning, and one that keeps waiting far longer than any
+// pick can need is retrying without end: the test ends there.
+class SteppedClock : public win::Clock {
+ public:
+  win::TimeOfDay Now() override {
+    ++reads;
+    if (now != lastRead) readsOfThisReading = 0;
+    lastRead = now;
+    if (++readsOfThisReading > 1000) Stop("a pick spins on the clock");
+    return Reading(now);
+  }
+  void Sleep(std::chrono::microseconds) override {
+    ++now;
+    if (++sleeps > 5'000'000) Stop("a pick keeps waiting for the clock: endless retry");
+  }
+  long now = 0;
+  long reads = 0;
+  long sleeps = 0;
+
+ private:
+  [[noreturn]] static void Stop(const char* why) {
+    std::fprintf(stderr, "%s\n", why);
+    std::abort();
+  }
+  long lastRead = -1;
+  long readsOfThisReading = 0;
+};
+
+// A status string from the statuses of questions 1, 3, 5, ...; the other positions "0".
+std::string Q(const std::string& questions) {
+  std::string s;
+  for (char q : questions) s += std::string("0") + q;
+  return s;
+}
+
+class SelectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    OpenFile() = {};
+    win::SetClock(&clock_);
+  }
+  void TearDown() override {
+    win::SetClock(nullptr);
+    OpenFile() = {};
+  }
+  void Load(std::int16_t maximum, const PrioritySettings& settings, const std::string& status) {
+    OpenFileState& file = OpenFile();
+    file.MaximumQuestion = maximum;
+    file.CommittedSettings = settings;
+    std::memset(file.StatusString, 0, kStatusPositions);
+    std::memcpy(file.StatusString, status.data(), std::min(status.size(), kStatusPositions));
+  }
+  // Picks `count` times, a new clock reading for each, and counts the questions picked.
+  std::map<int, long> Picks(long count) {
+    std::map<int, long> picked;
+    for (long i = 0; i < count; ++i) {
+      ++clock_.now;
+      EXPECT_TRUE(PickQuestion());
+      ++picked[OpenFile().CurrentEntry];
+    }
+    return picked;
+  }
+  SteppedClock clock_;
+};
+
+constexpr PrioritySettings Equal{1, 0, 0, 1, 3, 50, 1};
+constexpr PrioritySettings List(std::int16_t frequency) { return {0, 1, 0, 1, 3, frequency, 1}; }
+constexpr PrioritySettings Range(std::int16_t low, std::int16_t high, std::int16_t frequency) {
+  return {0, 0, 1, low, high, frequency, 1};
+}
+
+TEST(CandidateTest, DrawsMapToOddQuestions) {
+  const int draws[] = {0, 1, 2, 3, 4, 995, 996};
+  const int questions[] = {1, 1, 3, 3, 5, 995, 997};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(CandidateFromDraw(draws[i]), questions[i]) << draws[i];
+}
+
+TEST_F(SelectionTest, EqualModeWithOneQuestionAlwaysPicksIt) {
+  Load(1, Equal, Q("0"));
+  const auto picked = Picks(200);
+  EXPECT_EQ(picked, (std::map<int, long>{{1, 200}}));
+}
+
+// Counts within six standard deviations of np: a sound mapping never leaves them, and the
+// wrong shares checked against lie dozens of deviations away.
+void ExpectShare(long count, long total, double p) {
+  const double sd = std::sqrt(total * p * (1 - p));
+  EXPECT_NEAR(static_cast<double>(count), total * p, 6 * sd) << "share " << p;
+}
+
+TEST_F(SelectionTest, EqualModeGivesTheHighestQuestionHalfTheShareOfTheOthers) {
+  Load(5, Equal, Q("000"));
+  clock_.now = 4242;
+  win::Randomize();
+  const long n = 100000;
+  std::map<int, long> picked;
+  for (long i = 0; i < n; ++i) {
+    ASSERT_TRUE(PickQuestion());
+    ++picked[OpenFile().CurrentEntry];
+  }
+  EXPECT_EQ(picked.size(), 3u);
+  ExpectShare(picked[1], n, 0.4);
+  ExpectShare(picked[3], n, 0.4);
+  ExpectShare(picked[5], n, 0.2);
+}
+
+TEST_F(SelectionTest, EqualModeNeverReadsTheClock) {
+  for (const PrioritySettings& s :
+       {Equal, PrioritySettings{0, 0, 0, 1, 3, 50, 1}, PrioritySettings{2, 2, 2, -1, -1, -1, -1}}) {
+    Load(9, s, Q("02030"));
+    clock_.reads = 0;
+    const auto picked = Picks(500);
+    EXPECT_EQ(clock_.reads, 0);
+    EXPECT_EQ(picked.count(3) + picked.count(7), 0u);
+    EXPECT_EQ(picked.size(), 3u);
+  }
+}
+
+TEST_F(SelectionTest, ThePriorityBranchIsTakenWithFrequencyPlusOneIn101) {
+  // Question 1 is the only one on the list, so the question picked shows the branch taken.
+  for (std::int16_t frequency : {1, 99}) {
+    SCOPED_TRACE(frequency);
+    Load(5, List(frequency), Q("100"));
+    const long n = 100000;
+    const auto picked = Picks(n);
+    ExpectShare(picked.at(1), n, (frequency + 1) / 101.0);
+  }
+}
+
+TEST_F(SelectionTest, RangeModeBoundsAreInclusive) {
+  Load(9, Range(3, 7, 99), Q("00000"));
+  const long n = 30000;
+  const auto picked = Picks(n);
+  // The priority branch (100 in 101) spreads evenly over 3, 5 and 7.
+  for (int q : {3, 5, 7}) ExpectShare(picked.at(q), n, 100.0 / 101 / 3);
+  // The other branch: 1 from two draw values, 9 from one.
+  ExpectShare(picked.at(1), n, 1.0 / 101 * 2 / 3);
+  ExpectShare(picked.at(9), n, 1.0 / 101 / 3);
+}
+
+TEST_F(SelectionTest, ListModeNeverPicksADisabledQuestion) {
+  Load(9, List(50), Q("31203"));
+  const auto picked = Picks(3000);
+  EXPECT_EQ(picked.size(), 2u);
+  EXPECT_GT(picked.count(3), 0u);
+  EXPECT_GT(picked.count(7), 0u);
+}
+
+TEST_F(SelectionTest, WithinOneReadingTheListModePicksTheSameQuestion) {
+  Load(997, List(1), Q(std::string(499, '0')));
+  clock_.now = 123456;
+  std::set<int> picked;
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(PickQuestion());
+    picked.insert(OpenFile().CurrentEntry);
+  }
+  EXPECT_EQ(picked.size(), 1u);
+  // Read before the percentage draw and before the one draw of a question: no waiting.
+  EXPECT_EQ(clock_.reads, 40);
+  EXPECT_EQ(clock_.sleeps, 0);
+}
+
+// The pick as the seeding points make it: seed and percentage draw at the first reading, then
+// a seed and a draw at each reading until a candidate passes.
+int ExpectedPick(SteppedClock& clock, long start, int maximum, bool (*accepts)(bool, int),
+                 int frequency, long* rejections) {
+  clock.now = start;
+  win::Randomize();
+  bool priority = win::Random(101) <= frequency;
+  for (long t = start;; ++t) {
+    clock.now = t;
+    win::Randomize();
+    const int c = CandidateFromDraw(win::Random(maximum));
+    if (accepts(priority, c)) {
+      *rejections = t - start;
+      return c;
+    }
+  }
+}
+
+TEST_F(SelectionTest, ListAndRangeModesSeedBeforeTheirPercentageAndEveryDraw) {
+  struct Case {
+    const char* name;
+    PrioritySettings settings;
+    bool (*accepts)(bool, int);
+  };
+  // Status: question 3 alone on the list, 7 disabled; the others plain.
+  const Case cases[] = {
+      {"list", List(50),
+       [](bool priority, int c) { return priority ? c == 3 : (c == 1 || c == 5 || c == 9); }},
+      {"range", Range(3, 5, 50),
+       [](bool priority, int c) { return priority ? (c == 3 || c == 5) : (c == 1 || c == 9); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    long rejected = 0;
+    for (long start = 1000; start < 1400; start += 7) {
+      Load(9, c.settings, Q("01020"));
+      SteppedClock reference;
+      win::SetClock(&reference);
+      long rejections = 0;
+      const int expected = ExpectedPick(reference, start, 9, c.accepts, 50, &rejections);
+      win::SetClock(&clock_);
+      clock_.now = start;
+      clock_.sleeps = 0;
+      ASSERT_TRUE(PickQuestion());
+      EXPECT_EQ(OpenFile().CurrentEntry, expected) << start;
+      // One tick of waiting for each rejected candidate, none spent spinning.
+      EXPECT_EQ(clock_.sleeps, rejections) << start;
+      rejected += rejections;
+    }
+    EXPECT_GT(rejected, 0);
+  }
+}
+
+TEST_F(SelectionTest, ABranchWithoutCandidatesGivesWayToTheOther) {
+  struct Case {
+    const char* name;
+    std::int16_t maximum;
+    PrioritySettings settings;
+    std::string status;
+    std::set<int> possible;  // empty: no question can be asked
+  };
+  const Case cases[] = {
+      {"list mode, nothing on the list", 9, List(99), Q("00203"), {1, 3, 7}},
+      {"list mode, nothing off the list", 9, List(1), Q("11213"), {1, 3, 7}},
+      {"list mode, a single question", 1, List(50), Q("1"), {1}},
+      {"list mode, a single question off the list", 1, List(50), Q("0"), {1}},
+      {"list mode, every question disabled", 5, List(50), Q("232"), {}},
+      {"list mode, no status characters at all", 5, List(50), "", {}},
+      {"range mode, nothing enabled inside", 9, Range(3, 7, 99), Q("02320"), {1, 9}},
+      {"range mode, nothing enabled outside", 9, Range(3, 7, 1), Q("31013"), {3, 5, 7}},
+      {"range mode, every question disabled", 9, Range(3, 7, 50), Q("23232"), {}},
+      {"equal mode, every question disabled", 5, Equal, Q("232"), {}},
+      {"no question in the file", 0, Equal, Q("000"), {}},
+      {"questions past the status string are never drawn",
+       5001,
+       Equal,
+       Q(std::string(600, '0')),
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(c.maximum, c.settings, c.status);
+    OpenFile().CurrentEntry = -7;
+    std::set<int> picked;
+    for (int i = 0; i < 300; ++i) {
+      ++clock_.now;
+      if (!PickQuestion()) break;
+      picked.insert(OpenFile().CurrentEntry);
+    }
+    if (c.maximum > kLastStatusPosition) {
+      ASSERT_FALSE(picked.empty());
+      EXPECT_LE(*picked.rbegin(), kLastStatusPosition);
+      EXPECT_GT(*picked.rbegin(), 900);
+    } else if (c.possible.empty()) {
+      EXPECT_TRUE(picked.empty());
+      EXPECT_EQ(OpenFile().CurrentEntry, -7);
+    } else {
+      EXPECT_EQ(picked, c.possible);
+    }
+  }
+}
+
+TEST_F(SelectionTest, CanBePickedFollowsTheModeInForce) {
+  struct Case {
+    const char* name;
+    PrioritySettings settings;
+    const char* pickable;  // for the statuses "0", "1", "2", "3", "A", NUL of questions 1..11
+  };
+  const Case cases[] = {
+      {"equal", Equal, "110011"},
+      {"no mode word", {0, 0, 0, 1, 3, 50, 1}, "110011"},
+      {"list", List(50), "110000"},
+      {"range", Range(3, 5, 50), "110011"},
+  };
+  const std::string status = std::string("0") + "0" + "0" + "1" + "0" + "2" + "0" + "3" + "0" +
+                             "A" + "0" + std::string(1, '\0');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(11, c.settings, status);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(CanBePicked(2 * i + 1), c.pickable[i] == '1') << i;
+    EXPECT_FALSE(CanBePicked(2));
+    EXPECT_FALSE(CanBePicked(13));
+    EXPECT_FALSE(CanBePicked(-1));
+  }
+}
+
+}  // namespace
+}  // namespace recallix
