@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <climits>
 
 #include "platform/owl.h"
@@ -122,9 +123,30 @@ DialogWidget::DialogWidget(const DialogTemplate& tpl, QWidget* owner, TWindowsOb
     if (c.cls == ControlClass::Button) w->installEventFilter(this);
     controls_.push_back({w, &c, group});
   }
+  FitLabels();
   // The first control of the template is the top of the z-order, as in a classic dialog.
   for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) it->widget->raise();
   NameEdits();
+}
+
+// A one-line label laid out for a narrow classic system font can be too short for today's
+// fonts, and would wrap its last word out of sight. Such a label grows on one line, away from
+// the side it is aligned to, within the dialog.
+void DialogWidget::FitLabels() {
+  const int lineHeight = fontMetrics().height();
+  for (const Entry& e : controls_) {
+    const DWORD kind = e.tpl->style & 0x0F;
+    if (e.tpl->cls != ControlClass::Static || kind == SS_ICON || e.tpl->text == nullptr) continue;
+    QWidget* w = e.widget;
+    const int needed = fontMetrics().horizontalAdvance(ToQString(e.tpl->text)) + 1;
+    if (needed <= w->width() || w->height() >= 2 * lineHeight) continue;
+    const int width = std::min(needed, this->width());
+    int left = kind == SS_RIGHT    ? w->geometry().right() + 1 - width
+               : kind == SS_CENTER ? w->geometry().center().x() - width / 2
+                                   : w->x();
+    left = std::clamp(left, 0, this->width() - width);
+    w->setGeometry(left, w->y(), width, w->height());
+  }
 }
 
 // An edit has no text of its own to be known by: it is named after the group box around it

@@ -35,6 +35,7 @@ class DialogWidget : public QDialog {
   };
   void MoveInGroup(bool forward);
   void NameEdits();
+  void FitLabels();
   int DefaultId() const;
   TWindowsObject* object_;
   std::vector<Entry> controls_;

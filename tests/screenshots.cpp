@@ -1,5 +1,6 @@
-// Pictures of the main window and the About box for the documentation, rendered offscreen
-// with a fixed style and font so that they come out the same on every machine.
+// Pictures of the program for the documentation, rendered offscreen with a fixed style, font
+// and clock so that they come out the same on every machine: the main window, the About box,
+// and a drill of the science example with its question, answer and options dialog.
 //
 //   recallix-screenshots [directory]    (default: docs/screenshots of the source tree)
 #include <QTimer>
@@ -9,7 +10,20 @@
 
 #include "app/drillapplication.h"
 #include "app/mainwindow.h"
+#include "drill/drillloop.h"
+#include "platform/random.h"
 #include "platform/testseam.h"
+
+namespace {
+
+// Always the same time of day, so the drill asks the same question every time.
+class FixedClock : public win::Clock {
+ public:
+  win::TimeOfDay Now() override { return {10, 30, 0, 0}; }
+  void Sleep(std::chrono::microseconds) override {}
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   win::testing::InitTestApplication(argc, argv);
@@ -19,28 +33,63 @@ int main(int argc, char** argv) {
                : std::filesystem::path(RECALLIX_SOURCE_DIR) / "docs" / "screenshots";
   std::error_code error;
   std::filesystem::create_directories(directory, error);
-  const std::string mainPicture = (directory / "main-window.png").string();
-  const std::string aboutPicture = (directory / "about.png").string();
+  auto picture = [&](const char* name) { return (directory / name).string(); };
 
-  recallix::DrillApplication application;
+  // The drill writes its settings into the file, so it works on a copy of the example.
+  const std::filesystem::path work = std::filesystem::temp_directory_path() / "recallix-shots";
+  std::filesystem::create_directories(work, error);
+  const std::filesystem::path file = work / "science.rcq";
+  std::filesystem::copy_file(
+      std::filesystem::path(RECALLIX_SOURCE_DIR) / "examples" / "science.rcq", file,
+      std::filesystem::copy_options::overwrite_existing, error);
+  FixedClock clock;
+  win::SetClock(&clock);
+
+  recallix::DrillApplication application(recallix::RunQuestionFile);
   win::testing::Seam seam;
   bool saved = true;
+  auto save = [&](win::testing::Modal& m, const char* name) {
+    saved = win::testing::SaveWindowImage(m.Handle(), picture(name)) && saved;
+  };
   seam.Expect([&](win::testing::Modal& about) {
-    saved = win::testing::SaveWindowImage(about.Handle(), aboutPicture) && saved;
+    save(about, "about.png");
     about.Click(1);
   });
+  seam.Expect([&](win::testing::Modal& open) { open.ChooseFile(file.string()); });
+  seam.ExpectMessage();  // the first-time initialisation of the file
+  seam.Expect([&](win::testing::Modal& question) {
+    save(question, "question.png");
+    question.Click(21);
+    question.PressEnter();
+  });
+  seam.Expect([&](win::testing::Modal& options) {
+    save(options, "options.png");
+    options.PressEscape();
+  });
+  seam.ExpectMessage();  // "Previous Settings Retained"
+  seam.Expect([&](win::testing::Modal& answer) {
+    save(answer, "answer.png");
+    answer.Click(2);
+  });
   QTimer::singleShot(0, [&] {
-    saved = win::testing::SaveWindowImage(application.MainWindow->HWindow, mainPicture) && saved;
+    saved = win::testing::SaveWindowImage(application.MainWindow->HWindow,
+                                          picture("main-window.png")) &&
+            saved;
     application.MainWindow->Command(recallix::CM_SHOWABOUT);
+    application.MainWindow->Command(recallix::CM_RUNQUESTIONFILE);
     application.MainWindow->Command(recallix::CM_EXITPROGRAM);
   });
   const int code = application.Run();
+  win::SetClock(nullptr);
+  std::filesystem::remove_all(work, error);
 
-  if (!saved || code != 0 || !seam.Failures().empty()) {
+  if (!saved || code != 0 || !seam.Failures().empty() || seam.Pending() != 0) {
+    for (const std::string& failure : seam.Failures())
+      std::fprintf(stderr, "%s\n", failure.c_str());
     std::fprintf(stderr, "recallix-screenshots: could not write the pictures to %s\n",
                  directory.string().c_str());
     return 1;
   }
-  std::printf("%s\n%s\n", mainPicture.c_str(), aboutPicture.c_str());
+  std::printf("%s\n", directory.string().c_str());
   return 0;
 }
