@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <ostream>
@@ -28,18 +29,22 @@ using win::testing::Seam;
 constexpr int kNoReset = -1;
 const std::string kFileBefore = "[RECALLIX]\nMaximumQuestion=5\n";
 
+// The field holds `text` and NUL bytes after it; a test text never fills its field.
+template <std::size_t N>
+void SetField(char (&field)[N], const char* text) {
+  std::memset(field, 0, N);
+  std::memcpy(field, text, std::min(std::strlen(text), N - 1));
+}
+
 OptionsTransferRecord Transfer(std::uint16_t list, std::uint16_t range, const char* low,
                                const char* high, const char* frequency) {
   OptionsTransferRecord t{};
   t.NoPriorityChoice = list == 0 && range == 0 ? 1 : 0;
   t.UseListChoice = list;
   t.UseRangeChoice = range;
-  std::memset(t.LowRangeText, 0, sizeof t.LowRangeText);
-  std::memset(t.HighRangeText, 0, sizeof t.HighRangeText);
-  std::memset(t.FrequencyText, 0, sizeof t.FrequencyText);
-  std::strncpy(t.LowRangeText, low, sizeof t.LowRangeText - 1);
-  std::strncpy(t.HighRangeText, high, sizeof t.HighRangeText - 1);
-  std::strncpy(t.FrequencyText, frequency, sizeof t.FrequencyText - 1);
+  SetField(t.LowRangeText, low);
+  SetField(t.HighRangeText, high);
+  SetField(t.FrequencyText, frequency);
   return t;
 }
 
@@ -90,7 +95,7 @@ std::vector<MessageRecord> Records(const std::vector<QuestionFileMessage>& messa
   return records;
 }
 
-const std::string k997Status = "0" + std::string(997, '0');
+const std::string k997Status(998, '0');
 
 const Case kCases[] = {
     {.name = "valid equal mode: no message"},
