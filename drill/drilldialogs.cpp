@@ -127,8 +127,7 @@ void AnswerDialog::DisableQuestion() {
   const int valid = ValidatePrioritySettings();
   file.QuietCheck = 0;
   if (valid != 1) {
-    win::MessageBox(win::GetActiveWindow(), kDisableRefused.text, kDisableRefused.caption,
-                    kDisableRefused.style);
+    win::MessageBox(win::GetActiveWindow(), kDisableRefused);
     if (status) *status = before;
   }
   EndDlg(kDisable);

@@ -50,10 +50,6 @@ class MissingQuestions {
   std::bitset<1024> missing_;
 };
 
-void Message(win::TWindow& owner, const DrillMessage& m) {
-  win::MessageBox(owner.HWindow, m.text, m.caption, m.style);
-}
-
 // One pass: pick, show the question, show its answer, and again while the user asks for it.
 // Returns false when no question can be asked at all.
 bool RunPass(win::TWindow& mainWindow, MissingQuestions& missing) {
@@ -70,7 +66,7 @@ bool RunPass(win::TWindow& mainWindow, MissingQuestions& missing) {
   if (!IsMissing(file.AnswerText)) {
     ShowAnswer(file.AnswerText, &mainWindow);
   } else {
-    Message(mainWindow, kMissingAnswer);
+    win::MessageBox(mainWindow.HWindow, kMissingAnswer);
   }
   while (file.LastDialogResult == 105) {
     ShowQuestion(file.QuestionText, &mainWindow);
@@ -98,7 +94,7 @@ void RunQuestionFile(win::TWindow& mainWindow) {
   MissingQuestions missing;
   while (file.LastDialogResult != 2) {
     if (!RunPass(mainWindow, missing)) {
-      Message(mainWindow, kNoQuestions);
+      win::MessageBox(mainWindow.HWindow, kNoQuestions);
       break;
     }
   }

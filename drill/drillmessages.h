@@ -1,28 +1,22 @@
 // Every message the drill shows, in one place.
 #pragma once
 
-#include "platform/windef.h"
+#include "platform/user.h"
 
 namespace recallix {
 
-struct DrillMessage {
-  const char* caption;
-  const char* text;
-  win::UINT style;
-};
-
-inline constexpr DrillMessage kMissingAnswer{"Missing Answer",
+inline constexpr win::Message kMissingAnswer{"Missing Answer",
                                              "Cannot Find The Answer - Please Check Your .RCQ File",
                                              win::MB_ICONEXCLAMATION};
 
-inline constexpr DrillMessage kDisableRefused{
+inline constexpr win::Message kDisableRefused{
     "Priority List",
     "Cannot Disable The Only Active Question On/Off The Priority List Or Inside/Outside The Range",
     win::MB_ICONINFORMATION};
 
 /// Shown when no question can be asked at all: every question the picking can reach is
 /// disabled or missing from the file. The drill then leaves the file.
-inline constexpr DrillMessage kNoQuestions{
+inline constexpr win::Message kNoQuestions{
     "No Questions",
     "There Are No Questions That Can Be Asked - Please Check Your .RCQ File And Its Settings",
     win::MB_ICONEXCLAMATION};

@@ -13,10 +13,6 @@ namespace {
 constexpr int kClearList = 126;
 constexpr int kReenableAll = 127;
 
-void Show(win::HWND owner, const OptionsMessage& m) {
-  win::MessageBox(owner, m.text, m.caption, m.style);
-}
-
 // Rewrites the status of every question of the file by `from` -> `to` pairs and writes the
 // status string at once.
 void RewriteStatuses(const char (&from)[2], const char (&to)[2]) {
@@ -76,12 +72,12 @@ PriorityOptionsDialog::PriorityOptionsDialog(win::TWindowsObject* questionDialog
 
 void PriorityOptionsDialog::ClearPriorityList() {
   RewriteStatuses({'1', '3'}, {'0', '2'});
-  Show(HWindow, kListCleared);
+  win::MessageBox(HWindow, kListCleared);
 }
 
 void PriorityOptionsDialog::ReenableAllQuestions() {
   RewriteStatuses({'2', '3'}, {'0', '1'});
-  Show(HWindow, kQuestionsReenabled);
+  win::MessageBox(HWindow, kQuestionsReenabled);
 }
 
 void RunPriorityOptions(win::TDialog& questionDialog) {
@@ -90,7 +86,7 @@ void RunPriorityOptions(win::TDialog& questionDialog) {
     const int result =
         win::GetApplication()->ExecDialog(new PriorityOptionsDialog(&questionDialog));
     if (result != win::IDOK) {
-      Show(questionDialog.HWindow, kSettingsRetained);
+      win::MessageBox(questionDialog.HWindow, kSettingsRetained);
       break;
     }
     if (ValidatePrioritySettings() == 1) {

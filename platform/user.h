@@ -5,10 +5,20 @@
 
 namespace win {
 
+/// A message as the program shows it, kept together as data: caption, text and style.
+struct Message {
+  const char* caption;
+  const char* text;
+  UINT style;
+};
+
 /// Shows a modal message box owned by `owner` (may be null) and returns the button pressed
 /// (IDOK, or IDYES / IDNO with MB_YESNO). The icon follows the style: 16 stop,
 /// 48 exclamation, 64 information. Text and caption are shown as plain text, never markup.
 int MessageBox(HWND owner, const char* text, const char* caption, UINT style);
+inline int MessageBox(HWND owner, const Message& message) {
+  return MessageBox(owner, message.text, message.caption, message.style);
+}
 
 /// The active top-level window of this program (the topmost modal dialog while one runs),
 /// or null.

@@ -12,9 +12,7 @@ namespace recallix {
 
 namespace {
 
-void Show(const QuestionFileMessage& message) {
-  win::MessageBox(win::GetActiveWindow(), message.text, message.caption, message.style);
-}
+void Show(const win::Message& message) { win::MessageBox(win::GetActiveWindow(), message); }
 
 std::int16_t ReadInteger(const char* key, int defaultValue) {
   return win::GetPrivateProfileInt(kSection, key, defaultValue, OpenFile().QuestionFileName);

@@ -11,9 +11,7 @@ namespace recallix {
 
 namespace {
 
-void Show(const QuestionFileMessage& message) {
-  win::MessageBox(win::GetActiveWindow(), message.text, message.caption, message.style);
-}
+void Show(const win::Message& message) { win::MessageBox(win::GetActiveWindow(), message); }
 
 // Odd and even by the lowest bit of the 16-bit value, so -1 counts as odd.
 bool IsOdd(std::int16_t value) { return (value & 1) != 0; }
@@ -69,7 +67,7 @@ std::int16_t ValidatePrioritySettings() {
   const std::int16_t maximum = file.MaximumQuestion;
   std::int16_t low = 0;
   std::int16_t high = 0;
-  auto fail = [&valid](const QuestionFileMessage& message) {
+  auto fail = [&valid](const win::Message& message) {
     valid = 0;
     Show(message);
   };

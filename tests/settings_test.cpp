@@ -31,10 +31,9 @@ namespace {
 using win::testing::MessageRecord;
 using win::testing::Seam;
 
-std::vector<MessageRecord> Records(const std::vector<QuestionFileMessage>& messages) {
+std::vector<MessageRecord> Records(const std::vector<win::Message>& messages) {
   std::vector<MessageRecord> records;
-  for (const QuestionFileMessage& m : messages)
-    records.push_back({nullptr, m.caption, m.text, m.style});
+  for (const win::Message& m : messages) records.push_back({nullptr, m.caption, m.text, m.style});
   return records;
 }
 
@@ -86,7 +85,7 @@ struct LoadCase {
   bool readOnly = false;
   PrioritySettings committedBefore = DefaultPrioritySettings;
   std::string statusBefore = "";
-  std::vector<QuestionFileMessage> messages = {};
+  std::vector<win::Message> messages = {};
   std::int16_t fileUsable = 1;
   PrioritySettings committed = DefaultPrioritySettings;
   std::int16_t maximum = 5;
@@ -230,7 +229,7 @@ struct SaveCase {
   PrioritySettings committed;
   std::string status;
   bool readOnly = false;
-  std::vector<QuestionFileMessage> messages = {};
+  std::vector<win::Message> messages = {};
   std::string after;
 };
 

@@ -66,7 +66,7 @@ struct Case {
   OptionsTransferRecord transfer = kEqual;
   std::string status = Q("000");
   std::int16_t quiet = 0;
-  std::vector<QuestionFileMessage> messages = {};
+  std::vector<win::Message> messages = {};
   std::int16_t verdict = 1;
   int resetKeeps = kNoReset;  // the position left on the list by a reset
 };
@@ -88,10 +88,9 @@ std::string ResetStatus(int kept) {
   return s;
 }
 
-std::vector<MessageRecord> Records(const std::vector<QuestionFileMessage>& messages) {
+std::vector<MessageRecord> Records(const std::vector<win::Message>& messages) {
   std::vector<MessageRecord> records;
-  for (const QuestionFileMessage& m : messages)
-    records.push_back({nullptr, m.caption, m.text, m.style});
+  for (const win::Message& m : messages) records.push_back({nullptr, m.caption, m.text, m.style});
   return records;
 }
 
@@ -356,7 +355,7 @@ TEST_F(ValidationTest, DuringALoadTheTransferIsFilledFromTheLoadedSettings) {
     const char* name;
     PrioritySettings loaded;
     std::array<unsigned char, 17> transfer;
-    std::vector<QuestionFileMessage> messages;
+    std::vector<win::Message> messages;
   };
   const Fill fills[] = {
       {"defaults",
