@@ -30,18 +30,6 @@ void RewriteStatuses(const char (&from)[2], const char (&to)[2]) {
   WriteStatusString();
 }
 
-void FillTransferFromCommitted() {
-  OpenFileState& file = OpenFile();
-  const PrioritySettings& s = file.CommittedSettings;
-  OptionsTransferRecord& t = file.OptionsTransfer;
-  t.NoPriorityChoice = static_cast<std::uint16_t>(s.NoPriority);
-  t.UseListChoice = static_cast<std::uint16_t>(s.UseList);
-  t.UseRangeChoice = static_cast<std::uint16_t>(s.UseRange);
-  NumberToText(s.LowRange, t.LowRangeText);
-  NumberToText(s.HighRange, t.HighRangeText);
-  NumberToText(s.Frequency, t.FrequencyText);
-}
-
 void CommitTransfer() {
   OpenFileState& file = OpenFile();
   PrioritySettings& s = file.CommittedSettings;
@@ -82,7 +70,7 @@ void PriorityOptionsDialog::ReenableAllQuestions() {
 
 void RunPriorityOptions(win::TDialog& questionDialog) {
   for (;;) {
-    FillTransferFromCommitted();
+    FillOptionsTransfer(OpenFile().OptionsTransfer, OpenFile().CommittedSettings);
     const int result =
         win::GetApplication()->ExecDialog(new PriorityOptionsDialog(&questionDialog));
     if (result != win::IDOK) {

@@ -68,4 +68,13 @@ ParsedNumber TextToNumber(const char* text, std::size_t size) {
   return {true, static_cast<std::int16_t>(value)};
 }
 
+void FillOptionsTransfer(OptionsTransferRecord& record, const PrioritySettings& settings) {
+  record.NoPriorityChoice = static_cast<std::uint16_t>(settings.NoPriority);
+  record.UseListChoice = static_cast<std::uint16_t>(settings.UseList);
+  record.UseRangeChoice = static_cast<std::uint16_t>(settings.UseRange);
+  NumberToText(settings.LowRange, record.LowRangeText);
+  NumberToText(settings.HighRange, record.HighRangeText);
+  NumberToText(settings.Frequency, record.FrequencyText);
+}
+
 }  // namespace recallix

@@ -104,6 +104,11 @@ bool NumberToText(std::int16_t value, char (&field)[N]) {
   return NumberToText(value, field, N);
 }
 
+/// Fills the options record from `settings`: the three choice words from the mode words, the
+/// three texts from LowRange, HighRange and Frequency by NumberToText. A value too long for its
+/// field leaves that field empty.
+void FillOptionsTransfer(OptionsTransferRecord& record, const PrioritySettings& settings);
+
 struct ParsedNumber {
   bool valid = false;
   std::int16_t value = 0;

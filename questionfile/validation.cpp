@@ -36,19 +36,6 @@ EnabledScan ScanEnabledQuestions(std::int16_t maximum) {
   return scan;
 }
 
-void FillTransferFromLoaded() {
-  OpenFileState& file = OpenFile();
-  const PrioritySettings& s = file.LoadedSettings;
-  OptionsTransferRecord& t = file.OptionsTransfer;
-  t.NoPriorityChoice = static_cast<std::uint16_t>(s.NoPriority);
-  t.UseListChoice = static_cast<std::uint16_t>(s.UseList);
-  t.UseRangeChoice = static_cast<std::uint16_t>(s.UseRange);
-  // A value too long for its field leaves the field empty, and its test below fails.
-  NumberToText(s.LowRange, t.LowRangeText);
-  NumberToText(s.HighRange, t.HighRangeText);
-  NumberToText(s.Frequency, t.FrequencyText);
-}
-
 // An odd number of at least 1 from the text, or nothing.
 bool ReadOddPositive(const ParsedNumber& number, std::int16_t& out) {
   if (!number.valid || number.value < 1 || !IsOdd(number.value)) return false;
@@ -62,7 +49,8 @@ std::int16_t ValidatePrioritySettings() {
   OpenFileState& file = OpenFile();
   const OptionsTransferRecord& t = file.OptionsTransfer;
   std::int16_t valid = 1;
-  if (file.CheckingLoadedValues == 1) FillTransferFromLoaded();
+  if (file.CheckingLoadedValues == 1)
+    FillOptionsTransfer(OpenFile().OptionsTransfer, OpenFile().LoadedSettings);
 
   const std::int16_t maximum = file.MaximumQuestion;
   std::int16_t low = 0;
