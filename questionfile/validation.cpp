@@ -50,7 +50,7 @@ std::int16_t ValidatePrioritySettings() {
   const OptionsTransferRecord& t = file.OptionsTransfer;
   std::int16_t valid = 1;
   if (file.CheckingLoadedValues == 1)
-    FillOptionsTransfer(OpenFile().OptionsTransfer, OpenFile().LoadedSettings);
+    FillOptionsTransfer(file.OptionsTransfer, file.LoadedSettings);
 
   const std::int16_t maximum = file.MaximumQuestion;
   std::int16_t low = 0;
