@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
@@ -12,6 +13,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QRadioButton>
 #include <QStyle>
@@ -354,6 +356,33 @@ void UseStableAppearance() {
   font.setPixelSize(12);
   font.setHintingPreference(QFont::PreferFullHinting);
   QApplication::setFont(font);
+}
+
+void UseColourScheme(const ColourScheme& scheme) {
+  QPalette palette = QApplication::palette();
+  const QColor window(QRgb(scheme.window)), text(QRgb(scheme.text));
+  for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
+    palette.setColor(role, window);
+  }
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    palette.setColor(role, text);
+  }
+  QApplication::setPalette(palette);
+}
+
+void ResetColourScheme() { QApplication::setPalette(QApplication::style()->standardPalette()); }
+
+int CountPixels(HWND window, DWORD rgb) {
+  QWidget* w = WidgetOf(window);
+  if (w == nullptr) return 0;
+  const QImage image = w->grab().toImage();
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if ((image.pixel(x, y) & 0xFFFFFFu) == rgb) ++count;
+    }
+  }
+  return count;
 }
 
 }  // namespace win::testing

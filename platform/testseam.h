@@ -137,4 +137,16 @@ bool SaveWindowImage(HWND window, const std::string& path);
 /// A fixed style, palette and font, so that pictures of windows come out the same everywhere.
 void UseStableAppearance();
 
+/// A desktop colour scheme: the window background and the text drawn on it, as 0xRRGGBB.
+struct ColourScheme {
+  DWORD window;
+  DWORD text;
+};
+/// Makes `scheme` the desktop palette, as a user's theme would.
+void UseColourScheme(const ColourScheme& scheme);
+/// Back to the palette of the style in use.
+void ResetColourScheme();
+/// How many pixels of the window's own rendering have exactly the colour `rgb`.
+int CountPixels(HWND window, DWORD rgb);
+
 }  // namespace win::testing

@@ -615,3 +615,31 @@ TEST_F(DrillTest, EveryControlOfTheDrillDialogsHasAnAccessibleName) {
 
 }  // namespace
 }  // namespace recallix
+
+namespace recallix {
+namespace {
+
+// The drill's texts are drawn in the desktop's own colours, so every theme stays readable.
+TEST_F(DrillTest, TextsFollowTheDesktopColourScheme) {
+  const win::testing::ColourScheme schemes[] = {
+      {0xF0F0F0, 0x101010},  // light
+      {0x202020, 0xE8E8E8},  // dark
+      {0x000000, 0xFFFF00},  // high contrast
+  };
+  std::strcpy(OpenFile().QuestionText, "MMMM WWWW");
+  for (const auto& scheme : schemes) {
+    win::testing::UseColourScheme(scheme);
+    seam_.Expect([&](Modal& m) {
+      win::HWND text = win::GetDlgItem(m.Handle(), 20);
+      EXPECT_GT(win::testing::CountPixels(text, scheme.text), 5) << std::hex << scheme.text;
+      EXPECT_GT(win::testing::CountPixels(m.Handle(), scheme.window), 1000)
+          << std::hex << scheme.window;
+      m.PressEscape();
+    });
+    ShowQuestion(OpenFile().QuestionText, &main_);
+  }
+  win::testing::ResetColourScheme();
+}
+
+}  // namespace
+}  // namespace recallix
