@@ -9,6 +9,11 @@ cd "$(dirname "$0")"
 
 packages=(cmake make g++ qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core)
+# The package test: an X server without a screen and a hand on it, the tools that compute the
+# package's dependencies and install it, and the validators of the desktop entry and metainfo.
+test_packages=(xvfb xdotool dpkg-dev desktop-file-utils appstream)
+# The start-up benchmark: the X server, xev (x11-utils) and GNU time.
+bench_packages=(xvfb xdotool x11-utils time)
 
 install_missing() {
   local missing=()
@@ -37,6 +42,7 @@ case "$mode" in
     exec ./build/app/recallix
     ;;
   test)
+    packages+=("${test_packages[@]}")
     install_missing
     if [ "${2:-}" = "--sanitize" ]; then
       dir=build-sanitize
@@ -51,9 +57,11 @@ case "$mode" in
     QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
     ;;
   bench)
+    packages+=("${bench_packages[@]}")
     install_missing
     BUILD_TYPE=Release configure_and_build build-release
     for b in build-release/bench/bench_*; do [ -x "$b" ] && QT_QPA_PLATFORM=offscreen "$b"; done
+    bench/startup.sh build-release
     ;;
   *)
     echo "usage: $0 run | test [--sanitize] | bench" >&2

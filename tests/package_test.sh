@@ -1,0 +1,236 @@
+#!/usr/bin/env bash
+# The program as a user gets it, checked in a scratch directory:
+#   1. `cmake --install` lays out the standard tree, with a valid desktop entry and metainfo;
+#   2. the tree works after it has been moved elsewhere: started under Xvfb, the program shows
+#      its main window, Help | Index starts the viewer beside it, and the viewer reads the
+#      help file of the moved tree;
+#   3. the Debian package: its name, its computed dependencies (met on this machine) and its
+#      contents; installed with dpkg into a scratch root it works the same way, and removing
+#      it leaves nothing behind.
+# Nothing outside the scratch directory is written: dpkg gets its own database and no log.
+#
+# Usage: package_test.sh BUILD_DIR SOURCE_DIR VERSION OPEN_WATCH
+set -euo pipefail
+
+build=$1
+source=$2
+version=$3
+open_watch=$4
+
+for tool in Xvfb xdotool cpack dpkg dpkg-deb dpkg-checkbuilddeps desktop-file-validate \
+  appstreamcli; do
+  command -v "$tool" >/dev/null || {
+    echo "FAIL: $tool is missing (./build.sh test installs it)" >&2
+    exit 1
+  }
+done
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/recallix-package.XXXXXX")
+started=()
+cleanup() {
+  local i
+  # The display goes last, after its clients.
+  for ((i = ${#started[@]} - 1; i >= 0; i--)); do kill "${started[i]}" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Runs the command until it succeeds; fails once the seconds given have passed.
+wait_until() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.05
+  done
+}
+
+# Whether the process has ended (a zombie has ended too: its parent may not reap it).
+ended() {
+  [ ! -e "/proc/$1" ] || [ "$(sed 's/.*) //' "/proc/$1/stat" | cut -c1)" = Z ]
+}
+
+# The programs see a home, caches and settings of their own.
+export HOME=$scratch/home XDG_RUNTIME_DIR=$scratch/runtime
+export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
+mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
+export QT_QPA_PLATFORM=xcb
+export PATH=$PATH:/usr/sbin:/sbin
+
+# Every file of an installed tree, relative to its prefix.
+installed_files() {
+  LC_ALL=C sort <<'EOF'
+bin/recallix
+bin/recallix-help
+share/applications/org.recallix.Recallix.desktop
+share/icons/hicolor/16x16/apps/org.recallix.Recallix.png
+share/icons/hicolor/32x32/apps/org.recallix.Recallix.png
+share/icons/hicolor/64x64/apps/org.recallix.Recallix.png
+share/icons/hicolor/128x128/apps/org.recallix.Recallix.png
+share/icons/hicolor/256x256/apps/org.recallix.Recallix.png
+share/metainfo/org.recallix.Recallix.metainfo.xml
+share/recallix/RECALX20.HLP
+EOF
+}
+
+# WIDTHxHEIGHT from a PNG file's header, or nothing when the file is no PNG.
+png_size() {
+  local header
+  header=$(od -An -tx1 -N24 "$1" | tr -d ' \n')
+  [ "${header:0:16}" = 89504e470d0a1a0a ] || return 0
+  printf '%dx%d' "0x${header:32:8}" "0x${header:40:8}"
+}
+
+check_tree() {
+  local prefix=$1 label=$2 file size
+  diff <(installed_files) <(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' |
+    LC_ALL=C sort) || fail "$label: the installed files differ from the list above (< expected)"
+  [ -x "$prefix/bin/recallix" ] && [ -x "$prefix/bin/recallix-help" ] ||
+    fail "$label: the programs are not executable"
+  cmp "$source/resources/RECALX20.HLP" "$prefix/share/recallix/RECALX20.HLP" ||
+    fail "$label: wrong help file"
+  cmp "$source/resources/desktop/org.recallix.Recallix.desktop" \
+    "$prefix/share/applications/org.recallix.Recallix.desktop" || fail "$label: wrong desktop entry"
+  cmp "$source/resources/desktop/org.recallix.Recallix.metainfo.xml" \
+    "$prefix/share/metainfo/org.recallix.Recallix.metainfo.xml" || fail "$label: wrong metainfo"
+  for file in "$prefix"/share/icons/hicolor/*/apps/org.recallix.Recallix.png; do
+    size=$(basename "$(dirname "$(dirname "$file")")")
+    [ "$(png_size "$file")" = "$size" ] || fail "$label: $file is no $size PNG image"
+  done
+  # The desktop entry starts the installed program and shows the installed icon.
+  grep -qx 'Exec=recallix' "$prefix/share/applications/org.recallix.Recallix.desktop" &&
+    grep -qx 'Icon=org.recallix.Recallix' "$prefix/share/applications/org.recallix.Recallix.desktop" ||
+    fail "$label: the desktop entry names another program or icon"
+  desktop-file-validate "$prefix/share/applications/org.recallix.Recallix.desktop" ||
+    fail "$label: desktop entry invalid"
+  appstreamcli validate --no-net "$prefix/share/metainfo/org.recallix.Recallix.metainfo.xml" \
+    >"$scratch/appstream.log" 2>&1 || {
+    cat "$scratch/appstream.log"
+    fail "$label: metainfo invalid"
+  }
+}
+
+start_display() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" \
+    2>"$scratch/xvfb.log" &
+  started+=($!)
+  wait_until 30 test -s "$scratch/display" || {
+    cat "$scratch/xvfb.log"
+    fail "Xvfb did not start"
+  }
+  DISPLAY=:$(head -n1 "$scratch/display")
+  export DISPLAY
+}
+
+# Starts the installed program, waits for its main window, opens Help | Index, checks that the
+# viewer beside the program read the help file of the same tree, and leaves by File | Exit.
+run_installed() {
+  local prefix=$1 label=$2
+  local work=$scratch/work-$label
+  mkdir -p "$work"
+  local help_file=$prefix/share/recallix/RECALX20.HLP
+  "$open_watch" "$help_file" 30 >"$work/watch.out" &
+  local watch=$!
+  started+=("$watch")
+  wait_until 10 grep -q watching "$work/watch.out" || fail "$label: cannot watch $help_file"
+
+  # An empty working directory: the help file can only be found through the program's place.
+  (cd "$work" && exec "$prefix/bin/recallix") >"$work/recallix.log" 2>&1 &
+  local program=$!
+  started+=("$program")
+  local main
+  main=$(timeout 30 xdotool search --sync --all --onlyvisible --pid "$program" \
+    --name '^Recallix \[tm\] 2\.0$') || {
+    cat "$work/recallix.log"
+    fail "$label: the main window \"Recallix [tm] 2.0\" did not show"
+  }
+  [ "$(xdotool getwindowgeometry --shell "$main" | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' ')" \
+    = "X=40 Y=40 WIDTH=540 HEIGHT=240 " ] || fail "$label: the main window is not at 40, 40, 540 x 240"
+
+  xdotool windowfocus --sync "$main" key alt+h i
+  local help
+  help=$(timeout 30 xdotool search --sync --all --onlyvisible --name '^Recallix Help$') ||
+    fail "$label: Help | Index showed no help window"
+  local viewer
+  viewer=$(xdotool getwindowpid "$help")
+  [ "$(readlink "/proc/$viewer/exe")" = "$(realpath "$prefix/bin/recallix-help")" ] ||
+    fail "$label: the help window is not the viewer of $prefix/bin"
+  local watched=0
+  wait "$watch" || watched=$?
+  [ "$watched" -eq 0 ] || fail "$label: the viewer did not read $help_file"
+
+  xdotool windowfocus --sync "$help" key Escape
+  wait_until 20 ended "$viewer" || fail "$label: Escape did not close the help viewer"
+  xdotool windowfocus --sync "$main" key alt+f x
+  wait_until 20 ended "$program" || fail "$label: File | Exit did not end the program"
+  local status=0
+  wait "$program" || status=$?
+  [ "$status" -eq 0 ] || {
+    cat "$work/recallix.log"
+    fail "$label: the program ended with exit code $status"
+  }
+}
+
+start_display
+
+# 1 and 2: cmake --install, then the whole tree moved elsewhere.
+cmake --install "$build" --prefix "$scratch/first" >"$scratch/install.log" ||
+  fail "cmake --install failed"
+check_tree "$scratch/first" install
+mv "$scratch/first" "$scratch/moved"
+run_installed "$scratch/moved" moved
+
+# 3: the Debian package.
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/deb" >"$scratch/cpack.log" 2>&1 || {
+  cat "$scratch/cpack.log"
+  fail "cpack failed"
+}
+arch=$(dpkg --print-architecture)
+deb=$scratch/deb/recallix_${version}-1_${arch}.deb
+[ -f "$deb" ] || fail "no package $(basename "$deb"): $(ls "$scratch/deb")"
+[ "$(dpkg-deb -f "$deb" Package Version Architecture Section)" = "Package: recallix
+Version: ${version}-1
+Architecture: ${arch}
+Section: education" ] || fail "wrong package fields: $(dpkg-deb -f "$deb")"
+depends=$(dpkg-deb -f "$deb" Depends)
+# Computed from the programs' libraries: without dpkg-shlibdeps there would be none.
+for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
+  [[ ", $depends," == *", $library ("* ]] || fail "Depends lacks $library: $depends"
+done
+dpkg-checkbuilddeps -d "$depends" /dev/null || fail "this machine does not meet Depends: $depends"
+diff <(installed_files | sed 's|^bin/|-rwxr-xr-x root/root ./usr/bin/|;
+                                  s|^share/|-rw-r--r-- root/root ./usr/share/|') \
+  <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | LC_ALL=C sort -k3) ||
+  fail "the package's files differ (< expected)"
+
+root=$scratch/root
+admin=$scratch/dpkg
+mkdir -p "$root" "$admin/info" "$admin/updates"
+: >"$admin/status"
+: >"$admin/available"
+# The dependencies were checked against this machine above; the scratch database knows none.
+dpkg_scratch() {
+  dpkg --force-not-root --force-depends --log=/dev/null --instdir="$root" --admindir="$admin" "$@" \
+    >>"$scratch/dpkg.log" 2>&1 || {
+    cat "$scratch/dpkg.log"
+    fail "dpkg $*"
+  }
+}
+dpkg_scratch --install "$deb"
+[ "$(dpkg-query --admindir="$admin" -W -f='${db:Status-Abbrev}' recallix)" = "ii " ] ||
+  fail "the package is not installed"
+check_tree "$root/usr" package
+run_installed "$root/usr" package
+dpkg_scratch --remove recallix
+left=$(cd "$root" && find . -mindepth 1)
+[ -z "$left" ] || fail "removing the package left: $left"
+[ "$(dpkg-query --admindir="$admin" -W -f='${db:Status-Abbrev}' recallix 2>/dev/null)" != "ii " ] ||
+  fail "the package is still installed"
+echo "installed tree, moved tree and package all work"
