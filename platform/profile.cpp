@@ -325,6 +325,16 @@ void SetCacheSettleTimeForTesting(std::int64_t nanoseconds) {
 
 }  // namespace profile_detail
 
+ProfileFileState GetProfileFileState(const char* fileName) {
+  struct stat st {};
+  if (fileName == nullptr || ::stat(fileName, &st) != 0) {
+    return fileName == nullptr || errno == ENOENT || errno == ENOTDIR ? ProfileFileState::kMissing
+                                                                      : ProfileFileState::kNotAFile;
+  }
+  if (!S_ISREG(st.st_mode)) return ProfileFileState::kNotAFile;
+  return IsUsableRegularFile(st) ? ProfileFileState::kFile : ProfileFileState::kTooLarge;
+}
+
 UINT GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
                              char* buffer, UINT size, const char* fileName) {
   if (buffer == nullptr || size == 0) return 0;

@@ -5,8 +5,9 @@
 // around a name, in the file and in the call, are ignored: the key "  7" finds "7=..." and
 // "  7 = ...". A line whose first non-blank character is ';' is a comment; a line without
 // '=' inside a section is no entry. Where a section or key occurs twice, the first wins for
-// reading and is the one a write changes. LF and CRLF files both read; a UTF-8 byte-order mark
-// is ignored for matching and kept. Bytes are bytes: nothing is transcoded.
+// reading and is the one a write changes. LF and CRLF files both read (a CR that ends the
+// file ends its last line, as a CR LF cut after the CR); a UTF-8 byte-order mark is ignored
+// for matching and kept. Bytes are bytes: nothing is transcoded.
 //
 // Files larger than kMaxProfileFileSize are not read (every read yields its default) and
 // never written (every write returns 0), so memory stays bounded.
@@ -25,6 +26,18 @@ namespace win {
 /// A question file of 16 MiB is far above anything a person writes (997 entries of 1023
 /// characters are about 1 MiB) and still small enough to hold in memory at once.
 constexpr std::size_t kMaxProfileFileSize = std::size_t{16} * 1024 * 1024;
+
+/// What stands under a file name, as the profile functions see it.
+enum class ProfileFileState {
+  kFile,      ///< A regular file within kMaxProfileFileSize.
+  kMissing,   ///< Nothing of that name: reads give their defaults.
+  kTooLarge,  ///< A regular file above kMaxProfileFileSize: never read, never written.
+  kNotAFile,  ///< A directory, a device or another non-file, or a name that cannot be looked up.
+};
+
+/// Tells why reads of `fileName` give their defaults or its writes fail, from the file's
+/// status alone; its content is not read. A null name is kMissing.
+ProfileFileState GetProfileFileState(const char* fileName);
 
 /// Copies the value of `key` in `section` of `fileName` into `buffer`, or `defaultValue`
 /// when the key is absent (or the file cannot be read). Blanks around the value are

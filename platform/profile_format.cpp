@@ -113,8 +113,11 @@ void ParsedProfile::Index() {
     if (const void* nl = std::memchr(data + lineStart, '\n', size - lineStart)) {
       contentEnd = static_cast<const char*>(nl) - data;
       lineEnd = contentEnd + 1;
-      if (contentEnd > lineStart && data[contentEnd - 1] == '\r') --contentEnd;
     }
+    // A CR before the LF belongs to the line ending, and so does a CR that ends the file (a
+    // CR LF whose LF is missing): otherwise a line added after it would complete the CR LF
+    // and take the CR away from the value it ended.
+    if (contentEnd > lineStart && data[contentEnd - 1] == '\r') --contentEnd;
     std::size_t p = lineStart;
     while (p < contentEnd && IsBlank(data[p])) ++p;
     if (p < contentEnd && data[p] != ';') {
@@ -210,6 +213,10 @@ std::string_view ParsedProfile::ValueOf(const KeySpan& key) const {
   return value;
 }
 
+std::string_view ParsedProfile::LineCompletion() const {
+  return !bytes_.empty() && bytes_.back() == '\r' ? std::string_view("\n") : lineEnding_;
+}
+
 std::string ParsedProfile::WithValue(std::string_view section, std::string_view key,
                                      std::string_view value) const {
   const std::string_view bytes = bytes_;
@@ -228,14 +235,14 @@ std::string ParsedProfile::WithValue(std::string_view section, std::string_view 
     const bool completeLine = at == bytes.size() && !endsWithLineBreak_;
     out.reserve(bytes.size() + key.size() + value.size() + 6);
     out.append(bytes.substr(0, at));
-    if (completeLine) out.append(lineEnding_);
+    if (completeLine) out.append(LineCompletion());
     out.append(key).append("=").append(value).append(lineEnding_);
     out.append(bytes.substr(at));
     return out;
   }
   out.reserve(bytes.size() + section.size() + key.size() + value.size() + 10);
   out.append(bytes);
-  if (bytes.size() > contentBegin_ && !endsWithLineBreak_) out.append(lineEnding_);
+  if (bytes.size() > contentBegin_ && !endsWithLineBreak_) out.append(LineCompletion());
   out.append("[").append(section).append("]").append(lineEnding_);
   out.append(key).append("=").append(value).append(lineEnding_);
   return out;

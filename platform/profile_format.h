@@ -89,6 +89,9 @@ class ParsedProfile {
   };
 
   void Index();
+  /// What ends a last line that has no line break yet: an LF after a CR there (it completes
+  /// the CR LF), else the file's line ending.
+  std::string_view LineCompletion() const;
   std::string_view Slice(std::uint32_t begin, std::uint32_t end) const;
 
   std::string bytes_;

@@ -171,6 +171,7 @@ std::vector<ReadCase> ReadCases() {
       {"NulEndsValue", "[R]\nk=ab \0cd\n"s, "R", "k", "!", 1024, "ab"},
       {"KeyHoldingNulNeverMatches", "[R]\nk\0=x\nk=y\n"s, "R", "k", "!", 1024, "y"},
       {"LastLineWithoutLineBreak", "[R]\nk=v", "R", "k", "!", 1024, "v"},
+      {"CarriageReturnEndingTheFileEndsTheLine", "[R]\nk=v\r", "R", "k", "!", 1024, "v"},
       {"TextAfterHeaderIgnored", "[R] ; all\nk=v\n", "R", "k", "!", 1024, "v"},
       {"BracketWithoutCloseIsNoHeader", "[R]\n[S\nk=v\n", "R", "k", "!", 1024, "v"},
       {"ValueCutToBuffer", "[R]\nk=" + longValue + "\n", "R", "k", "!", 1024,
@@ -293,6 +294,10 @@ std::vector<WriteCase> WriteCases() {
       {"NewKeyInFirstOfDuplicateSections", "[R]\na=1\n[R]\nb=2\n", "R", "b", "3", 1,
        "[R]\na=1\nb=3\n[R]\nb=2\n", "3"},
       {"NewKeyAfterLastLineWithoutBreak", "[R]\na=1", "R", "b", "2", 1, "[R]\na=1\nb=2\n", "2"},
+      {"NewKeyAfterLastLineEndingInCarriageReturn", "[R]\na=1\r", "R", "b", "2", 1,
+       "[R]\na=1\r\nb=2\n", "2"},
+      {"NewSectionAfterLastLineEndingInCarriageReturn", "[S]\r\nx=1\r", "R", "a", "1", 1,
+       "[S]\r\nx=1\r\n[R]\r\na=1\r\n", "1"},
       {"NewKeyInCrlfFile", "[R]\r\na=1\r\n", "R", "b", "2", 1, "[R]\r\na=1\r\nb=2\r\n", "2"},
       {"NewLineEndsLikeFirstLine", "[R]\r\na=1\n", "R", "b", "2", 1, "[R]\r\na=1\nb=2\r\n", "2"},
       {"NewSectionAtEnd", "[S]\nx=1\n", "R", "a", "1", 1, "[S]\nx=1\n[R]\na=1\n", "1"},
@@ -340,6 +345,20 @@ TEST_P(ProfileWriteTest, ChangesOnlyTheEntry) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ProfileWriteTest, ::testing::ValuesIn(WriteCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A CR LF cut after its CR at the end of the file: a line added after it completes the CR LF,
+// which must not change what the line's own value reads as.
+TEST_F(ProfileTest, LineAddedAfterCutCrlfKeepsTheValueBeforeIt) {
+  const std::string file = Path("q.rcq");
+  for (const char* content : {"[R]\na=1\r", "[R]\r\na=1\r"}) {
+    for (const char* section : {"R", "S"}) {
+      WriteBytes(file, content);
+      EXPECT_EQ(Read(file, "R", "a"), "1");
+      EXPECT_EQ(win::WritePrivateProfileString(section, "b", "2", file.c_str()), 1);
+      EXPECT_EQ(Read(file, "R", "a"), "1") << "adding to " << section << " in " << content;
+    }
+  }
+}
 
 TEST_F(ProfileTest, NullArgumentsGiveDefaultOrAreRefused) {
   const std::string file = Path("q.rcq");
@@ -404,6 +423,27 @@ TEST_F(ProfileTest, FilesPastTheSizeLimitAreNeitherReadNorWritten) {
   EXPECT_EQ(Read(huge, "R", "k"), "!");
   EXPECT_EQ(win::WritePrivateProfileString("R", "k", "w", huge.c_str()), 0);
   EXPECT_EQ(Listing(Dir()), (std::set<std::string>{"limit.rcq", "over.rcq", "huge.rcq"}));
+}
+
+TEST_F(ProfileTest, FileStateTellsWhyReadsGiveDefaults) {
+  using State = win::ProfileFileState;
+  WriteBytes(Path("q.rcq"), "[R]\nk=v\n");
+  WriteBytes(Path("huge.rcq"), "[R]\nk=v\n");
+  ASSERT_EQ(::truncate(Path("huge.rcq").c_str(), win::kMaxProfileFileSize + 1), 0);
+  ASSERT_EQ(::mkdir(Path("dir.rcq").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("gone.rcq", Path("dangling.rcq").c_str()), 0);
+  const struct {
+    std::string name;
+    State state;
+  } cases[] = {
+      {Path("q.rcq"), State::kFile},           {Path("missing.rcq"), State::kMissing},
+      {Path("huge.rcq"), State::kTooLarge},    {Path("dir.rcq"), State::kNotAFile},
+      {Path("dangling.rcq"), State::kMissing}, {Path("q.rcq/x"), State::kMissing},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(win::GetProfileFileState(c.name.c_str()), c.state) << c.name;
+  }
+  EXPECT_EQ(win::GetProfileFileState(nullptr), State::kMissing);
 }
 
 // ---------------------------------------------------------------------------------------
