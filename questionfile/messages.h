@@ -91,5 +91,10 @@ inline constexpr win::Message kCannotSaveSettings{
     ".RCQ Error",
     "Cannot Save The Priority Settings - Please Check That The .RCQ File Can Be Written",
     win::MB_ICONSTOP};
+inline constexpr win::Message kQuestionFileGone{
+    ".RCQ Error", "Cannot Save The Priority Settings - The .RCQ File Has Been Moved Or Deleted",
+    win::MB_ICONSTOP};
+inline constexpr win::Message kFileTooLarge{
+    ".RCQ Error", "Cannot Use This .RCQ File - It Is Larger Than 16 MB", win::MB_ICONSTOP};
 
 }  // namespace recallix

@@ -14,11 +14,17 @@ char* StatusAt(int n) {
   return &OpenFile().StatusString[n];
 }
 
+bool WriteQuestionFileValue(const char* key, const char* value) {
+  const char* name = OpenFile().QuestionFileName;
+  // The profile service would make a new file holding nothing but this key, and the user's
+  // progress would go there instead of into the file that was moved or deleted.
+  if (win::GetProfileFileState(name) == win::ProfileFileState::kMissing) return false;
+  return win::WritePrivateProfileString(kSection, key, value, name) != 0;
+}
+
 bool WriteStatusString() {
-  OpenFileState& file = OpenFile();
-  const std::string value = StatusStringValue(file.StatusString);
-  return win::WritePrivateProfileString(kSection, kPriorityListKey, value.c_str(),
-                                        file.QuestionFileName) != 0;
+  const std::string value = StatusStringValue(OpenFile().StatusString);
+  return WriteQuestionFileValue(kPriorityListKey, value.c_str());
 }
 
 }  // namespace recallix

@@ -36,6 +36,11 @@ OpenFileState& OpenFile();
 /// The status character of entry n, or null when n lies outside positions 0 to 1023.
 char* StatusAt(int n);
 
+/// Writes `value` under `key` in the section of the open file. A question file is never
+/// created: when the file is no longer there, nothing is written. True when the write reached
+/// the file.
+bool WriteQuestionFileValue(const char* key, const char* value);
+
 /// Writes StatusString as the value of PriorityList of the open file (the characters up to
 /// the first NUL, or all 1024). True when the write reached the file.
 bool WriteStatusString();

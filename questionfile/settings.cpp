@@ -34,8 +34,7 @@ bool WriteSettings(const PrioritySettings& s) {
   };
   bool written = true;
   for (const auto& field : fields) {
-    if (win::WritePrivateProfileString(kSection, field.key, RightAlignedText(field.value).c_str(),
-                                       OpenFile().QuestionFileName) == 0) {
+    if (!WriteQuestionFileValue(field.key, RightAlignedText(field.value).c_str())) {
       written = false;
     }
   }
@@ -47,6 +46,13 @@ bool WriteSettings(const PrioritySettings& s) {
 
 void LoadPrioritySettings() {
   OpenFileState& file = OpenFile();
+  // Such a file reads as one without settings, the defaults then fail to reach it, and the
+  // user would be asked to check that it can be written, which is not what stands in the way.
+  if (win::GetProfileFileState(file.QuestionFileName) == win::ProfileFileState::kTooLarge) {
+    Show(kFileTooLarge);
+    file.FileUsable = 0;
+    return;
+  }
   PrioritySettings& loaded = file.LoadedSettings;
   for (bool defaultsWritten = false;; defaultsWritten = true) {
     loaded.NoPriority = ReadInteger(kNoPriorityKey, 2);
@@ -85,7 +91,11 @@ void LoadPrioritySettings() {
 }
 
 void SavePrioritySettings() {
-  if (!WriteSettings(OpenFile().CommittedSettings)) Show(kCannotSaveSettings);
+  if (WriteSettings(OpenFile().CommittedSettings)) return;
+  const win::ProfileFileState state = win::GetProfileFileState(OpenFile().QuestionFileName);
+  const bool gone =
+      state == win::ProfileFileState::kMissing || state == win::ProfileFileState::kNotAFile;
+  Show(gone ? kQuestionFileGone : kCannotSaveSettings);
 }
 
 }  // namespace recallix

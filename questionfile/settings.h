@@ -6,14 +6,17 @@ namespace recallix {
 
 /// Reads the settings and the status string of QuestionFileName (writing the default
 /// settings first into a file whose NoPriority is absent or 2), validates them and, when they
-/// pass, makes them CommittedSettings. A file that fails, or into which the defaults cannot
-/// be written, is reported and FileUsable becomes 0; otherwise FileUsable is left alone.
+/// pass, makes them CommittedSettings. A file that fails, one into which the defaults cannot
+/// be written, or one above the profile service's size limit (which is neither read nor
+/// written) is reported and FileUsable becomes 0; otherwise FileUsable is left alone.
 /// The status positions after the value read hold NUL, so nothing of a file read before
 /// stays in the status string.
 void LoadPrioritySettings();
 
 /// Writes CommittedSettings, each right-aligned in three characters, and the status string
-/// into QuestionFileName. When any write fails the user is told once.
+/// into QuestionFileName. When any write fails the user is told once, in words that say
+/// whether the file has been moved, deleted or replaced by a non-file; a file that is gone is
+/// not made again.
 void SavePrioritySettings();
 
 }  // namespace recallix
