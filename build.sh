@@ -4,6 +4,7 @@
 #   ./build.sh test             install what is missing, build, run every test headlessly
 #   ./build.sh test --sanitize  the same under AddressSanitizer and UndefinedBehaviorSanitizer
 #   ./build.sh bench            build and run the benchmarks
+#   ./build.sh fuzz [seconds]   build the fuzzers with clang and run each for that long (60)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -12,6 +13,8 @@ packages=(cmake make g++ qt6-base-dev libgl-dev libgtest-dev libgmock-dev libben
 # The package test: an X server without a screen and a hand on it, the tools that compute the
 # package's dependencies and install it, and the validators of the desktop entry and metainfo.
 test_packages=(xvfb xdotool dpkg-dev desktop-file-utils appstream)
+# The fuzzers: clang with libFuzzer, and the runtimes of its sanitizers (leaks included).
+fuzz_packages=(clang libclang-rt-dev)
 # The start-up benchmark: the X server, xev (x11-utils) and GNU time.
 bench_packages=(xvfb xdotool x11-utils time)
 
@@ -63,8 +66,25 @@ case "$mode" in
     for b in build-release/bench/bench_*; do [ -x "$b" ] && QT_QPA_PLATFORM=offscreen "$b"; done
     bench/startup.sh build-release
     ;;
+  fuzz)
+    packages+=("${fuzz_packages[@]}")
+    install_missing
+    seconds=${2:-60}
+    dir=build-fuzz
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+      -DRECALLIX_FUZZ=ON -DRECALLIX_BENCHMARKS=OFF >/dev/null
+    cmake --build "$dir" -j "$(nproc)" --target profile_fuzzer number_fuzzer
+    # Each starts from its committed corpus; what it finds new goes to $dir/corpus/<fuzzer>,
+    # an input that fails to $dir/artifacts/.
+    for f in profile_fuzzer number_fuzzer; do
+      mkdir -p "$dir/corpus/$f" "$dir/artifacts"
+      "$dir/tests/fuzz/$f" -max_total_time="$seconds" -timeout=10 -max_len=8192 \
+        -print_final_stats=1 -artifact_prefix="$dir/artifacts/$f-" "$dir/corpus/$f" \
+        "tests/fuzz/corpus/$f"
+    done
+    ;;
   *)
-    echo "usage: $0 run | test [--sanitize] | bench" >&2
+    echo "usage: $0 run | test [--sanitize] | bench | fuzz [seconds]" >&2
     exit 2
     ;;
 esac
