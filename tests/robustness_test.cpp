@@ -1,0 +1,295 @@
+// Faults of real processes and file systems while the profile service saves: a writer killed
+// at random moments, a file system that runs out of space or inodes, and files far larger
+// than anyone writes by hand.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/profile.h"
+#include "question_file_fixture.h"
+
+namespace {
+
+using recallix::testing::ReadBytes;
+using recallix::testing::TempDirectory;
+using recallix::testing::WriteBytes;
+namespace fs = std::filesystem;
+
+std::set<std::string> Listing(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+std::string Read(const fs::path& file, const char* key, unsigned size = 1024) {
+  std::vector<char> buffer(size);
+  const unsigned n =
+      win::GetPrivateProfileString("RECALLIX", key, "!", buffer.data(), size, file.c_str());
+  return std::string(buffer.data(), n);
+}
+
+bool Write(const fs::path& file, const char* key, const std::string& value) {
+  return win::WritePrivateProfileString("RECALLIX", key, value.c_str(), file.c_str()) == 1;
+}
+
+int IterationsFromEnvironment(const char* name, int fallback) {
+  const char* text = std::getenv(name);
+  const int n = text != nullptr ? std::atoi(text) : 0;
+  return n > 0 ? n : fallback;
+}
+
+// --- a writer killed at random moments -----------------------------------------------------
+
+// The temporary files of the profile service: hidden, named after the file, ending in .tmp.
+const std::regex kTemporaryName(R"(\.q\.rcq\.[0-9a-f]+-[0-9a-f]+-[0-9a-f]+\.tmp)");
+
+// A child saves PriorityList over and over, alternating two large values of different
+// lengths, and is killed with SIGKILL after a random delay. The file must then hold exactly
+// the old content or one of the two new ones. A killed writer may leave its temporary file;
+// each must carry the hidden temporary name, never a name the file dialog lists, and hold a
+// beginning of a full content. RECALLIX_KILL_ITERATIONS sets the number of kills (200).
+TEST(KilledWriterTest, FileIsAlwaysTheOldOrTheNewContent) {
+  TempDirectory dir;
+  ASSERT_FALSE(dir.Path().empty());
+  const fs::path file = dir.Path() / "q.rcq";
+  const std::string head =
+      "; a question file\n[RECALLIX]\nMaximumQuestion=3\n1=Q1\n2=A1\n3=Q3\n4=A3\nNoPriority=  1\n"
+      "PriorityList=";
+  const std::string tail = "\nFrequency= 50\n; the end\n";
+  const std::string values[] = {std::string(300000, '1'), std::string(150000, '2')};
+  const std::string initial = head + "0000" + tail;
+  const std::string contents[] = {initial, head + values[0] + tail, head + values[1] + tail};
+
+  const int iterations = IterationsFromEnvironment("RECALLIX_KILL_ITERATIONS", 200);
+  std::random_device device;
+  const unsigned seed = device();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> delayMicroseconds(0, 12000);
+  int seen[3] = {};
+  int leftovers = 0;
+  for (int i = 0; i < iterations; ++i) {
+    WriteBytes(file, initial);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::alarm(20);  // Never outlive a parent that failed to kill.
+      for (;;) {
+        for (const std::string& value : values) Write(file, "PriorityList", value);
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+    const std::string now = ReadBytes(file);
+    int which = -1;
+    for (int c = 0; c < 3; ++c) {
+      if (now == contents[c]) which = c;
+    }
+    ASSERT_NE(which, -1) << "kill " << i << " left a file of " << now.size() << " bytes";
+    ++seen[which];
+    const std::string value = Read(file, "PriorityList", 400000);
+    EXPECT_EQ(value, which == 0 ? "0000" : values[which - 1]);
+
+    for (const std::string& name : Listing(dir.Path())) {
+      if (name == "q.rcq") continue;
+      ++leftovers;
+      EXPECT_TRUE(std::regex_match(name, kTemporaryName)) << name;
+      const std::string partial = ReadBytes(dir.Path() / name);
+      bool isBeginning = false;
+      for (const std::string& c : contents)
+        isBeginning |= c.compare(0, partial.size(), partial) == 0;
+      EXPECT_TRUE(isBeginning) << name << " holds " << partial.size() << " unexpected bytes";
+      fs::remove(dir.Path() / name);
+    }
+  }
+  // The kills must have landed all over the loop, or the test proved nothing.
+  EXPECT_GT(seen[1], 0);
+  EXPECT_GT(seen[2], 0);
+  std::printf(
+      "%d kills: old content %d, first value %d, second value %d; %d temporary files "
+      "left by killed writers\n",
+      iterations, seen[0], seen[1], seen[2], leftovers);
+
+  // A leftover temporary file does not disturb the next save.
+  WriteBytes(dir.Path() / ".q.rcq.1-1-1.tmp", "partial");
+  EXPECT_TRUE(Write(file, "PriorityList", "0101"));
+  EXPECT_EQ(ReadBytes(file), head + "0101" + tail);
+}
+
+// --- a file system without space or inodes -------------------------------------------------
+
+// Runs `body` in a child process that has mounted a small memory file system of its own, with
+// `options`, at `mountPoint`. The mount lives in the child's own mount namespace and goes
+// with it. Returns the child's report: empty when every check passed, "skip: ..." when no
+// file system can be mounted here.
+std::string InSmallFileSystem(const fs::path& mountPoint, const char* options,
+                              const std::function<std::string()>& body) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return "pipe failed";
+  const pid_t child = ::fork();
+  if (child < 0) return "fork failed";
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    auto report = [&](const std::string& text) {
+      if (::write(pipeEnds[1], text.data(), text.size()) < 0) ::_exit(3);
+      ::_exit(0);
+    };
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWNS) != 0) {
+      // Without privileges, a user namespace of its own gives the child the right to mount.
+      if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) report("skip: no mount namespace");
+      WriteBytes("/proc/self/setgroups", "deny");
+      WriteBytes("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+      WriteBytes("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+    }
+    // Nothing mounted here may reach the rest of the system.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", mountPoint.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options) != 0) {
+      report(std::string("skip: cannot mount a file system: ") + std::strerror(errno));
+    }
+    report(body());
+  }
+  ::close(pipeEnds[1]);
+  std::string report;
+  char chunk[512];
+  for (ssize_t n; (n = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;) report.append(chunk, n);
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) report += " (child failed)";
+  return report;
+}
+
+// Takes what the file system has left: all of its space in one file, or all of its inodes in
+// empty files.
+void Exhaust(const fs::path& dir, bool inodes) {
+  const std::string block(4096, 'f');
+  for (int i = 0;; ++i) {
+    const std::string name = (dir / ("filler" + std::to_string(i))).string();
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) return;
+    if (!inodes) {
+      while (::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size())) {
+      }
+    }
+    ::close(fd);
+    if (!inodes) return;
+  }
+}
+
+struct FullCase {
+  const char* name;
+  const char* options;  // of the memory file system
+  bool inodes;          // whether the inodes run out rather than the space
+};
+
+class FullFileSystemTest : public ::testing::TestWithParam<FullCase> {};
+
+// A save into a file system without room for the temporary file fails and leaves the old
+// file and nothing else; once there is room again, the same save succeeds.
+TEST_P(FullFileSystemTest, SaveFailsAndLeavesTheOldFile) {
+  TempDirectory dir;
+  ASSERT_FALSE(dir.Path().empty());
+  const fs::path mount = dir.Path() / "small";
+  fs::create_directory(mount);
+  const std::string report = InSmallFileSystem(mount, GetParam().options, [&]() -> std::string {
+    const fs::path file = mount / "q.rcq";
+    const std::string original =
+        "[RECALLIX]\n1=Q\n2=A\nPriorityList=0000\n" + std::string(8000, ';') + "\n";
+    WriteBytes(file, original);
+    if (ReadBytes(file) != original) return "could not make the file";
+    const fs::path fillers = mount / "fillers";
+    fs::create_directory(fillers);
+    Exhaust(fillers, GetParam().inodes);
+    std::string failures;
+    const std::string probe = (mount / "probe").string();
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT, 0644);
+    if (fd >= 0 && ::write(fd, original.data(), 4096) == 4096) failures += "room was left; ";
+    if (fd >= 0) ::close(fd);
+    ::unlink(probe.c_str());
+    if (Write(file, "PriorityList", "0101")) failures += "the save reported success; ";
+    if (ReadBytes(file) != original) failures += "the file changed; ";
+    if (Listing(mount) != std::set<std::string>{"q.rcq", "fillers"}) {
+      failures += "something was left beside the file; ";
+    }
+    std::error_code ignored;
+    fs::remove_all(fillers, ignored);
+    if (!Write(file, "PriorityList", "0101")) failures += "the save failed with room again; ";
+    std::string expected = original;
+    expected.replace(expected.find("0000"), 4, "0101");
+    if (ReadBytes(file) != expected) failures += "the save with room again went wrong; ";
+    return failures;
+  });
+  if (report.rfind("skip:", 0) == 0) GTEST_SKIP() << report;
+  EXPECT_EQ(report, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FullFileSystemTest,
+                         ::testing::Values(FullCase{"NoSpace", "size=64k", false},
+                                           FullCase{"NoInode", "size=1m,nr_inodes=8", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- files far larger than anyone writes ----------------------------------------------------
+
+// Real bytes of 50 MB, no sparse file: reads give their defaults, writes are refused, and
+// nothing is left beside the file.
+TEST(LargeFileTest, FileAboveTheLimitIsNeitherReadNorWritten) {
+  TempDirectory dir;
+  ASSERT_FALSE(dir.Path().empty());
+  const fs::path file = dir.Path() / "q.rcq";
+  std::string content = "[RECALLIX]\nMaximumQuestion=1\n1=Q\n2=A\nNoPriority=  1\n";
+  const std::string line = "; " + std::string(98, 'x') + "\n";
+  while (content.size() < 50'000'000) content += line;
+  WriteBytes(file, content);
+  EXPECT_EQ(win::GetPrivateProfileInt("RECALLIX", "NoPriority", 2, file.c_str()), 2);
+  EXPECT_EQ(Read(file, "  1"), "!");
+  EXPECT_FALSE(Write(file, "NoPriority", "  1"));
+  EXPECT_FALSE(Write(file, "PriorityList", "0000"));
+  EXPECT_TRUE(ReadBytes(file) == content) << "the file changed";
+  EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"q.rcq"});
+}
+
+// Lines of 10 MB and 5 MB inside the limit: values are read cut to the buffer, and a save
+// changes nothing but its own value.
+TEST(LargeFileTest, LongLinesWithinTheLimitReadAndSave) {
+  TempDirectory dir;
+  ASSERT_FALSE(dir.Path().empty());
+  const fs::path file = dir.Path() / "q.rcq";
+  const std::string question(10'000'000, 'q');
+  const std::string comment = ";" + std::string(5'000'000, 'c') + "\n";
+  const std::string head = "[RECALLIX]\nMaximumQuestion=1\n1=" + question + "\n2=A\n" + comment;
+  WriteBytes(file, head + "PriorityList=0000\n");
+  EXPECT_EQ(Read(file, "  1"), question.substr(0, 1023));
+  EXPECT_EQ(Read(file, "  2"), "A");
+  EXPECT_TRUE(Write(file, "PriorityList", "0101"));
+  EXPECT_TRUE(Write(file, "Frequency", " 50"));
+  EXPECT_TRUE(ReadBytes(file) == head + "PriorityList=0101\nFrequency= 50\n")
+      << "bytes outside the two keys changed";
+  EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"q.rcq"});
+}
+
+}  // namespace
