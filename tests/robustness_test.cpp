@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -79,12 +80,24 @@ TEST(KilledWriterTest, FileIsAlwaysTheOldOrTheNewContent) {
   const std::string initial = head + "0000" + tail;
   const std::string contents[] = {initial, head + values[0] + tail, head + values[1] + tail};
 
+  // The kills are spread over about one and a half rounds of the child's loop, however fast
+  // this machine writes at the moment.
+  WriteBytes(file, initial);
+  const auto start = std::chrono::steady_clock::now();
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& value : values) ASSERT_TRUE(Write(file, "PriorityList", value));
+  }
+  const auto round = std::chrono::duration_cast<std::chrono::microseconds>(
+                         std::chrono::steady_clock::now() - start) /
+                     2;
+  const int longest = std::clamp(static_cast<int>(round.count() * 3 / 2), 2000, 200000);
+
   const int iterations = IterationsFromEnvironment("RECALLIX_KILL_ITERATIONS", 200);
   std::random_device device;
   const unsigned seed = device();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
-  std::uniform_int_distribution<int> delayMicroseconds(0, 12000);
+  std::uniform_int_distribution<int> delayMicroseconds(0, longest);
   int seen[3] = {};
   int leftovers = 0;
   for (int i = 0; i < iterations; ++i) {
@@ -129,9 +142,9 @@ TEST(KilledWriterTest, FileIsAlwaysTheOldOrTheNewContent) {
   EXPECT_GT(seen[1], 0);
   EXPECT_GT(seen[2], 0);
   std::printf(
-      "%d kills: old content %d, first value %d, second value %d; %d temporary files "
-      "left by killed writers\n",
-      iterations, seen[0], seen[1], seen[2], leftovers);
+      "%d kills within %d us: old content %d, first value %d, second value %d; %d "
+      "temporary files left by killed writers\n",
+      iterations, longest, seen[0], seen[1], seen[2], leftovers);
 
   // A leftover temporary file does not disturb the next save.
   WriteBytes(dir.Path() / ".q.rcq.1-1-1.tmp", "partial");
