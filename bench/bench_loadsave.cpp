@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/entry_text.h"
 #include "platform/profile.h"
 #include "platform/testseam.h"
 #include "questionfile/format.h"
@@ -32,7 +33,8 @@ using recallix::OpenFile;
 using recallix::PrioritySettings;
 
 constexpr int kMaximumQuestion = 997;
-constexpr std::size_t kEntryLength = 1023;
+using recallix::bench::EntryText;
+using recallix::bench::kEntryLength;
 // What the profile service needs to notice that a file has stood still, with room to spare.
 constexpr auto kRest = std::chrono::milliseconds(60);
 
@@ -42,18 +44,6 @@ constexpr PrioritySettings kAdded{1, 0, 0, 1, 3, 50, 3};
 constexpr PrioritySettings kEverythingChanged{0, 1, 1, 5, 9, 30, 7};
 
 fs::path g_directory;
-
-std::string EntryText(int n) {
-  static const char* const kWords[] = {"capital", "river", "answer", "question", "mountain",
-                                       "island",  "city",  "north",  "south",    "ocean"};
-  std::string text = "Entry " + std::to_string(n);
-  for (unsigned i = static_cast<unsigned>(n); text.size() < kEntryLength; i = i * 7 + 3) {
-    text += ' ';
-    text += kWords[i % 10];
-  }
-  text.resize(kEntryLength);
-  return text;
-}
 
 // The status string as the program keeps it after a load: 1023 characters.
 std::string StatusText(const PrioritySettings& s) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/entry_text.h"
 #include "platform/profile.h"
 
 namespace {
@@ -24,22 +25,10 @@ namespace {
 constexpr const char* kSection = "RECALLIX";
 constexpr const char* kKey = "501";
 constexpr int kEntries = 1994;
-constexpr std::size_t kEntryLength = 1023;
+using recallix::bench::EntryText;
+using recallix::bench::kEntryLength;
 
 std::string g_dir;
-
-// Letters and blanks only, so that QSettings reads the text as it stands.
-std::string EntryText(int n) {
-  static const char* const kWords[] = {"capital", "river", "answer", "question", "mountain",
-                                       "island",  "city",  "north",  "south",    "ocean"};
-  std::string text = "Entry " + std::to_string(n);
-  for (unsigned i = static_cast<unsigned>(n); text.size() < kEntryLength; i = i * 7 + 3) {
-    text += ' ';
-    text += kWords[i % 10];
-  }
-  text.resize(kEntryLength);
-  return text;
-}
 
 const std::string& QuestionFile() {
   static const std::string content = [] {

@@ -22,43 +22,10 @@ for file in "$recallix" "$baseline"; do
     exit 1
   }
 done
-for tool in Xvfb xdotool xev stdbuf /usr/bin/time; do
-  command -v "$tool" >/dev/null || {
-    echo "$tool is missing (./build.sh bench installs it)" >&2
-    exit 1
-  }
-done
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/recallix-startup.XXXXXX")
-started=()
-cleanup() {
-  local i
-  # The display goes last, after its clients.
-  for ((i = ${#started[@]} - 1; i >= 0; i--)); do kill "${started[i]}" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-# The programs see a home of their own, so no run depends on the user's settings.
-export HOME=$scratch/home XDG_RUNTIME_DIR=$scratch/runtime
-export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache
-mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
-export QT_QPA_PLATFORM=xcb
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-started+=($!)
-for _ in $(seq 100); do
-  [ -s "$scratch/display" ] && break
-  sleep 0.05
-done
-[ -s "$scratch/display" ] || {
-  cat "$scratch/xvfb.log" >&2
-  exit 1
-}
-DISPLAY=:$(head -n1 "$scratch/display")
-export DISPLAY
+source "$(dirname "$0")/../tests/scratch_display.sh"
+require_tools "./build.sh bench installs it" Xvfb xdotool xev stdbuf /usr/bin/time || exit 1
+scratch_begin recallix-startup
+scratch_display || exit 1
 
 # Every window mapped on the screen, one event (several lines) at a time.
 coproc XEV { exec stdbuf -oL xev -root -event substructure; }

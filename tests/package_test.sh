@@ -17,24 +17,10 @@ source=$2
 version=$3
 open_watch=$4
 
-for tool in Xvfb xdotool cpack dpkg dpkg-deb dpkg-checkbuilddeps desktop-file-validate \
-  appstreamcli; do
-  command -v "$tool" >/dev/null || {
-    echo "FAIL: $tool is missing (./build.sh test installs it)" >&2
-    exit 1
-  }
-done
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/recallix-package.XXXXXX")
-started=()
-cleanup() {
-  local i
-  # The display goes last, after its clients.
-  for ((i = ${#started[@]} - 1; i >= 0; i--)); do kill "${started[i]}" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/scratch_display.sh"
+require_tools "./build.sh test installs it" Xvfb xdotool cpack dpkg dpkg-deb dpkg-checkbuilddeps \
+  desktop-file-validate appstreamcli || exit 1
+scratch_begin recallix-package
 
 fail() {
   echo "FAIL: $*" >&2
@@ -56,12 +42,6 @@ ended() {
   [ ! -e "/proc/$1" ] || [ "$(sed 's/.*) //' "/proc/$1/stat" | cut -c1)" = Z ]
 }
 
-# The programs see a home, caches and settings of their own.
-export HOME=$scratch/home XDG_RUNTIME_DIR=$scratch/runtime
-export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
-mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
-export QT_QPA_PLATFORM=xcb
 export PATH=$PATH:/usr/sbin:/sbin
 
 # Every file of an installed tree, relative to its prefix.
@@ -117,17 +97,6 @@ check_tree() {
   }
 }
 
-start_display() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" \
-    2>"$scratch/xvfb.log" &
-  started+=($!)
-  wait_until 30 test -s "$scratch/display" || {
-    cat "$scratch/xvfb.log"
-    fail "Xvfb did not start"
-  }
-  DISPLAY=:$(head -n1 "$scratch/display")
-  export DISPLAY
-}
 
 # Starts the installed program, waits for its main window, opens Help | Index, checks that the
 # viewer beside the program read the help file of the same tree, and leaves by File | Exit.
@@ -178,7 +147,7 @@ run_installed() {
   }
 }
 
-start_display
+scratch_display || fail "Xvfb did not start"
 
 # 1 and 2: cmake --install, then the whole tree moved elsewhere.
 cmake --install "$build" --prefix "$scratch/first" >"$scratch/install.log" ||

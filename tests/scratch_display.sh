@@ -1,0 +1,55 @@
+# Sourced by the scripts that start the real program (tests/package_test.sh, bench/startup.sh):
+#   require_tools HINT TOOL...  fails, naming each missing tool and HINT, unless all are there
+#   scratch_begin NAME          makes $scratch, removed at exit together with every process
+#                               whose pid is added to the array `started`; the programs get a
+#                               home, caches and settings of their own, and Qt's X11 platform
+#   scratch_display             starts Xvfb on a free display and exports DISPLAY; returns 1
+#                               (with Xvfb's log on stderr) when it does not come up
+
+require_tools() {
+  local hint=$1 tool missing=0
+  shift
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || {
+      echo "$tool is missing ($hint)" >&2
+      missing=1
+    }
+  done
+  return "$missing"
+}
+
+scratch_cleanup() {
+  local i
+  # The display goes last, after its clients.
+  for ((i = ${#started[@]} - 1; i >= 0; i--)); do kill "${started[i]}" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$scratch"
+}
+
+scratch_begin() {
+  scratch=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")
+  started=()
+  trap scratch_cleanup EXIT
+  export HOME=$scratch/home XDG_RUNTIME_DIR=$scratch/runtime
+  export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
+  mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
+  unset DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
+  export QT_QPA_PLATFORM=xcb
+}
+
+scratch_display() {
+  local _
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" \
+    2>"$scratch/xvfb.log" &
+  started+=($!)
+  for _ in $(seq 600); do
+    [ -s "$scratch/display" ] && break
+    sleep 0.05
+  done
+  [ -s "$scratch/display" ] || {
+    cat "$scratch/xvfb.log" >&2
+    return 1
+  }
+  DISPLAY=:$(head -n1 "$scratch/display")
+  export DISPLAY
+}
