@@ -179,6 +179,7 @@ struct Model {
 // The file under test.
 
 struct FileState {
+  bool exists = false;
   std::string bytes;
   ino_t inode = 0;
   std::int64_t modified = 0;
@@ -197,10 +198,25 @@ class Harness {
 
   void Start(std::string_view bytes) { scratch_.Put("q.rcq", bytes); }
 
+  // Changes behind the service's back. The parse it keeps is dropped: a file deleted here may
+  // give its inode number to the next one made, with the same size and timestamp tick, which
+  // no status check can tell apart. That detection is tested on its own; here the reads and
+  // writes that follow matter.
+  void Replace(std::string_view bytes) {
+    Start(bytes);
+    win::profile_detail::SetCacheSettleTimeForTesting(0);
+  }
+  void Remove() {
+    ::unlink(file_.c_str());
+    win::profile_detail::SetCacheSettleTimeForTesting(0);
+  }
+
   FileState Current() const {
     FileState state;
     const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) return state;
     if (fd < 0) recallix::fuzz::Fail("open", file_);
+    state.exists = true;
     struct stat st {};
     ::fstat(fd, &st);
     state.inode = st.st_ino;
@@ -214,8 +230,9 @@ class Harness {
     return state;
   }
 
-  // Nothing but the file may stand in the directory: no temporary file left behind.
-  void CheckAlone() const {
+  // Nothing but the file, if it exists, may stand in the directory: no temporary file left
+  // behind.
+  void CheckAlone(bool exists) const {
     std::set<std::string> names;
     if (DIR* d = ::opendir(scratch_.Path().c_str())) {
       while (const dirent* e = ::readdir(d)) names.insert(e->d_name);
@@ -223,7 +240,9 @@ class Harness {
     }
     std::string listing;
     for (const std::string& n : names) listing += n + " ";
-    FUZZ_CHECK((names == std::set<std::string>{".", "..", "q.rcq"}), "directory holds " + listing);
+    const std::set<std::string> expected =
+        exists ? std::set<std::string>{".", "..", "q.rcq"} : std::set<std::string>{".", ".."};
+    FUZZ_CHECK(names == expected, "directory holds " + listing);
   }
 
  private:
@@ -346,22 +365,23 @@ void CheckWrite(const Model& model, const FileState& before, const std::string& 
   const win::BOOL result = win::WritePrivateProfileString(
       section.c_str(), key.c_str(), nullValue ? nullptr : value.c_str(), harness.File());
   const FileState after = harness.Current();
-  harness.CheckAlone();
+  harness.CheckAlone(after.exists);
   const std::optional<std::string> expected =
       nullValue ? std::nullopt : model.Written(section, key, value);
   const std::string what = "write [" + Shown(section) + "] " + Shown(key) + "=" + Shown(value);
 
   if (result == 0) {
     FUZZ_CHECK(!expected, what + " refused; expected\n" + Shown(expected.value_or("")));
-    FUZZ_CHECK(after.bytes == before.bytes && after.inode == before.inode &&
-                   after.modified == before.modified,
+    FUZZ_CHECK(after.exists == before.exists && after.bytes == before.bytes &&
+                   after.inode == before.inode && after.modified == before.modified,
                what + " refused but the file changed");
     return;
   }
   FUZZ_CHECK(expected, what + " succeeded; expected a refusal");
   FUZZ_CHECK(after.bytes == *expected, what + " gave\n" + Shown(after.bytes) + "\nexpected\n" +
                                            Shown(*expected) + "\nfrom\n" + Shown(before.bytes));
-  if (after.bytes == before.bytes) {
+  FUZZ_CHECK(after.exists, what + " succeeded but left no file");
+  if (before.exists && after.bytes == before.bytes) {
     FUZZ_CHECK(after.inode == before.inode && after.modified == before.modified,
                what + " changed no byte but replaced the file");
   }
@@ -408,6 +428,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Model model(before.bytes);
     const auto names = model.Names();
     const std::uint8_t code = in.Byte();
+    // Between calls an editor may save another content, or the file may be deleted; a write
+    // then starts from what is there, or makes the file anew.
+    if (code == 0xE0) {
+      harness.Replace(in.Text(4096));
+      continue;
+    }
+    if (code == 0xE1) {
+      harness.Remove();
+      continue;
+    }
     const auto* known = names.empty() ? nullptr : &names[in.Byte() % names.size()];
     const std::string section = Name(in, code & 4, known ? &known->first : nullptr);
     const std::string key =
