@@ -9,6 +9,7 @@
 #include "drill/drilldialogs.h"
 #include "drill/drillloop.h"
 #include "drill/drillmessages.h"
+#include "drill_fixture.h"
 #include "options/optionsmessages.h"
 #include "platform/owl.h"
 #include "platform/random.h"
@@ -22,29 +23,10 @@
 namespace recallix {
 namespace {
 
+using testing::SteppingClock;
+using testing::TestApplication;
 using win::testing::Modal;
 using win::testing::ModalKind;
-
-// Every reading is one hundredth later than the one before, so draws are repeatable and a
-// wait for the clock always ends.
-class SteppingClock : public win::Clock {
- public:
-  win::TimeOfDay Now() override {
-    ++ticks_;
-    return {static_cast<int>(ticks_ / 360000 % 24), static_cast<int>(ticks_ / 6000 % 60),
-            static_cast<int>(ticks_ / 100 % 60), static_cast<int>(ticks_ % 100)};
-  }
-  void Sleep(std::chrono::microseconds) override {}
-
- private:
-  long ticks_ = 0;
-};
-
-class TestApplication : public win::TApplication {
- public:
-  TestApplication() : TApplication("Recallix", recallix::Instance()) {}
-  void InitMainWindow() override {}
-};
 
 // Entries "Question n" / "Answer n" for the odd n up to `maximum`.
 std::string Entries(int maximum) {

@@ -16,6 +16,7 @@
 
 #include "drill/drillloop.h"
 #include "drill/drillmessages.h"
+#include "drill_fixture.h"
 #include "platform/owl.h"
 #include "platform/random.h"
 #include "platform/testseam.h"
@@ -35,30 +36,11 @@ namespace recallix {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::SteppingClock;
+using testing::TestApplication;
 using win::testing::MessageRecord;
 using win::testing::Modal;
 using win::testing::ModalKind;
-
-// Every reading one hundredth after the one before: repeatable draws, and a wait for the
-// clock always ends.
-class SteppingClock : public win::Clock {
- public:
-  win::TimeOfDay Now() override {
-    ++ticks_;
-    return {static_cast<int>(ticks_ / 360000 % 24), static_cast<int>(ticks_ / 6000 % 60),
-            static_cast<int>(ticks_ / 100 % 60), static_cast<int>(ticks_ % 100)};
-  }
-  void Sleep(std::chrono::microseconds) override {}
-
- private:
-  long ticks_ = 0;
-};
-
-class TestApplication : public win::TApplication {
- public:
-  TestApplication() : TApplication("Recallix", recallix::Instance()) {}
-  void InitMainWindow() override {}
-};
 
 MessageRecord Record(const win::Message& m) { return {nullptr, m.caption, m.text, m.style}; }
 
