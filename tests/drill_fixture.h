@@ -1,11 +1,19 @@
-// What the tests that act out a drill share: a clock that moves on at every reading, and an
-// application object without a main window for the dialogs to belong to.
+// What the tests that act out a drill share: a clock that moves on at every reading, an
+// application object without a main window for the dialogs to belong to, and a fixture that
+// holds both with the main window, the test seam and the question file.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <functional>
+#include <string>
 
 #include "platform/owl.h"
 #include "platform/random.h"
+#include "platform/testseam.h"
+#include "platform/user.h"
+#include "question_file_fixture.h"
 #include "resources/resources.h"
 
 namespace recallix::testing {
@@ -29,6 +37,45 @@ class TestApplication : public win::TApplication {
  public:
   TestApplication() : TApplication("Recallix", recallix::Instance()) {}
   void InitMainWindow() override {}
+};
+
+// Dialog base units fixed at 8 and 16, the stepping clock in place, and the main window made;
+// at the end every modal a test expected must have come up.
+class DrillFixture : public QuestionFileTest {
+ protected:
+  void SetUp() override {
+    QuestionFileTest::SetUp();
+    win::SetDialogBaseUnits(8, 16);
+    win::SetClock(&clock_);
+    main_.Create();
+  }
+  void TearDown() override {
+    for (const std::string& failure : seam_.Failures()) ADD_FAILURE() << failure;
+    EXPECT_EQ(seam_.Pending(), 0u) << "the drill ended before every expected modal came up";
+    win::SetClock(nullptr);
+    win::SetDialogBaseUnits(0, 0);
+    QuestionFileTest::TearDown();
+  }
+
+  // The file dialog, answered with the question file.
+  void ExpectOpen() {
+    seam_.Expect([this](win::testing::Modal& m) {
+      ASSERT_EQ(m.Kind(), win::testing::ModalKind::FileDialog);
+      m.ChooseFile(file_.string());
+    });
+  }
+  // The dialog made from template `name`, answered by `act`.
+  void ExpectDialog(const char* name, std::function<void(win::testing::Modal&)> act) {
+    seam_.Expect([name, act](win::testing::Modal& m) {
+      ASSERT_EQ(m.TemplateName(), name) << m.Caption() << " / " << m.Text();
+      act(m);
+    });
+  }
+
+  TestApplication app_;
+  win::TWindow main_{nullptr, "Recallix"};
+  win::testing::Seam seam_;
+  SteppingClock clock_;
 };
 
 }  // namespace recallix::testing

@@ -23,8 +23,6 @@
 namespace recallix {
 namespace {
 
-using testing::SteppingClock;
-using testing::TestApplication;
 using win::testing::Modal;
 using win::testing::ModalKind;
 
@@ -62,29 +60,13 @@ int NumberShown(const std::string& text) {
   return blank == std::string::npos ? 0 : std::atoi(text.c_str() + blank + 1);
 }
 
-class DrillTest : public testing::QuestionFileTest {
+class DrillTest : public testing::DrillFixture {
  protected:
   void SetUp() override {
-    QuestionFileTest::SetUp();
-    win::SetDialogBaseUnits(8, 16);
-    win::SetClock(&clock_);
-    main_.Create();
+    DrillFixture::SetUp();
     main_.Show(win::SW_SHOWNORMAL);
   }
-  void TearDown() override {
-    for (const std::string& failure : seam_.Failures()) ADD_FAILURE() << failure;
-    EXPECT_EQ(seam_.Pending(), 0u) << "the drill ended before every expected dialog came up";
-    win::SetClock(nullptr);
-    win::SetDialogBaseUnits(0, 0);
-    QuestionFileTest::TearDown();
-  }
 
-  void ExpectOpen() {
-    seam_.Expect([this](Modal& m) {
-      ASSERT_EQ(m.Kind(), ModalKind::FileDialog);
-      m.ChooseFile(file_.string());
-    });
-  }
   void ExpectMessage(const char* caption, const char* text) {
     seam_.Expect([=](Modal& m) {
       EXPECT_EQ(m.Kind(), ModalKind::MessageBox);
@@ -96,12 +78,6 @@ class DrillTest : public testing::QuestionFileTest {
   template <typename Message>
   void ExpectMessage(const Message& message) {
     ExpectMessage(message.caption, message.text);
-  }
-  void ExpectDialog(const char* name, std::function<void(Modal&)> act) {
-    seam_.Expect([name, act](Modal& m) {
-      ASSERT_EQ(m.TemplateName(), name) << m.Caption() << " / " << m.Text();
-      act(m);
-    });
   }
   // A question and its answer: the question is answered with Enter, the answer by `act`.
   // `shown` receives the question number.
@@ -119,11 +95,6 @@ class DrillTest : public testing::QuestionFileTest {
   }
   static void Click(Modal& m, int id) { m.Click(id); }
   void Drill() { RunQuestionFile(main_); }
-
-  TestApplication app_;
-  win::TWindow main_{nullptr, "Recallix"};
-  win::testing::Seam seam_;
-  SteppingClock clock_;
 };
 
 TEST_F(DrillTest, AFileWithoutSettingsIsInitialisedDrilledAndSaved) {

@@ -36,8 +36,6 @@ namespace recallix {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::SteppingClock;
-using testing::TestApplication;
 using win::testing::MessageRecord;
 using win::testing::Modal;
 using win::testing::ModalKind;
@@ -50,44 +48,13 @@ const std::string kFile =
     "NoPriority=  1\nUseList=  0\nUseRange=  0\nLowRange=  1\nHighRange=  3\nFrequency= 50\n"
     "LastQuestionAdded=  1\nPriorityList=0000\n";
 
-class FileFaultTest : public testing::QuestionFileTest {
+class FileFaultTest : public testing::DrillFixture {
  protected:
-  void SetUp() override {
-    QuestionFileTest::SetUp();
-    win::SetDialogBaseUnits(8, 16);
-    win::SetClock(&clock_);
-    main_.Create();
-  }
-  void TearDown() override {
-    for (const std::string& failure : seam_.Failures()) ADD_FAILURE() << failure;
-    EXPECT_EQ(seam_.Pending(), 0u) << "the drill ended before every expected modal came up";
-    win::SetClock(nullptr);
-    win::SetDialogBaseUnits(0, 0);
-    QuestionFileTest::TearDown();
-  }
-
-  void ExpectOpen() {
-    seam_.Expect([this](Modal& m) {
-      ASSERT_EQ(m.Kind(), ModalKind::FileDialog);
-      m.ChooseFile(file_.string());
-    });
-  }
-  void ExpectDialog(const char* name, std::function<void(Modal&)> act) {
-    seam_.Expect([name, act](Modal& m) {
-      ASSERT_EQ(m.TemplateName(), name) << m.Caption() << " / " << m.Text();
-      act(m);
-    });
-  }
   void ExpectMessages(int count) {
     for (int i = 0; i < count; ++i) seam_.ExpectMessage();
   }
   // The messages shown, in order.
   std::vector<MessageRecord> Shown() const { return seam_.Messages(); }
-
-  TestApplication app_;
-  win::TWindow main_{nullptr, "Recallix"};
-  win::testing::Seam seam_;
-  SteppingClock clock_;
 };
 
 // What is left under the file's name once the drill is over.
