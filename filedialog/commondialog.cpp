@@ -1,5 +1,7 @@
 #include "filedialog/commondialog.h"
 
+#include <limits>
+
 namespace recallix {
 
 CommonDialog::CommonDialog(win::TWindowsObject* parent) : TDialog(parent, nullptr) {
@@ -16,7 +18,8 @@ int CommonDialog::RunModal() {
     if (code == 0) {
       result = win::IDCANCEL;
     } else {
-      result = -static_cast<int>(code & 0x7FFFFFFF);
+      // Every failure must come out negative, also a code without a 31-bit negation.
+      result = code > 0x7FFFFFFF ? std::numeric_limits<int>::min() : -static_cast<int>(code);
       Status = result;
     }
   }

@@ -1,5 +1,6 @@
 #include "questionfile/settings.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/profile.h"
@@ -40,6 +41,17 @@ bool WriteSettings(const PrioritySettings& s) {
   }
   if (!WriteStatusString()) written = false;
   return written;
+}
+
+// A PriorityList shorter than the file's questions (edited by hand) leaves NUL at their
+// positions. A NUL ends the value written at the save, so a question put on the list there
+// would be lost, and a disable would not take; such a question is plain until the user says
+// otherwise.
+void GiveEveryQuestionAStatus(OpenFileState& file) {
+  const int last = std::min<int>(file.MaximumQuestion, kStatusPositions - 1);
+  for (int i = 0; i <= last; ++i) {
+    if (file.StatusString[i] == '\0') file.StatusString[i] = kStatusPlain;
+  }
 }
 
 }  // namespace
@@ -84,6 +96,7 @@ void LoadPrioritySettings() {
   file.CheckingLoadedValues = 0;
   if (valid == 1) {
     file.CommittedSettings = loaded;
+    GiveEveryQuestionAStatus(file);
   } else {
     Show(kInitializationDataError);
     file.FileUsable = 0;

@@ -437,6 +437,8 @@ TEST_F(FileDialogTest, AFileThatDoesNotExistIsRefusedWhileTheDialogStaysOpen) {
       {"missing.rcq", At("missing.rcq"), "no file of this name"},
       {"nodir/a.rcq", At("nodir/a.rcq"), "no folder of this name"},
       {"A.RCQ", At("A.RCQ"), "no file of this name"},
+      // No extension is added, so "a" is not "a.rcq".
+      {"a", At("a"), "no file of this name"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);

@@ -150,6 +150,14 @@ const LoadCase kLoads[] = {
               "LastQuestionAdded=1\n"
               "PriorityList=01" +
               std::string(1022, '0') + "\n"},
+    {.name = "a PriorityList shorter than the questions: the questions after it are plain",
+     .before = kEntries +
+               "MaximumQuestion=5\n"
+               "NoPriority=1\nUseList=0\nUseRange=0\nLowRange=1\nHighRange=3\nFrequency=50\n"
+               "LastQuestionAdded=3\n"
+               "PriorityList=0001\n",
+     .committed = {1, 0, 0, 1, 3, 50, 3},
+     .status = "000100"},
     {.name = "a PriorityList of 1024 characters is read as its first 1023",
      .before = kEntries +
                "MaximumQuestion=5\n"
