@@ -13,7 +13,6 @@
 #include "questionfile/format.h"
 #include "questionfile/openfile.h"
 #include "questionfile/settings.h"
-#include "util/textbuffer.h"
 
 namespace recallix {
 
@@ -23,10 +22,8 @@ constexpr unsigned kEntrySize = 1024;
 
 // Reads entry n into `target` under its three-character key; an absent entry reads as "!".
 void ReadEntry(int n, char* target) {
-  TextBuffer key(3);
-  key.AppendInteger(static_cast<std::int16_t>(n), 3);
-  win::GetPrivateProfileString(kSection, key.Text(), "!", target, kEntrySize,
-                               OpenFile().QuestionFileName);
+  win::GetPrivateProfileString(kSection, EntryKey(static_cast<std::int16_t>(n)).c_str(), "!",
+                               target, kEntrySize, OpenFile().QuestionFileName);
 }
 
 bool IsMissing(const char* entry) { return entry[0] == '!'; }

@@ -2,9 +2,14 @@
 // out on the real widgets through the test seam, then the question file's bytes compared.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
+#include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "drill/drilldialogs.h"
 #include "drill/drillloop.h"
@@ -60,6 +65,27 @@ int NumberShown(const std::string& text) {
   return blank == std::string::npos ? 0 : std::atoi(text.c_str() + blank + 1);
 }
 
+// A dialog's caption with the rectangles of its window and of the controls `ids`.
+struct Frame {
+  std::string caption;
+  std::vector<std::array<int, 4>> rects;
+  bool operator==(const Frame&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Frame& f) {
+  out << '"' << f.caption << '"';
+  for (const auto& r : f.rects)
+    out << " (" << r[0] << ',' << r[1] << ' ' << r[2] << ',' << r[3] << ')';
+  return out;
+}
+Frame FrameOf(const Modal& m, std::initializer_list<int> ids) {
+  auto corners = [](const win::RECT& r) {
+    return std::array<int, 4>{r.left, r.top, r.right, r.bottom};
+  };
+  Frame f{m.Caption(), {corners(m.WindowRect())}};
+  for (int id : ids) f.rects.push_back(corners(m.ControlRect(id)));
+  return f;
+}
+
 class DrillTest : public testing::DrillFixture {
  protected:
   void SetUp() override {
@@ -78,6 +104,15 @@ class DrillTest : public testing::DrillFixture {
   template <typename Message>
   void ExpectMessage(const Message& message) {
     ExpectMessage(message.caption, message.text);
+  }
+  // The message, with the question file holding `bytes` while it is shown.
+  void ExpectMessageOnFile(const win::Message& message, const std::string& bytes) {
+    seam_.Expect([this, message, bytes](Modal& m) {
+      EXPECT_EQ(m.Caption(), message.caption);
+      EXPECT_EQ(m.Text(), message.text);
+      EXPECT_EQ(testing::ReadBytes(file_), bytes) << "while \"" << message.text << "\" is shown";
+      m.Click(win::IDOK);
+    });
   }
   // A question and its answer: the question is answered with Enter, the answer by `act`.
   // `shown` receives the question number.
@@ -126,20 +161,39 @@ TEST_F(DrillTest, ACancelledFileDialogLoadsAndWritesNothing) {
 }
 
 TEST_F(DrillTest, AddToPriorityListPutsTheQuestionOnTheListAndMakesItTheLastAdded) {
-  Settings s;
-  s.priorityList = "0000";
-  testing::WriteBytes(file_, Entries(3) + SettingsLines(s));
-  int shown = 0;
-  ExpectOpen();
-  ExpectQuestionAndAnswer([](Modal& m) { m.Click(106); }, &shown);
-  ExpectQuestionAndAnswer([](Modal& m) { m.Click(win::IDCANCEL); });
-  Drill();
-  EXPECT_TRUE(seam_.Messages().empty());
-  ASSERT_TRUE(shown == 1 || shown == 3) << shown;
-  s.priorityList[static_cast<std::size_t>(shown)] = '1';
-  const std::string last = "  " + std::to_string(shown);
-  s.lastQuestionAdded = last.c_str();
-  EXPECT_EQ(testing::ReadBytes(file_), Entries(3) + SettingsLines(s));
+  struct Case {
+    const char* name;
+    const char* priorityList;
+    const char* lastQuestionAdded;
+  };
+  const Case cases[] = {
+      {"either question, off the list", "0000", "  1"},
+      // Only question 3 can be asked; it stays on the list and becomes the last one added.
+      {"question on the list already", "0201", "  1"},
+  };
+  for (const Case& c : cases) {
+    seam_.Clear();
+    OpenFile() = {};
+    UseFile(file_);
+    Settings s;
+    s.priorityList = c.priorityList;
+    s.lastQuestionAdded = c.lastQuestionAdded;
+    testing::WriteBytes(file_, Entries(3) + SettingsLines(s));
+    int shown = 0;
+    ExpectOpen();
+    ExpectQuestionAndAnswer([](Modal& m) { m.Click(106); }, &shown);
+    ExpectQuestionAndAnswer([](Modal& m) { m.Click(win::IDCANCEL); });
+    Drill();
+    EXPECT_TRUE(seam_.Messages().empty()) << c.name;
+    ASSERT_TRUE(shown == 1 || shown == 3) << c.name << ": " << shown;
+    EXPECT_NE(s.priorityList[static_cast<std::size_t>(shown)], '2') << c.name;
+    s.priorityList[static_cast<std::size_t>(shown)] = '1';
+    const std::string last = "  " + std::to_string(shown);
+    s.lastQuestionAdded = last.c_str();
+    EXPECT_EQ(testing::ReadBytes(file_), Entries(3) + SettingsLines(s)) << c.name;
+    for (const std::string& failure : seam_.Failures()) ADD_FAILURE() << c.name << ": " << failure;
+  }
+  seam_.Clear();
 }
 
 TEST_F(DrillTest, DisableInTheEqualModeTakesTheQuestionOutOfTheDrill) {
@@ -176,6 +230,9 @@ TEST_F(DrillTest, DisablingTheOnlyQuestionOfItsSideIsRefused) {
       {"range mode, only question outside",
        {"  0", "  0", "  1", "  1", "  3", "  1", "  1", "010000"},
        5},
+      {"range mode, only question outside, on the list",
+       {"  0", "  0", "  1", "  1", "  3", "  1", "  1", "000001"},
+       5},
   };
   for (Case& c : cases) {
     seam_.Clear();
@@ -197,20 +254,31 @@ TEST_F(DrillTest, DisablingTheOnlyQuestionOfItsSideIsRefused) {
 }
 
 TEST_F(DrillTest, ShowTheQuestionAgainRepeatsBothTextsWithoutReadingTheFile) {
-  // Question 3 is disabled, so question 1 is the one asked.
+  // Question 3 is disabled, so question 1 is the one asked. Its text is longer than the
+  // answer's, so a layout measured on any other text comes out another height.
   Settings s;
   s.priorityList = "0002";
-  testing::WriteBytes(file_, Entries(3) + SettingsLines(s));
+  const std::string question = "Question 1 " + std::string(120, 'q');
+  testing::WriteBytes(file_, "[RECALLIX]\nMaximumQuestion=3\n1=" + question +
+                                 "\n2=Answer 1\n3=Question 3\n4=Answer 3\n" + SettingsLines(s));
+  auto first = std::make_shared<Frame>();
   ExpectOpen();
-  ExpectQuestionAndAnswer([this, s](Modal& m) {
+  ExpectDialog("DIALOG_QUESTION", [first, question](Modal& m) {
+    EXPECT_EQ(m.ControlText(20), question);
+    *first = FrameOf(m, {20, 21, 22, 1});
+    m.PressEnter();
+  });
+  ExpectDialog("DIALOG_ANSWER", [this, s](Modal& m) {
     // Edited meanwhile in a text editor: the texts already read are shown again.
     testing::WriteBytes(file_,
                         "[RECALLIX]\nMaximumQuestion=3\n1=Changed\n2=Changed\n" + SettingsLines(s));
     m.Click(105);
   });
   for (int i = 0; i < 3; ++i) {
-    ExpectDialog("DIALOG_QUESTION", [](Modal& m) {
-      EXPECT_EQ(m.ControlText(20), "Question 1");
+    ExpectDialog("DIALOG_QUESTION", [first, question](Modal& m) {
+      EXPECT_EQ(m.ControlText(20), question);
+      // The same caption, window and control rectangles as the first time.
+      EXPECT_EQ(FrameOf(m, {20, 21, 22, 1}), *first);
       m.PressEscape();  // the answer still follows
     });
     ExpectDialog("DIALOG_ANSWER", [i](Modal& m) {
@@ -270,6 +338,29 @@ TEST_F(DrillTest, MissingQuestionsAreSkippedAndAFileOfNothingButMissingOnesIsLef
   EXPECT_EQ(testing::ReadBytes(file_), nothing);
 }
 
+TEST_F(DrillTest, EntriesPresentWithAnEmptyValueAreShownAsEmptyTexts) {
+  // Question 3 is disabled: question 1, whose entries are empty, is the only one to ask.
+  Settings s;
+  s.priorityList = "0002";
+  const std::string content =
+      "[RECALLIX]\nMaximumQuestion=3\n1=\n2=\n3=Question 3\n4=Answer 3\n" + SettingsLines(s);
+  testing::WriteBytes(file_, content);
+  ExpectOpen();
+  for (int i = 0; i < 2; ++i) {
+    ExpectDialog("DIALOG_QUESTION", [](Modal& m) {
+      EXPECT_EQ(m.ControlText(20), "");
+      m.PressEnter();
+    });
+    ExpectDialog("DIALOG_ANSWER", [i](Modal& m) {
+      EXPECT_EQ(m.ControlText(104), "");
+      m.Click(i == 0 ? win::IDOK : win::IDCANCEL);
+    });
+  }
+  Drill();
+  EXPECT_TRUE(seam_.Messages().empty());  // neither skipped nor reported missing
+  EXPECT_EQ(testing::ReadBytes(file_), content);
+}
+
 TEST_F(DrillTest, AFileThatFailsLoadingKeepsItsOwnSettings) {
   // Frequency 0 is refused; the settings in force belong to no file and must not be written.
   Settings s{"  0", "  1", "  0", "  1", "  3", "  0", "  3", "0001"};
@@ -309,6 +400,37 @@ TEST_F(DrillTest, QuestionAndAnswerTextsAreShownAsPlainText) {
     // Transferred back byte for byte.
     EXPECT_STREQ(OpenFile().DialogTextBuffer, c.bytes);
   }
+}
+
+TEST_F(DrillTest, OnlyTheDefaultButtonOfTheAnswerTransfersItsTextBack) {
+  struct Case {
+    int button;
+    const char* buffer;  // DialogTextBuffer once the dialog has closed
+  };
+  const Case cases[] = {
+      {win::IDOK, "Changed on screen"}, {105, "Answer 1"}, {106, "Answer 1"}, {109, "Answer 1"},
+      {win::IDCANCEL, "Answer 1"},
+  };
+  for (const Case& c : cases) {
+    // Question 1 of three is being answered, in the equal mode, so 106 and 109 are accepted.
+    OpenFileState& file = OpenFile();
+    file.MaximumQuestion = 3;
+    file.LoadedSettings = file.CommittedSettings = DefaultPrioritySettings;
+    FillOptionsTransfer(file.OptionsTransfer, file.CommittedSettings);
+    std::strcpy(file.StatusString, "0000");
+    file.CurrentEntry = 2;
+    std::memset(file.AnswerText, 0, kEntryTextSize);
+    std::strcpy(file.AnswerText, "Answer 1");
+    seam_.Expect([&](Modal& m) {
+      win::SetWindowText(win::GetDlgItem(m.Handle(), 104), "Changed on screen");
+      EXPECT_EQ(m.ControlText(104), "Changed on screen");
+      m.Click(c.button);
+    });
+    ShowAnswer(file.AnswerText, &main_);
+    EXPECT_EQ(file.LastDialogResult, c.button);
+    EXPECT_STREQ(file.DialogTextBuffer, c.buffer) << c.button;
+  }
+  EXPECT_TRUE(seam_.Messages().empty());
 }
 
 // Worked values at base units 8 and 16: the dialog at (62, 62), 526 pixels wide.
@@ -352,10 +474,27 @@ TEST_F(DrillTest, QuestionAndAnswerDialogsAreSizedToTheirText) {
     ShowQuestion(OpenFile().QuestionText, &main_);
     seam_.Expect([&](Modal& m) {
       frame(m.WindowRect(), c.answerHeight);
-      EXPECT_EQ(m.ControlRect(104).bottom - m.ControlRect(104).top, c.textHeight);
-      const std::pair<int, int> rows[] = {{1, c.answerRowY},   {106, c.answerRowY}, {107, c.iconY},
-                                          {105, c.secondRowY}, {109, c.secondRowY}, {2, c.exitY}};
-      for (auto [id, y] : rows) EXPECT_EQ(m.ControlRect(id).top, y) << id << " at " << c.length;
+      const win::RECT text = m.ControlRect(104);
+      EXPECT_EQ(text.left, 12);
+      EXPECT_EQ(text.top, 12);
+      EXPECT_EQ(text.right - text.left, 492);
+      EXPECT_EQ(text.bottom - text.top, c.textHeight) << c.length;
+      // x and y as moved; width and height as made from the template.
+      struct Place {
+        int id, x, y, width, height;
+      };
+      const Place places[] = {
+          {1, 12, c.answerRowY, 208, 28},    {106, 290, c.answerRowY, 208, 28},
+          {107, 240, c.iconY, 32, 32},       {105, 12, c.secondRowY, 208, 28},
+          {109, 290, c.secondRowY, 208, 28}, {2, 12, c.exitY, 488, 28},
+      };
+      for (const Place& p : places) {
+        const win::RECT r = m.ControlRect(p.id);
+        EXPECT_EQ(r.left, p.x) << p.id;
+        EXPECT_EQ(r.top, p.y) << p.id << " at " << c.length;
+        EXPECT_EQ(r.right - r.left, p.width) << p.id;
+        EXPECT_EQ(r.bottom - r.top, p.height) << p.id;
+      }
       m.PressEscape();
     });
     ShowAnswer(OpenFile().AnswerText, &main_);
@@ -382,9 +521,13 @@ class OptionsTest : public DrillTest {
   void DrillWithOptions(const std::function<void()>& queue) {
     ExpectOpen();
     ExpectDialog("DIALOG_QUESTION", [](Modal& m) {
+      const std::string question = m.ControlText(20);
+      EXPECT_EQ(question.rfind("Question ", 0), 0u) << question;
       m.Click(21);
-      EXPECT_TRUE(m.IsOpen());
-      EXPECT_EQ(m.FocusedId(), win::IDOK);  // back on "Display The Answer"
+      // Still open, on the same question, with the focus on "Display The Answer".
+      ASSERT_TRUE(m.IsOpen());
+      EXPECT_EQ(m.ControlText(20), question);
+      EXPECT_EQ(m.FocusedId(), win::IDOK);
       m.PressEnter();
     });
     queue();
@@ -394,11 +537,42 @@ class OptionsTest : public DrillTest {
 };
 
 TEST_F(OptionsTest, InvalidInputIsReportedAndTheDialogReopensWithTheSettingsInForce) {
-  Settings s;
-  s.priorityList = "0000";
-  testing::WriteBytes(file_, Entries(3) + SettingsLines(s));
-  DrillWithOptions([this] {
-    ExpectDialog("DIALOG_SETUPPRIORITY", [](Modal& m) {
+  struct Case {
+    const char* name;
+    const char* priorityList;
+    std::function<void(Modal&)> enter;
+    std::vector<const win::Message*> messages;  // up to the reopening
+    const char* priorityListAfter;
+  };
+  const Case cases[] = {
+      {"letters in From Question",
+       "0000",
+       [](Modal& m) {
+         m.Click(122);
+         m.Type(123, "abc");
+       },
+       {&kLowRangeError},
+       "0000"},
+      // Question 3 is enabled off the list, so only the emptied list stands in the way.
+      {"list mode with the list just cleared",
+       "0100",
+       [](Modal& m) {
+         m.Click(121);
+         m.Type(125, "20");
+         m.Click(126);
+       },
+       {&kListCleared, &kEmptyPriorityList},
+       "0000"},
+  };
+  for (const Case& c : cases) {
+    seam_.Clear();
+    OpenFile() = {};
+    UseFile(file_);
+    Settings s;
+    s.priorityList = c.priorityList;
+    testing::WriteBytes(file_, Entries(3) + SettingsLines(s));
+    // The settings in force: the equal mode with the range 1 to 3 and the frequency 50.
+    auto expectInForce = [](Modal& m) {
       EXPECT_EQ(m.Caption(), "Priority List Options");
       EXPECT_TRUE(m.IsChecked(120));
       EXPECT_FALSE(m.IsChecked(121));
@@ -406,50 +580,72 @@ TEST_F(OptionsTest, InvalidInputIsReportedAndTheDialogReopensWithTheSettingsInFo
       EXPECT_EQ(m.ControlText(123), "1");
       EXPECT_EQ(m.ControlText(124), "3");
       EXPECT_EQ(m.ControlText(125), "50");
-      m.Click(122);
-      m.Type(123, "abc");
-      m.Click(win::IDOK);
+    };
+    DrillWithOptions([&] {
+      ExpectDialog("DIALOG_SETUPPRIORITY", [&](Modal& m) {
+        expectInForce(m);
+        c.enter(m);
+        m.Click(win::IDOK);
+      });
+      for (const win::Message* message : c.messages) ExpectMessage(*message);
+      // Not the rejected entries: the mode and the numbers as they were first shown.
+      ExpectDialog("DIALOG_SETUPPRIORITY", [&](Modal& m) {
+        expectInForce(m);
+        m.Click(win::IDCANCEL);
+      });
+      ExpectMessage(kSettingsRetained);
     });
-    ExpectMessage(kLowRangeError);
-    ExpectDialog("DIALOG_SETUPPRIORITY", [](Modal& m) {
-      EXPECT_TRUE(m.IsChecked(120));  // the previous mode, not the rejected one
-      EXPECT_EQ(m.ControlText(123), "1");
-      m.Click(win::IDCANCEL);
-    });
-    ExpectMessage(kSettingsRetained);
-  });
-  EXPECT_EQ(testing::ReadBytes(file_), Entries(3) + SettingsLines(s));
+    s.priorityList = c.priorityListAfter;
+    EXPECT_EQ(testing::ReadBytes(file_), Entries(3) + SettingsLines(s)) << c.name;
+    for (const std::string& failure : seam_.Failures()) ADD_FAILURE() << c.name << ": " << failure;
+  }
+  seam_.Clear();
 }
 
 TEST_F(OptionsTest, AcceptedValuesInEveryWrittenFormBecomeTheSettingsSaved) {
-  const char* forms[] = {"5", " 5", "+5", "005", "$5"};
-  for (const char* form : forms) {
+  struct Case {
+    int field;  // where the form of 5 is typed: "From Question" or "To Question"
+    const char* form;
+  };
+  std::vector<Case> cases;
+  for (int field : {123, 124}) {
+    for (const char* form : {"5", " 5", "+5", "005", "$5"}) cases.push_back({field, form});
+  }
+  for (const Case& c : cases) {
     seam_.Clear();
     OpenFile() = {};
     UseFile(file_);
     Settings s;
     s.priorityList = "00000000";
     testing::WriteBytes(file_, Entries(7) + SettingsLines(s));
-    DrillWithOptions([this, form] {
-      ExpectDialog("DIALOG_SETUPPRIORITY", [form](Modal& m) {
+    // The range 5 to 7, or 3 to 5, with the 5 in the form of the case.
+    const bool low = c.field == 123;
+    DrillWithOptions([&] {
+      ExpectDialog("DIALOG_SETUPPRIORITY", [&](Modal& m) {
         m.Click(122);
-        m.Type(124, form);
-        m.Type(125, "123");  // two characters fit
+        // Three characters fit in either range field, two in the frequency.
+        for (int id : {123, 124}) {
+          m.Type(id, "1234");
+          EXPECT_EQ(m.ControlText(id), "123") << id;
+        }
+        m.Type(125, "123");
         EXPECT_EQ(m.ControlText(125), "12");
-        m.Type(123, "1234");
-        EXPECT_EQ(m.ControlText(123), "123");
-        m.Type(123, "3");
+        m.Type(123, low ? c.form : "3");
+        m.Type(124, low ? "7" : c.form);
         m.Click(win::IDOK);
       });
     });
     Settings saved = s;
     saved.noPriority = "  0";
     saved.useRange = "  1";
-    saved.lowRange = "  3";
-    saved.highRange = "  5";
+    saved.lowRange = low ? "  5" : "  3";
+    saved.highRange = low ? "  7" : "  5";
     saved.frequency = " 12";
-    EXPECT_EQ(testing::ReadBytes(file_), Entries(7) + SettingsLines(saved)) << form;
-    for (const std::string& failure : seam_.Failures()) ADD_FAILURE() << form << ": " << failure;
+    EXPECT_EQ(testing::ReadBytes(file_), Entries(7) + SettingsLines(saved))
+        << c.field << " '" << c.form << "'";
+    for (const std::string& failure : seam_.Failures()) {
+      ADD_FAILURE() << c.field << " '" << c.form << "': " << failure;
+    }
   }
   seam_.Clear();
 }
@@ -486,13 +682,12 @@ TEST_F(OptionsTest, ClearingTheListWritesItAtOnceAndCancelKeepsTheListMode) {
     m.Click(21);
     m.PressEnter();
   });
-  ExpectDialog("DIALOG_SETUPPRIORITY", [this, cleared](Modal& m) {
+  ExpectDialog("DIALOG_SETUPPRIORITY", [](Modal& m) {
     EXPECT_TRUE(m.IsChecked(121));
     m.Click(126);
-    EXPECT_EQ(testing::ReadBytes(file_), Entries(7) + SettingsLines(cleared));
     m.Click(win::IDCANCEL);
   });
-  ExpectMessage(kListCleared);
+  ExpectMessageOnFile(kListCleared, Entries(7) + SettingsLines(cleared));
   ExpectMessage(kSettingsRetained);
   for (int i = 0; i < 3; ++i) {
     ExpectDialog("DIALOG_ANSWER", [i](Modal& m) { m.Click(i < 2 ? win::IDOK : win::IDCANCEL); });
@@ -509,20 +704,28 @@ TEST_F(OptionsTest, ClearingTheListWritesItAtOnceAndCancelKeepsTheListMode) {
 }
 
 TEST_F(OptionsTest, ReenablingWritesTheListAtOnceEvenWhenNothingIsDisabled) {
+  // Questions 1 and 3 disabled, 3 on the list; position 6 lies past MaximumQuestion.
   Settings s;
-  s.priorityList = "00002";
-  testing::WriteBytes(file_, Entries(3) + SettingsLines(s));
-  DrillWithOptions([this] {
-    ExpectDialog("DIALOG_SETUPPRIORITY", [](Modal& m) {
+  s.priorityList = "0203002";
+  testing::WriteBytes(file_, Entries(5) + SettingsLines(s));
+  Settings reenabled = s;
+  reenabled.priorityList = "0001002";  // "2" -> "0", "3" -> "1", up to MaximumQuestion only
+  const std::string written = Entries(5) + SettingsLines(reenabled);
+  DrillWithOptions([&] {
+    ExpectDialog("DIALOG_SETUPPRIORITY", [&](Modal& m) {
       m.Click(127);
+      // Nothing is disabled now. The file is made to hold another list, so that only a
+      // write can bring the one in memory back.
+      Settings edited = s;
+      edited.priorityList = "0333333";
+      testing::WriteBytes(file_, Entries(5) + SettingsLines(edited));
       m.Click(127);
       m.Click(win::IDOK);
     });
-    ExpectMessage(kQuestionsReenabled);
-    ExpectMessage(kQuestionsReenabled);
+    ExpectMessageOnFile(kQuestionsReenabled, written);
+    ExpectMessageOnFile(kQuestionsReenabled, written);
   });
-  // Only positions up to MaximumQuestion are rewritten.
-  EXPECT_EQ(testing::ReadBytes(file_), Entries(3) + SettingsLines(s));
+  EXPECT_EQ(testing::ReadBytes(file_), written);
 }
 
 }  // namespace

@@ -147,6 +147,26 @@ run_installed() {
   }
 }
 
+# Two copies at once: neither looks for the other, each shows its own main window and ends
+# by its own File | Exit.
+run_two_copies() {
+  local prefix=$1 copies=() windows=() i
+  for i in 1 2; do
+    (cd "$scratch" && exec "$prefix/bin/recallix") >"$scratch/copy-$i.log" 2>&1 &
+    copies+=($!)
+    started+=($!)
+  done
+  for i in 0 1; do
+    windows+=("$(timeout 30 xdotool search --sync --all --onlyvisible --pid "${copies[i]}" \
+      --name '^Recallix \[tm\] 2\.0$')") || fail "copy $((i + 1)) showed no main window"
+  done
+  [ "${windows[0]}" != "${windows[1]}" ] || fail "the two copies share one main window"
+  for i in 0 1; do
+    xdotool windowfocus --sync "${windows[i]}" key alt+f x
+    wait_until 20 ended "${copies[i]}" || fail "copy $((i + 1)) did not end by File | Exit"
+  done
+}
+
 scratch_display || fail "Xvfb did not start"
 
 # 1 and 2: cmake --install, then the whole tree moved elsewhere.
@@ -155,6 +175,7 @@ cmake --install "$build" --prefix "$scratch/first" >"$scratch/install.log" ||
 check_tree "$scratch/first" install
 mv "$scratch/first" "$scratch/moved"
 run_installed "$scratch/moved" moved
+run_two_copies "$scratch/moved"
 
 # 3: the Debian package.
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/deb" >"$scratch/cpack.log" 2>&1 || {
