@@ -33,7 +33,8 @@ QWidget* MakeControl(const ControlTemplate& c, QWidget* parent) {
       if (kind == SS_ICON) {
         auto* label = new QLabel(parent);
         label->setPixmap(
-            PixmapOf(LoadIcon(GetApplication() ? GetApplication()->Instance : nullptr, c.text)));
+            PixmapOf(LoadIcon(GetApplication() ? GetApplication()->Instance : nullptr, c.text),
+                     parent->devicePixelRatioF()));
         label->setAccessibleName(QStringLiteral("Recallix icon"));
         return label;
       }

@@ -190,7 +190,7 @@ bool TWindow::Create() {
   HWindow = handle;
   SetWidgetText(frame, QByteArray::fromStdString(Attr.Title));
   frame->setObjectName(QString::fromLatin1(wc.lpszClassName ? wc.lpszClassName : ""));
-  if (wc.hIcon) frame->setWindowIcon(QIcon(PixmapOf(wc.hIcon)));
+  if (wc.hIcon) frame->setWindowIcon(IconOf(wc.hIcon));
   auto* client = new QWidget(frame);
   client->setAutoFillBackground(true);
   client->setBackgroundRole(BackgroundRole(wc.hbrBackground));

@@ -62,10 +62,14 @@ constexpr char kLoadedDirectoriesProperty[] = "loadedDirectories";
 
 }  // namespace win
 
+class QIcon;
 class QPixmap;
 namespace win {
-/// The picture of an icon resource; a null pixmap for null.
-QPixmap PixmapOf(HICON icon);
+/// The picture of an icon resource for a screen of `deviceRatio` device pixels per pixel,
+/// each pixel a block of device pixels; a null pixmap for null.
+QPixmap PixmapOf(HICON icon, double deviceRatio = 1);
+/// An icon resource at 1, 2, 4 and 8 times its size, for the desktop to take the one it needs.
+QIcon IconOf(HICON icon);
 /// Sets the text of any control or the caption of a top-level window, as plain text.
 void SetWidgetText(QWidget* widget, const QByteArray& raw);
 /// The text of a control or caption, byte for byte as the program set it unless the user

@@ -385,4 +385,28 @@ int CountPixels(HWND window, DWORD rgb) {
   return count;
 }
 
+namespace {
+Image ImageOf(const QImage& source) {
+  const QImage rgb = source.convertToFormat(QImage::Format_RGB32);
+  Image image;
+  image.width = rgb.width();
+  image.height = rgb.height();
+  image.pixels.reserve(static_cast<std::size_t>(image.width) * image.height);
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) image.pixels.push_back(rgb.pixel(x, y) & 0xFFFFFFu);
+  }
+  return image;
+}
+}  // namespace
+
+Image WindowImage(HWND window) {
+  QWidget* w = WidgetOf(window);
+  return w ? ImageOf(w->grab().toImage()) : Image{};
+}
+
+Image WindowIconImage(HWND window, int size) {
+  QWidget* w = WidgetOf(window);
+  return w ? ImageOf(w->windowIcon().pixmap(QSize(size, size), 1.0).toImage()) : Image{};
+}
+
 }  // namespace win::testing

@@ -149,4 +149,16 @@ void ResetColourScheme();
 /// How many pixels of the window's own rendering have exactly the colour `rgb`.
 int CountPixels(HWND window, DWORD rgb);
 
+/// A picture in device pixels, each as 0xRRGGBB, row by row.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<DWORD> pixels;
+  DWORD At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+};
+/// The window's own rendering as its screen shows it, in device pixels.
+Image WindowImage(HWND window);
+/// The picture that the window's icon gives the desktop for `size` x `size` device pixels.
+Image WindowIconImage(HWND window, int size);
+
 }  // namespace win::testing

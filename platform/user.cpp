@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -106,7 +107,28 @@ QString ToQString(const char* text) {
   return text ? ToQString(QByteArray(text, static_cast<qsizetype>(std::strlen(text)))) : QString();
 }
 
-QPixmap PixmapOf(HICON icon) { return icon ? QPixmap(icon->xpm) : QPixmap(); }
+QPixmap PixmapOf(HICON icon, double deviceRatio) {
+  if (icon == nullptr) return {};
+  const QPixmap source(icon->xpm);
+  const QSize device = (QSizeF(source.size()) * deviceRatio).toSize();
+  if (device == source.size() || device.isEmpty()) return source;
+  // The icon is pixel art: a smooth scaling would blur it on a high-density screen, so every
+  // pixel becomes a block of device pixels instead.
+  QPixmap scaled = source.scaled(device, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  scaled.setDevicePixelRatio(deviceRatio);
+  return scaled;
+}
+
+QIcon IconOf(HICON icon) {
+  QIcon result;
+  if (icon == nullptr) return result;
+  for (qreal factor : {1, 2, 4, 8}) {
+    QPixmap pixmap = PixmapOf(icon, factor);
+    pixmap.setDevicePixelRatio(1);  // each is a size of its own for the desktop to choose
+    result.addPixmap(pixmap);
+  }
+  return result;
+}
 
 void SetWidgetText(QWidget* widget, const QByteArray& raw) {
   if (widget == nullptr) return;
