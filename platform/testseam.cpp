@@ -61,6 +61,7 @@ class QtModal final : public Modal {
     }
     std::sort(controls.begin(), controls.end());
     std::vector<std::string> names;
+    names.reserve(controls.size());
     for (auto& [order, name] : controls) names.push_back(name);
     return names;
   }

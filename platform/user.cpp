@@ -109,7 +109,7 @@ QString ToQString(const char* text) {
 
 QPixmap PixmapOf(HICON icon, double deviceRatio) {
   if (icon == nullptr) return {};
-  const QPixmap source(icon->xpm);
+  QPixmap source(icon->xpm);
   const QSize device = (QSizeF(source.size()) * deviceRatio).toSize();
   if (device == source.size() || device.isEmpty()) return source;
   // The icon is pixel art: a smooth scaling would blur it on a high-density screen, so every
