@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 
 #include "platform/qtbridge.h"
@@ -295,6 +296,22 @@ bool ChooseMenuItem(HWND window, const std::string& popup, const std::string& it
   }
   return false;
 }
+
+void RunInLoop(std::function<void()> action) { QTimer::singleShot(0, std::move(action)); }
+
+void ProcessPendingEvents() { QCoreApplication::processEvents(); }
+
+struct LoopGuard::Timer {
+  QTimer timer;
+};
+
+LoopGuard::LoopGuard(int seconds, int code) : timer_(std::make_unique<Timer>()) {
+  timer_->timer.setSingleShot(true);
+  QObject::connect(&timer_->timer, &QTimer::timeout, [code] { QCoreApplication::exit(code); });
+  timer_->timer.start(std::chrono::seconds(seconds));
+}
+
+LoopGuard::~LoopGuard() = default;
 
 void PressKey(HWND window, UINT virtualKey) {
   QWidget* w = WidgetOf(window);

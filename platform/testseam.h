@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,25 @@ bool ChooseMenuItem(HWND window, const std::string& popup, const std::string& it
 void PressKey(HWND window, UINT virtualKey);
 /// A close request from the window manager to a top-level window.
 void RequestClose(HWND window);
+
+/// Runs `action` from the event loop as soon as one runs: the way a test acts inside the
+/// application's message loop.
+void RunInLoop(std::function<void()> action);
+/// Handles the events already waiting, such as a key just pressed.
+void ProcessPendingEvents();
+/// Ends the running event loop with `code` once `seconds` have passed, so that a loop nothing
+/// ends fails the test instead of hanging it; destroying the guard calls that off.
+class LoopGuard {
+ public:
+  LoopGuard(int seconds, int code);
+  ~LoopGuard();
+  LoopGuard(const LoopGuard&) = delete;
+  LoopGuard& operator=(const LoopGuard&) = delete;
+
+ private:
+  struct Timer;
+  std::unique_ptr<Timer> timer_;
+};
 
 /// Renders the window as it stands to a PNG file: a control as it is, a top-level window with
 /// its menu and a plain caption bar carrying its title. Returns false when the file cannot be

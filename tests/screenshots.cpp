@@ -3,7 +3,6 @@
 // and a drill of the science example with its question, answer and options dialog.
 //
 //   recallix-screenshots [directory]    (default: docs/screenshots of the source tree)
-#include <QTimer>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -71,7 +70,7 @@ int main(int argc, char** argv) {
     save(answer, "answer.png");
     answer.Click(2);
   });
-  QTimer::singleShot(0, [&] {
+  win::testing::RunInLoop([&] {
     saved = win::testing::SaveWindowImage(application.MainWindow->HWindow,
                                           picture("main-window.png")) &&
             saved;

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -132,11 +130,8 @@ class ShellTest : public ::testing::Test {
   // returns the exit code. A loop that nothing ends is left with kLoopLeftRunning.
   static int Run(win::TApplication& application, std::function<void()> inside,
                  int showState = win::SW_SHOWNORMAL) {
-    QTimer::singleShot(0, std::move(inside));
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(kLoopLeftRunning); });
-    guard.start(std::chrono::seconds(60));
+    win::testing::RunInLoop(std::move(inside));
+    const win::testing::LoopGuard guard(60, kLoopLeftRunning);
     return application.Run(showState);
   }
 
@@ -247,7 +242,7 @@ TEST_F(ShellTest, PressingF1DoesNothingOnlyTheMenuItemOpensTheIndex) {
     // Counted instead of starting the viewer: what matters is whether command 113 arrives.
     application.MainWindow->BindCommand(recallix::CM_SHOWHELPINDEX, [&] { ++indexCommands; });
     win::testing::PressKey(Main(), win::VK_F1);
-    QCoreApplication::processEvents();
+    win::testing::ProcessPendingEvents();
     EXPECT_EQ(indexCommands, 0);
     ASSERT_TRUE(win::testing::ChooseMenuItem(Main(), "&Help", "&Index\tF1"));
     EXPECT_EQ(indexCommands, 1);
