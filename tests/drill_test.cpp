@@ -130,6 +130,12 @@ class DrillTest : public testing::DrillFixture {
   }
   static void Click(Modal& m, int id) { m.Click(id); }
   void Drill() { RunQuestionFile(main_); }
+  // One case of a table: nothing expected or shown yet, the open file as at start-up.
+  void NewCase() {
+    seam_.Clear();
+    OpenFile() = {};
+    UseFile(file_);
+  }
 };
 
 TEST_F(DrillTest, AFileWithoutSettingsIsInitialisedDrilledAndSaved) {
@@ -172,9 +178,7 @@ TEST_F(DrillTest, AddToPriorityListPutsTheQuestionOnTheListAndMakesItTheLastAdde
       {"question on the list already", "0201", "  1"},
   };
   for (const Case& c : cases) {
-    seam_.Clear();
-    OpenFile() = {};
-    UseFile(file_);
+    NewCase();
     Settings s;
     s.priorityList = c.priorityList;
     s.lastQuestionAdded = c.lastQuestionAdded;
@@ -235,9 +239,7 @@ TEST_F(DrillTest, DisablingTheOnlyQuestionOfItsSideIsRefused) {
        5},
   };
   for (Case& c : cases) {
-    seam_.Clear();
-    OpenFile() = {};
-    UseFile(file_);
+    NewCase();
     testing::WriteBytes(file_, Entries(5) + SettingsLines(c.settings));
     int shown = 0;
     ExpectOpen();
@@ -326,9 +328,7 @@ TEST_F(DrillTest, MissingQuestionsAreSkippedAndAFileOfNothingButMissingOnesIsLef
   EXPECT_TRUE(seam_.Messages().empty());
 
   // Now nothing at all can be shown: the drill says so and leaves the file, saving it.
-  seam_.Clear();
-  OpenFile() = {};
-  UseFile(file_);
+  NewCase();
   const std::string nothing = "[RECALLIX]\nMaximumQuestion=3\n1=!draft\n3=!draft\n" +
                               SettingsLines(Settings{.priorityList = "0000"});
   testing::WriteBytes(file_, nothing);
@@ -565,9 +565,7 @@ TEST_F(OptionsTest, InvalidInputIsReportedAndTheDialogReopensWithTheSettingsInFo
        "0000"},
   };
   for (const Case& c : cases) {
-    seam_.Clear();
-    OpenFile() = {};
-    UseFile(file_);
+    NewCase();
     Settings s;
     s.priorityList = c.priorityList;
     testing::WriteBytes(file_, Entries(3) + SettingsLines(s));
@@ -612,9 +610,7 @@ TEST_F(OptionsTest, AcceptedValuesInEveryWrittenFormBecomeTheSettingsSaved) {
     for (const char* form : {"5", " 5", "+5", "005", "$5"}) cases.push_back({field, form});
   }
   for (const Case& c : cases) {
-    seam_.Clear();
-    OpenFile() = {};
-    UseFile(file_);
+    NewCase();
     Settings s;
     s.priorityList = "00000000";
     testing::WriteBytes(file_, Entries(7) + SettingsLines(s));
@@ -652,9 +648,7 @@ TEST_F(OptionsTest, AcceptedValuesInEveryWrittenFormBecomeTheSettingsSaved) {
 
 TEST_F(OptionsTest, ValuesWithSomethingAfterTheDigitsAreRefused) {
   for (const char* form : {"5 ", "5a"}) {
-    seam_.Clear();
-    OpenFile() = {};
-    UseFile(file_);
+    NewCase();
     testing::WriteBytes(file_, Entries(7) + SettingsLines(Settings{.priorityList = "00000000"}));
     DrillWithOptions([this, form] {
       ExpectDialog("DIALOG_SETUPPRIORITY", [form](Modal& m) {
