@@ -313,6 +313,30 @@ LoopGuard::LoopGuard(int seconds, int code) : timer_(std::make_unique<Timer>()) 
 
 LoopGuard::~LoopGuard() = default;
 
+struct ShowWatch::Filter : QObject {
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* window = qobject_cast<QMainWindow*>(watched);
+    if (event->type() == QEvent::Show && window != nullptr && window->isWindow() &&
+        !window->property(kSeenProperty).toBool()) {
+      window->setProperty(kSeenProperty, true);
+      ShownWindow shown{window->windowTitle().toStdString(), {}};
+      GetWindowRect(Window::Of(window), &shown.frame);
+      windows.push_back(shown);
+    }
+    return false;
+  }
+  static constexpr char kSeenProperty[] = "showWatchSeen";
+  std::vector<ShownWindow> windows;
+};
+
+ShowWatch::ShowWatch() : filter_(std::make_unique<Filter>()) {
+  QApplication::instance()->installEventFilter(filter_.get());
+}
+
+ShowWatch::~ShowWatch() { QApplication::instance()->removeEventFilter(filter_.get()); }
+
+const std::vector<ShownWindow>& ShowWatch::Shown() const { return filter_->windows; }
+
 void PressKey(HWND window, UINT virtualKey) {
   QWidget* w = WidgetOf(window);
   if (w == nullptr) return;

@@ -107,6 +107,28 @@ class Seam {
   std::vector<std::string> failures_;
 };
 
+/// How a main window stood at the moment it was first shown on the screen.
+struct ShownWindow {
+  std::string caption;
+  RECT frame;  ///< the outer frame, as GetWindowRect gives it
+};
+
+/// Watches, while it lives, every main window (not dialogs or message boxes) as it is first
+/// shown, so that a test can tell what the user saw come up.
+class ShowWatch {
+ public:
+  ShowWatch();
+  ~ShowWatch();
+  ShowWatch(const ShowWatch&) = delete;
+  ShowWatch& operator=(const ShowWatch&) = delete;
+
+  const std::vector<ShownWindow>& Shown() const;
+
+ private:
+  struct Filter;
+  std::unique_ptr<Filter> filter_;
+};
+
 /// Makes the QApplication for a test binary, on the offscreen platform.
 void InitTestApplication(int& argc, char** argv);
 

@@ -145,6 +145,7 @@ TEST_F(ShellTest, StartUpMakesTheMainWindowAndSetsItUpBeforeShowingIt) {
   DrillApplication application;
   EXPECT_EQ(application.Name, "Recallix");
   EXPECT_EQ(application.Instance, recallix::Instance());
+  const win::testing::ShowWatch watch;
   const int code = Run(application, [&] {
     MainWindow* window = dynamic_cast<MainWindow*>(application.MainWindow);
     ASSERT_NE(window, nullptr);
@@ -167,6 +168,14 @@ TEST_F(ShellTest, StartUpMakesTheMainWindowAndSetsItUpBeforeShowingIt) {
     window->Command(recallix::CM_EXITPROGRAM);
   });
   EXPECT_EQ(code, 0);
+  // Set up before it was shown: the user never sees it move or change its caption.
+  ASSERT_EQ(watch.Shown().size(), 1u);
+  const win::testing::ShownWindow& shown = watch.Shown().front();
+  EXPECT_EQ(shown.caption, "Recallix [tm] 2.0");
+  EXPECT_EQ(shown.frame.left, 40);
+  EXPECT_EQ(shown.frame.top, 40);
+  EXPECT_EQ(shown.frame.right - shown.frame.left, 540);
+  EXPECT_EQ(shown.frame.bottom - shown.frame.top, 240);
 }
 
 TEST_F(ShellTest, WindowClassAttributes) {
