@@ -255,7 +255,13 @@ Outcome WriteOnce(int directory, const Target& target, std::string_view section,
   std::string bytes;
   bool exists = true;
   {
-    Fd fd(::openat(directory, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    // The name was resolved to a regular file; anything else in its place now (a device, or
+    // a link swapped in) is neither opened nor replaced.
+    struct stat before {};
+    if (::fstatat(directory, name, &before, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(before.st_mode)) {
+      return Outcome::kFailed;
+    }
+    Fd fd(::openat(directory, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
     if (fd.get() < 0) {
       if (errno != ENOENT) return Outcome::kFailed;
       exists = false;
@@ -301,12 +307,22 @@ Outcome WriteOnce(int directory, const Target& target, std::string_view section,
 
   // An editor may have saved the file since it was read; its edit must not be lost.
   struct stat current {};
-  if (::fstatat(directory, name, &current, 0) == 0) {
+  if (::fstatat(directory, name, &current, AT_SYMLINK_NOFOLLOW) == 0) {
     if (!exists || StampOf(current) != StampOf(original)) return Outcome::kChangedMeanwhile;
   } else if (errno != ENOENT || exists) {
     return exists ? Outcome::kChangedMeanwhile : Outcome::kFailed;
   }
-  if (::renameat(directory, temp.name().c_str(), directory, name) != 0) return Outcome::kFailed;
+  bool renamed = false;
+  if (!exists) {
+    // A file made under the name since the check above is someone's work: never replace it.
+    renamed = ::renameat2(directory, temp.name().c_str(), directory, name, RENAME_NOREPLACE) == 0;
+    if (!renamed && errno == EEXIST) return Outcome::kChangedMeanwhile;
+    // A file system that cannot promise it says EINVAL; the check above has to do there.
+    if (!renamed && errno != EINVAL && errno != ENOSYS) return Outcome::kFailed;
+  }
+  if (!renamed && ::renameat(directory, temp.name().c_str(), directory, name) != 0) {
+    return Outcome::kFailed;
+  }
   temp.Keep();
   // The new content is in place; only a failing disk can still make it undurable, and that
   // is reported. File systems that cannot sync a directory say EINVAL.

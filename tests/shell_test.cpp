@@ -327,6 +327,8 @@ TEST_F(ShellTest, AboutBoxAtBaseUnits8And16AndItsTwoWaysOut) {
       EXPECT_EQ(m.ControlText(-1), "Recallix [tm] 2.0");  // the first of the two with id -1
       EXPECT_EQ(m.ControlText(1), "Thank You");
       EXPECT_EQ(m.FocusedId(), 1);
+      EXPECT_EQ(m.AccessibleNames(),
+                (std::vector<std::string>{"Recallix [tm] 2.0", "Recallix icon", "Thank You"}));
 
       win::RECT client;
       win::GetClientRect(m.Handle(), &client);

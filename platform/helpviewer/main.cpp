@@ -29,6 +29,7 @@ class HelpWindow : public QWidget {
     index_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     text_ = new QPlainTextEdit(this);
     text_->setReadOnly(true);
+    text_->setAccessibleName(QStringLiteral("Help text"));
     text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     // Wide enough for the lines of a help file, which are written for 80 columns.
