@@ -63,13 +63,15 @@ INT16 GetPrivateProfileInt(const char* section, const char* key, int defaultValu
 /// of the file stays as it was, and the file's own line ending is used for new lines.
 ///
 /// The write is atomic and durable: a temporary file beside the target receives the whole
-/// new content, is synced, takes the target's permission bits and is renamed over it; the
-/// directory is synced. A symbolic link is followed, so the link stays a link.
-/// Returns 1 on success. Returns 0, leaving the file exactly as it was and no temporary file
-/// behind, on any failure, and refuses (returns 0) a section holding ']' or a line break, a
-/// key holding '=' or a line break or beginning with '[' or ';', a value holding a line
-/// break, a null value, and null or blank names. A write that would change no byte leaves the
-/// file untouched and returns 1.
+/// new content, is synced, takes the target's permission bits, owner and group (the write is
+/// refused when they cannot be kept) and is renamed over it; the directory is synced. A
+/// symbolic link is followed, so the link stays a link; only a regular file is replaced.
+/// Returns 1 on success. Returns 0 on any failure, leaving the file exactly as it was and no
+/// temporary file behind; the one exception is a failing sync of the directory after the
+/// rename, where the new content is in place but may not be durable. Refuses (returns 0) a
+/// section holding ']' or a line break, a key holding '=' or a line break or beginning with
+/// '[' or ';', a value holding a line break, a null value, and null or blank names. A write
+/// that would change no byte leaves the file untouched and returns 1.
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* fileName);
 

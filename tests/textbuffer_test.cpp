@@ -78,6 +78,12 @@ const Case kCases[] = {
        b.AppendHexByte(0xFF);
        b.AppendLineBreak();
        b.AppendReal(1.5, 0, 1);
+       b.AppendHexWord(0xABCD);
+       const std::uint8_t counted[] = {2, 'h', 'i'};
+       b.AppendCountedText(counted);
+       TextBuffer other(4);
+       other.AppendText("full");
+       b.AppendBuffer(other);
      },
      ""},
     {"hex byte 10", 10, [](TextBuffer& b) { b.AppendHexByte(10); }, "0A"},
