@@ -20,7 +20,6 @@ constexpr int kAnswerText = 104;
 constexpr int kShowAgain = 105;
 constexpr int kAddToList = 106;
 constexpr int kDisable = 109;
-constexpr unsigned kTextLength = 1024;
 
 /// A control moved by the layout: x in half dialog units, y as 12 N + yOffset.
 struct Placement {
@@ -72,7 +71,7 @@ void LayOut(win::HWND dialog, int textId, const char* measured, double heightBas
 template <typename Dialog>
 void Show(const char* text, win::TWindowsObject* owner) {
   OpenFileState& file = OpenFile();
-  std::memcpy(file.DialogTextBuffer, text, kTextLength);
+  std::memcpy(file.DialogTextBuffer, text, kEntryTextSize);
   file.LastDialogResult =
       static_cast<std::int16_t>(win::GetApplication()->ExecDialog(new Dialog(owner)));
 }
@@ -83,7 +82,7 @@ char* StatusOfAnsweredQuestion() { return StatusAt(OpenFile().CurrentEntry - 1);
 }  // namespace
 
 QuestionDialog::QuestionDialog(win::TWindowsObject* owner) : TDialog(owner, "DIALOG_QUESTION") {
-  new win::TStatic(this, kQuestionText, kTextLength);
+  new win::TStatic(this, kQuestionText, kEntryTextSize);
   SetTransferBuffer(OpenFile().DialogTextBuffer);
   BindCommand(kPriorityOptions, [this] { RunPriorityOptions(*this); });
 }
@@ -94,7 +93,7 @@ void QuestionDialog::SetupWindow() {
 }
 
 AnswerDialog::AnswerDialog(win::TWindowsObject* owner) : TDialog(owner, "DIALOG_ANSWER") {
-  new win::TStatic(this, kAnswerText, kTextLength);
+  new win::TStatic(this, kAnswerText, kEntryTextSize);
   SetTransferBuffer(OpenFile().DialogTextBuffer);
   BindCommand(kShowAgain, [this] { ShowQuestionAgain(); });
   BindCommand(kAddToList, [this] { AddToPriorityList(); });

@@ -18,12 +18,10 @@ namespace recallix {
 
 namespace {
 
-constexpr unsigned kEntrySize = 1024;
-
 // Reads entry n into `target` under its three-character key; an absent entry reads as "!".
 void ReadEntry(int n, char* target) {
   win::GetPrivateProfileString(kSection, EntryKey(static_cast<std::int16_t>(n)).c_str(), "!",
-                               target, kEntrySize, OpenFile().QuestionFileName);
+                               target, kEntryTextSize, OpenFile().QuestionFileName);
 }
 
 bool IsMissing(const char* entry) { return entry[0] == '!'; }
@@ -44,7 +42,7 @@ class MissingQuestions {
   }
 
  private:
-  std::bitset<1024> missing_;
+  std::bitset<kStatusPositions> missing_;
 };
 
 // One pass: pick, show the question, show its answer, and again while the user asks for it.

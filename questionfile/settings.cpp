@@ -48,7 +48,7 @@ bool WriteSettings(const PrioritySettings& s) {
 // would be lost, and a disable would not take; such a question is plain until the user says
 // otherwise.
 void GiveEveryQuestionAStatus(OpenFileState& file) {
-  const int last = std::min<int>(file.MaximumQuestion, kStatusPositions - 1);
+  const int last = std::min<int>(file.MaximumQuestion, kLastStatusPosition);
   for (int i = 0; i <= last; ++i) {
     if (file.StatusString[i] == '\0') file.StatusString[i] = kStatusPlain;
   }
