@@ -415,27 +415,18 @@ void UseColourScheme(const ColourScheme& scheme) {
 void ResetColourScheme() { QApplication::setPalette(QApplication::style()->standardPalette()); }
 
 int CountPixels(HWND window, DWORD rgb) {
-  QWidget* w = WidgetOf(window);
-  if (w == nullptr) return 0;
-  const QImage image = w->grab().toImage();
-  int count = 0;
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) {
-      if ((image.pixel(x, y) & 0xFFFFFFu) == rgb) ++count;
-    }
-  }
-  return count;
+  const std::vector<DWORD> pixels = WindowImage(window).pixels;
+  return static_cast<int>(std::count(pixels.begin(), pixels.end(), rgb));
 }
 
 namespace {
 Image ImageOf(const QImage& source) {
-  const QImage rgb = source.convertToFormat(QImage::Format_RGB32);
   Image image;
-  image.width = rgb.width();
-  image.height = rgb.height();
+  image.width = source.width();
+  image.height = source.height();
   image.pixels.reserve(static_cast<std::size_t>(image.width) * image.height);
   for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) image.pixels.push_back(rgb.pixel(x, y) & 0xFFFFFFu);
+    for (int x = 0; x < image.width; ++x) image.pixels.push_back(source.pixel(x, y) & 0xFFFFFFu);
   }
   return image;
 }
