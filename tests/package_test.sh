@@ -98,6 +98,17 @@ check_tree() {
 }
 
 
+# Prints the main window of the program with process id $1 once it shows (30 s at most).
+main_window() {
+  timeout 30 xdotool search --sync --all --onlyvisible --pid "$1" --name '^Recallix \[tm\] 2\.0$'
+}
+
+# Leaves the program with process id $2 by File | Exit in its main window $1; true once it ended.
+exit_by_menu() {
+  xdotool windowfocus --sync "$1" key alt+f x
+  wait_until 20 ended "$2"
+}
+
 # Starts the installed program, waits for its main window, opens Help | Index, checks that the
 # viewer beside the program read the help file of the same tree, and leaves by File | Exit.
 run_installed() {
@@ -115,8 +126,7 @@ run_installed() {
   local program=$!
   started+=("$program")
   local main
-  main=$(timeout 30 xdotool search --sync --all --onlyvisible --pid "$program" \
-    --name '^Recallix \[tm\] 2\.0$') || {
+  main=$(main_window "$program") || {
     cat "$work/recallix.log"
     fail "$label: the main window \"Recallix [tm] 2.0\" did not show"
   }
@@ -137,8 +147,7 @@ run_installed() {
 
   xdotool windowfocus --sync "$help" key Escape
   wait_until 20 ended "$viewer" || fail "$label: Escape did not close the help viewer"
-  xdotool windowfocus --sync "$main" key alt+f x
-  wait_until 20 ended "$program" || fail "$label: File | Exit did not end the program"
+  exit_by_menu "$main" "$program" || fail "$label: File | Exit did not end the program"
   local status=0
   wait "$program" || status=$?
   [ "$status" -eq 0 ] || {
@@ -157,13 +166,11 @@ run_two_copies() {
     started+=($!)
   done
   for i in 0 1; do
-    windows+=("$(timeout 30 xdotool search --sync --all --onlyvisible --pid "${copies[i]}" \
-      --name '^Recallix \[tm\] 2\.0$')") || fail "copy $((i + 1)) showed no main window"
+    windows+=("$(main_window "${copies[i]}")") || fail "copy $((i + 1)) showed no main window"
   done
   [ "${windows[0]}" != "${windows[1]}" ] || fail "the two copies share one main window"
   for i in 0 1; do
-    xdotool windowfocus --sync "${windows[i]}" key alt+f x
-    wait_until 20 ended "${copies[i]}" || fail "copy $((i + 1)) did not end by File | Exit"
+    exit_by_menu "${windows[i]}" "${copies[i]}" || fail "copy $((i + 1)) did not end by File | Exit"
   done
 }
 
