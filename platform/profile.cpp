@@ -130,6 +130,19 @@ bool IsUsableRegularFile(const struct stat& st) {
          static_cast<std::uintmax_t>(st.st_size) <= kMaxProfileFileSize;
 }
 
+enum class Outcome { kDone, kFailed, kChangedMeanwhile };
+
+// Reads the whole of the open file `fd` into `bytes` and its status into `st`. Fails unless
+// it is a usable regular file; a file that changed while it was read is kChangedMeanwhile.
+Outcome ReadWhole(int fd, struct stat& st, std::string& bytes) {
+  if (::fstat(fd, &st) != 0 || !IsUsableRegularFile(st) || !ReadAll(fd, st.st_size, bytes)) {
+    return Outcome::kFailed;
+  }
+  struct stat after {};
+  if (::fstat(fd, &after) != 0) return Outcome::kFailed;
+  return StampOf(after) == StampOf(st) ? Outcome::kDone : Outcome::kChangedMeanwhile;
+}
+
 const ParsedProfile* ProfileForReading(const char* fileName) {
   struct stat st {};
   // Only regular files are opened, so that a FIFO or a device can never block a read.
@@ -143,16 +156,13 @@ const ParsedProfile* ProfileForReading(const char* fileName) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     const std::int64_t start = Now();
     Fd fd(::open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    struct stat before {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &before) != 0 || !IsUsableRegularFile(before)) {
-      return nullptr;
-    }
+    if (fd.get() < 0) return nullptr;
+    struct stat status {};
     std::string bytes;
-    if (!ReadAll(fd.get(), before.st_size, bytes)) return nullptr;
-    struct stat after {};
-    if (::fstat(fd.get(), &after) != 0) return nullptr;
-    if (StampOf(before) != StampOf(after)) continue;
-    cache.stamp = StampOf(after);
+    const Outcome outcome = ReadWhole(fd.get(), status, bytes);
+    if (outcome == Outcome::kFailed) return nullptr;
+    if (outcome == Outcome::kChangedMeanwhile) continue;
+    cache.stamp = StampOf(status);
     cache.trusted = cache.stamp.changed + SettleTime(cache.stamp) < start;
     cache.profile = std::make_unique<ParsedProfile>(std::move(bytes));
     return cache.profile.get();
@@ -246,8 +256,6 @@ bool MayWrite(int directory, const char* name, const struct stat& st, int how) {
   return (st.st_mode & S_IWUSR) != 0 && ::faccessat(directory, name, how, AT_EACCESS) == 0;
 }
 
-enum class Outcome { kDone, kFailed, kChangedMeanwhile };
-
 Outcome WriteOnce(int directory, const Target& target, std::string_view section,
                   std::string_view key, std::string_view value) {
   const char* name = target.name.c_str();
@@ -266,14 +274,9 @@ Outcome WriteOnce(int directory, const Target& target, std::string_view section,
       if (errno != ENOENT) return Outcome::kFailed;
       exists = false;
     } else {
-      if (::fstat(fd.get(), &original) != 0 || !IsUsableRegularFile(original) ||
-          !MayWrite(directory, name, original, W_OK) ||
-          !ReadAll(fd.get(), original.st_size, bytes)) {
-        return Outcome::kFailed;
-      }
-      struct stat after {};
-      if (::fstat(fd.get(), &after) != 0) return Outcome::kFailed;
-      if (StampOf(after) != StampOf(original)) return Outcome::kChangedMeanwhile;
+      const Outcome read = ReadWhole(fd.get(), original, bytes);
+      if (read != Outcome::kDone) return read;
+      if (!MayWrite(directory, name, original, W_OK)) return Outcome::kFailed;
     }
   }
   struct stat dir {};
