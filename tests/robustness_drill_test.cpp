@@ -17,6 +17,7 @@
 #include "drill/drillloop.h"
 #include "drill/drillmessages.h"
 #include "drill_fixture.h"
+#include "message_records.h"
 #include "platform/owl.h"
 #include "platform/random.h"
 #include "platform/testseam.h"
@@ -26,12 +27,6 @@
 #include "questionfile/openfile.h"
 #include "resources/resources.h"
 
-namespace win::testing {
-void PrintTo(const MessageRecord& m, std::ostream* os) {
-  *os << "{\"" << m.caption << "\", \"" << m.text << "\", " << m.style << "}";
-}
-}  // namespace win::testing
-
 namespace recallix {
 namespace {
 
@@ -39,8 +34,6 @@ namespace fs = std::filesystem;
 using win::testing::MessageRecord;
 using win::testing::Modal;
 using win::testing::ModalKind;
-
-MessageRecord Record(const win::Message& m) { return {nullptr, m.caption, m.text, m.style}; }
 
 // Questions 1 and 3 with their answers, valid settings in the equal mode, nothing disabled.
 const std::string kFile =
@@ -95,9 +88,7 @@ TEST_P(FileFaultDuringDrillTest, IsReportedAndNothingCrashesOrHangs) {
   ExpectMessages(static_cast<int>(c.messages.size()));
   RunQuestionFile(main_);
 
-  std::vector<MessageRecord> want;
-  for (const win::Message& m : c.messages) want.push_back(Record(m));
-  EXPECT_EQ(Shown(), want);
+  EXPECT_EQ(Shown(), testing::Records(c.messages));
   switch (c.left) {
     case Left::kTheFileUnchanged:
       EXPECT_EQ(testing::ReadBytes(file_), kFile);
@@ -177,7 +168,7 @@ TEST_F(FileFaultTest, DiskFullDuringTheSaveLeavesTheOldFile) {
   RunQuestionFile(main_);
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previousHandler);
-  EXPECT_EQ(Shown(), std::vector<MessageRecord>{Record(kCannotSaveSettings)});
+  EXPECT_EQ(Shown(), testing::Records({kCannotSaveSettings}));
   EXPECT_EQ(testing::ReadBytes(file_), kFile);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 1);
 }
@@ -192,7 +183,7 @@ TEST_F(FileFaultTest, FileAboveTheSizeLimitIsRefusedWithItsOwnMessage) {
   ExpectOpen();
   seam_.ExpectMessage();
   RunQuestionFile(main_);
-  EXPECT_EQ(Shown(), std::vector<MessageRecord>{Record(kFileTooLarge)});
+  EXPECT_EQ(Shown(), testing::Records({kFileTooLarge}));
   EXPECT_EQ(OpenFile().FileUsable, 0);
   EXPECT_TRUE(testing::ReadBytes(file_) == content) << "the file changed";
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 1);

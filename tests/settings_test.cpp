@@ -8,16 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "message_records.h"
 #include "platform/testseam.h"
 #include "question_file_fixture.h"
 #include "questionfile/messages.h"
 #include "questionfile/openfile.h"
-
-namespace win::testing {
-void PrintTo(const MessageRecord& m, std::ostream* os) {
-  *os << "{\"" << m.caption << "\", \"" << m.text << "\", " << m.style << "}";
-}
-}  // namespace win::testing
 
 namespace recallix {
 
@@ -30,12 +25,6 @@ namespace {
 
 using win::testing::MessageRecord;
 using win::testing::Seam;
-
-std::vector<MessageRecord> Records(const std::vector<win::Message>& messages) {
-  std::vector<MessageRecord> records;
-  for (const win::Message& m : messages) records.push_back({nullptr, m.caption, m.text, m.style});
-  return records;
-}
 
 std::string Visible(const char* status) {
   const std::string s(status, kStatusPositions);
@@ -221,7 +210,7 @@ TEST_F(SettingsTest, Load) {
     Seam seam;
     for (std::size_t i = 0; i < c.messages.size(); ++i) seam.ExpectMessage();
     LoadPrioritySettings();
-    EXPECT_EQ(seam.Messages(), Records(c.messages));
+    EXPECT_EQ(seam.Messages(), testing::Records(c.messages));
     EXPECT_TRUE(seam.Failures().empty());
     EXPECT_EQ(file.FileUsable, c.fileUsable);
     EXPECT_EQ(file.CommittedSettings, c.committed);
@@ -294,7 +283,7 @@ TEST_F(SettingsTest, Save) {
     Seam seam;
     for (std::size_t i = 0; i < c.messages.size(); ++i) seam.ExpectMessage();
     SavePrioritySettings();
-    EXPECT_EQ(seam.Messages(), Records(c.messages));
+    EXPECT_EQ(seam.Messages(), testing::Records(c.messages));
     EXPECT_TRUE(seam.Failures().empty());
     EXPECT_EQ(testing::ReadBytes(path), c.after);
   }

@@ -9,16 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "message_records.h"
 #include "platform/testseam.h"
 #include "question_file_fixture.h"
 #include "questionfile/messages.h"
 #include "questionfile/openfile.h"
-
-namespace win::testing {
-void PrintTo(const MessageRecord& m, std::ostream* os) {
-  *os << "{\"" << m.caption << "\", \"" << m.text << "\", " << m.style << "}";
-}
-}  // namespace win::testing
 
 namespace recallix {
 namespace {
@@ -86,12 +81,6 @@ std::string ResetStatus(int kept) {
   std::string s(kStatusPositions, '0');
   if (kept >= 0 && kept <= kLastStatusPosition) s[kept] = '1';
   return s;
-}
-
-std::vector<MessageRecord> Records(const std::vector<win::Message>& messages) {
-  std::vector<MessageRecord> records;
-  for (const win::Message& m : messages) records.push_back({nullptr, m.caption, m.text, m.style});
-  return records;
 }
 
 const std::string k997Status(998, '0');
@@ -349,7 +338,7 @@ TEST_F(ValidationTest, VerdictsMessagesAndRepairs) {
     Seam seam;
     for (std::size_t i = 0; i < c.messages.size(); ++i) seam.ExpectMessage();
     EXPECT_EQ(ValidatePrioritySettings(), c.verdict);
-    EXPECT_EQ(seam.Messages(), Records(c.messages));
+    EXPECT_EQ(seam.Messages(), testing::Records(c.messages));
     EXPECT_TRUE(seam.Failures().empty());
 
     const bool reset = c.resetKeeps != kNoReset;
@@ -413,7 +402,7 @@ TEST_F(ValidationTest, DuringALoadTheTransferIsFilledFromTheLoadedSettings) {
     Seam seam;
     for (std::size_t i = 0; i < f.messages.size(); ++i) seam.ExpectMessage();
     EXPECT_EQ(ValidatePrioritySettings(), f.messages.empty() ? 1 : 0);
-    EXPECT_EQ(seam.Messages(), Records(f.messages));
+    EXPECT_EQ(seam.Messages(), testing::Records(f.messages));
     EXPECT_EQ(std::memcmp(&file.OptionsTransfer, f.transfer.data(), f.transfer.size()), 0);
   }
 }
