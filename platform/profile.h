@@ -18,6 +18,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/windef.h"
 
@@ -74,5 +80,77 @@ INT16 GetPrivateProfileInt(const char* section, const char* key, int defaultValu
 /// that would change no byte leaves the file untouched and returns 1.
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* fileName);
+
+/// Why the last write (WritePrivateProfileString or EditPrivateProfileSection) of this thread
+/// failed; kNone after a success. Program code turns it into the message the user sees.
+enum class ProfileWriteError {
+  kNone,
+  kRefused,          ///< A name or value the service never writes (see above).
+  kMissing,          ///< The file is not there (and the write may not create it).
+  kNotAFile,         ///< A directory, device, FIFO or link to one stands under the name.
+  kNotAProfile,      ///< The file no longer holds the section the write requires.
+  kTooLarge,         ///< The file, or the content the write would give it, is above the limit.
+  kFileReadOnly,     ///< The file itself cannot be written.
+  kFolderReadOnly,   ///< Its folder cannot be written (no temporary file can be made there).
+  kAccessNotKept,    ///< Owner, group, permissions, ACL or an extended attribute cannot be kept.
+  kPath,             ///< The name cannot be resolved (too long, a dangling link, a loop).
+  kBusy,             ///< Another program kept writing the file; it never settled.
+  kReplaced,         ///< After the rename, what stands under the name is not what was written.
+  kIo,               ///< The disk refused: no space, no inodes, a file size limit, an I/O error.
+};
+ProfileWriteError GetLastProfileWriteError();
+
+/// Whether `fileName` is a regular file that this process could replace by a write: the file
+/// and its folder writable. Nothing is written.
+bool IsProfileFileWritable(const char* fileName);
+
+/// Identifies one content of a file: two versions are equal only for the same bytes.
+struct ProfileVersion {
+  bool exists = false;
+  std::uint64_t size = 0;
+  std::uint64_t digest = 0;
+  friend bool operator==(const ProfileVersion&, const ProfileVersion&) = default;
+};
+
+/// The version of `fileName`'s content as it is now (a missing or unreadable file: exists false).
+ProfileVersion GetProfileVersion(const char* fileName);
+
+/// One key and the value to give it.
+struct ProfileKeyValue {
+  std::string key;
+  std::string value;
+};
+
+/// The content of a file as a write found it, for an edit to decide from.
+class ProfileContent {
+ public:
+  /// The value of `key` in `section`, by the rules of GetPrivateProfileString but uncut;
+  /// nullopt when the key is absent.
+  virtual std::optional<std::string> Value(std::string_view section,
+                                           std::string_view key) const = 0;
+  virtual bool HasSection(std::string_view section) const = 0;
+  virtual ProfileVersion Version() const = 0;
+
+ protected:
+  ~ProfileContent() = default;
+};
+
+/// Given the file's content as it is at the moment of the write, returns the keys to set.
+/// It may run more than once (again whenever the file changed under the write), so it must
+/// decide from what it is given each time.
+using ProfileEdit = std::function<std::vector<ProfileKeyValue>(const ProfileContent& current)>;
+
+struct ProfileEditOptions {
+  bool mayCreate = false;        ///< Create the file when it does not exist.
+  bool requireSection = false;   ///< Write only into a file that holds `section` already.
+};
+
+/// Writes every key the edit returns into `section` of `fileName` in one atomic replace, with
+/// the guarantees of WritePrivateProfileString for each key: all land together or none do.
+/// Returns 1 on success and sets *written (when not null) to the version now on disk; returns
+/// 0 on failure with GetLastProfileWriteError() telling why, the file as it was.
+BOOL EditPrivateProfileSection(const char* section, const char* fileName,
+                               const ProfileEdit& edit, const ProfileEditOptions& options,
+                               ProfileVersion* written);
 
 }  // namespace win
