@@ -70,7 +70,7 @@ unsigned TStatic::Transfer(void* buffer, TransferDirection direction) {
     const void* nul = std::memchr(field, '\0', textLength_);
     const std::size_t n =
         nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - field) : textLength_;
-    SetWidgetText(WidgetOf(HWindow), QByteArray(field, static_cast<qsizetype>(n)));
+    SetWidgetText(WidgetOf(HWindow), QByteArray(field, static_cast<qsizetype>(n)), textLength_);
   } else {
     GetWindowText(HWindow, field, static_cast<int>(textLength_));
   }

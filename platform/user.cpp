@@ -79,9 +79,11 @@ int Utf8Sequence(const unsigned char* s, std::size_t n, char32_t& code) {
 
 }  // namespace
 
-QString ToQString(const QByteArray& text) {
+QString ToQString(const QByteArray& text, std::size_t capacity) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.constData());
   const std::size_t n = static_cast<std::size_t>(text.size());
+  // Only a text that fills its buffer can have lost the end of its last character.
+  const bool mayBeCut = capacity > 0 && n + 1 >= capacity;
   std::u32string out;
   out.reserve(n);
   for (std::size_t i = 0; i < n && s[i] != 0;) {
@@ -94,7 +96,7 @@ QString ToQString(const QByteArray& text) {
     if (len > 0) {
       out.push_back(code);
       i += static_cast<std::size_t>(len);
-    } else if (len < 0) {
+    } else if (len < 0 && mayBeCut) {
       break;  // A character cut off at the end of an entry: drop the partial bytes.
     } else {
       out.push_back(Cp1252(s[i++]));
@@ -130,10 +132,11 @@ QIcon IconOf(HICON icon) {
   return result;
 }
 
-void SetWidgetText(QWidget* widget, const QByteArray& raw) {
+void SetWidgetText(QWidget* widget, const QByteArray& raw, std::size_t capacity) {
   if (widget == nullptr) return;
   Window::Of(widget)->rawText = raw;
-  const QString text = ToQString(raw);
+  Window::Of(widget)->textCapacity = capacity;
+  const QString text = ToQString(raw, capacity);
   if (auto* s = dynamic_cast<StaticText*>(widget)) {
     s->SetText(text);
   } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
@@ -160,9 +163,9 @@ static QString CurrentText(QWidget* widget) {
 
 QByteArray WidgetText(QWidget* widget) {
   if (widget == nullptr) return {};
-  const QByteArray& raw = Window::Of(widget)->rawText;
+  const Window* handle = Window::Of(widget);
   const QString now = CurrentText(widget);
-  return ToQString(raw) == now ? raw : now.toUtf8();
+  return ToQString(handle->rawText, handle->textCapacity) == now ? handle->rawText : now.toUtf8();
 }
 
 // --- the modal hook ------------------------------------------------------------------------

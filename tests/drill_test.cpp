@@ -377,28 +377,36 @@ TEST_F(DrillTest, AFileThatFailsLoadingKeepsItsOwnSettings) {
 
 TEST_F(DrillTest, QuestionAndAnswerTextsAreShownAsPlainText) {
   struct Case {
-    const char* bytes;
-    const char* shown;
+    std::string bytes;
+    std::string shown;
   };
+  const std::string full(1020, 'f');  // with three more bytes, an entry cut at 1023
   const Case cases[] = {
       {"<b>x</b> & && y", "<b>x</b> & && y"},
       {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},  // UTF-8
       {"caf\xe9 \x80", "caf\xc3\xa9 \xe2\x82\xac"},              // Windows-1252
-      {"cut \xe2\x82", "cut "},                                  // a character cut at the end
+      // A last byte that could begin a UTF-8 character is Windows-1252 like any other, unless
+      // the entry fills its 1023 bytes and so may have been cut there.
+      {"Un caf\xe9", "Un caf\xc3\xa9"},
+      {"cut \xe2\x82", "cut \xc3\xa2\xe2\x80\x9a"},
+      {full + "a\xe2\x82", full + "a"},
+      {full + "\xf0\x9f\x98", full},
+      {full + "ca\x80", full + "ca\xe2\x82\xac"},  // 1023 bytes, but no character begun there
   };
   for (const Case& c : cases) {
+    ASSERT_LT(c.bytes.size(), kEntryTextSize);
     char text[kEntryTextSize] = {};
-    std::strcpy(text, c.bytes);
-    std::strcpy(OpenFile().QuestionText, c.bytes);
+    std::strcpy(text, c.bytes.c_str());
+    std::strcpy(OpenFile().QuestionText, c.bytes.c_str());
     seam_.Expect([&](Modal& m) {
-      EXPECT_EQ(m.DisplayedText(20), c.shown);
+      EXPECT_EQ(m.DisplayedText(20), c.shown) << c.bytes.size();
       EXPECT_EQ(m.ControlText(20), c.bytes);
       m.PressEnter();
     });
     ShowQuestion(text, &main_);
     EXPECT_EQ(OpenFile().LastDialogResult, 1);
     // Transferred back byte for byte.
-    EXPECT_STREQ(OpenFile().DialogTextBuffer, c.bytes);
+    EXPECT_EQ(std::string(OpenFile().DialogTextBuffer), c.bytes);
   }
 }
 
