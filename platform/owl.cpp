@@ -370,7 +370,12 @@ void TApplication::Error(int code) {
 }
 
 int WinMain(int argc, char** argv, TApplication& application, int showState) {
-  QApplication qt(argc, argv);
+  // The program takes no options, Qt's own included ("-reverse", "-platform", "-style"): Qt
+  // sees only the program's name, and the environment (QT_QPA_PLATFORM and the like) is the
+  // one way to set Qt up.
+  (void)argc;
+  int qtArgc = 1;
+  QApplication qt(qtArgc, argv);
   QApplication::setApplicationName(QString::fromStdString(application.Name));
   return application.Run(showState);
 }
