@@ -509,6 +509,78 @@ TEST_F(DrillTest, QuestionAndAnswerDialogsAreSizedToTheirText) {
   }
 }
 
+// Other base units: every position is scaled before it is cut to a pixel (T((12 N + 56) V),
+// not T(12 N + 56) V), and the text control widens by 12 horizontal half-units. With 7 and 14
+// H and V are equal (0.875); with 9 and 17 they differ (1.125 and 1.0625), so a V in place of
+// an H shows. The texts are short enough to fit in the heights the formula gives.
+TEST_F(DrillTest, TheLayoutScalesPositionsBeforeCuttingThemAtOtherBaseUnits) {
+  struct Place {
+    int id, x, y;
+  };
+  struct Case {
+    win::WORD bx, by;
+    std::size_t length;
+    win::RECT questionWindow, answerWindow, text;  // left, top, right, bottom
+    std::vector<Place> question, answer;
+  };
+  const Case cases[] = {
+      {7,
+       14,
+       92,
+       {54, 54, 54 + 460, 54 + 137},
+       {54, 54, 54 + 460, 54 + 195},
+       {10, 10, 10 + 430, 10 + 55},
+       {{21, 253, 72}, {22, 210, 72}, {1, 10, 72}},
+       {{1, 10, 72},
+        {107, 210, 86},
+        {106, 253, 72},
+        {105, 10, 102},
+        {109, 253, 102},
+        {2, 10, 132}}},
+      {9,
+       17,
+       100,
+       {69, 65, 69 + 591, 65 + 172},
+       {69, 65, 69 + 591, 65 + 243},
+       {13, 12, 13 + 553, 12 + 73},
+       {{21, 326, 94}, {22, 270, 94}, {1, 13, 94}},
+       {{1, 13, 94},
+        {107, 270, 111},
+        {106, 326, 94},
+        {105, 13, 130},
+        {109, 326, 130},
+        {2, 13, 166}}},
+  };
+  auto expectRect = [](const win::RECT& r, const win::RECT& expected, const char* what) {
+    EXPECT_EQ(r.left, expected.left) << what;
+    EXPECT_EQ(r.top, expected.top) << what;
+    EXPECT_EQ(r.right, expected.right) << what;
+    EXPECT_EQ(r.bottom, expected.bottom) << what;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "base units " << c.bx << "/" << c.by);
+    win::SetDialogBaseUnits(c.bx, c.by);
+    std::memset(OpenFile().QuestionText, 0, kEntryTextSize);
+    std::memset(OpenFile().AnswerText, 0, kEntryTextSize);
+    std::memset(OpenFile().QuestionText, 'q', c.length);
+    std::memset(OpenFile().AnswerText, 'a', c.length);
+    auto expectLayout = [&](Modal& m, int textId, const win::RECT& window,
+                            const std::vector<Place>& places) {
+      expectRect(m.WindowRect(), window, "window");
+      expectRect(m.ControlRect(textId), c.text, "text");
+      for (const Place& p : places) {
+        EXPECT_EQ(m.ControlRect(p.id).left, p.x) << p.id;
+        EXPECT_EQ(m.ControlRect(p.id).top, p.y) << p.id;
+      }
+      m.PressEscape();
+    };
+    seam_.Expect([&](Modal& m) { expectLayout(m, 20, c.questionWindow, c.question); });
+    ShowQuestion(OpenFile().QuestionText, &main_);
+    seam_.Expect([&](Modal& m) { expectLayout(m, 104, c.answerWindow, c.answer); });
+    ShowAnswer(OpenFile().AnswerText, &main_);
+  }
+}
+
 TEST_F(DrillTest, TheCaptionHoldsTheWholeFileNameOf79Characters) {
   const std::string name = "/" + std::string(78, 'n');
   std::memcpy(OpenFile().QuestionFileName, name.c_str(), name.size() + 1);
