@@ -73,6 +73,11 @@ namespace win {
 QPixmap PixmapOf(HICON icon, double deviceRatio = 1);
 /// An icon resource at 1, 2, 4 and 8 times its size, for the desktop to take the one it needs.
 QIcon IconOf(HICON icon);
+/// The window a modal owned by `owner` stands over: the owner's top-level window when it is
+/// shown, else the topmost modal, else the application's main window when shown; or null.
+QWidget* OwnerWindow(QWidget* owner);
+/// Room beside a caption for the window manager's icon and buttons, in font heights.
+constexpr int kCaptionBarRoom = 6;
 /// Sets the text of any control or the caption of a top-level window, as plain text. `capacity`
 /// is the size of the buffer the text comes from, when the caller knows it (see ToQString).
 void SetWidgetText(QWidget* widget, const QByteArray& raw, std::size_t capacity = 0);

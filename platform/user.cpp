@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -12,6 +13,8 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
 #include <QTimer>
 #include <cstring>
 
@@ -168,6 +171,18 @@ QByteArray WidgetText(QWidget* widget) {
   return ToQString(handle->rawText, handle->textCapacity) == now ? handle->rawText : now.toUtf8();
 }
 
+QWidget* OwnerWindow(QWidget* owner) {
+  if (owner && owner->window()->isVisible()) return owner->window();
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
+    return modal;
+  }
+  if (TApplication* app = GetApplication(); app && app->MainWindow) {
+    QWidget* main = WidgetOf(app->MainWindow->HWindow);
+    if (main && main->isVisible()) return main;
+  }
+  return nullptr;
+}
+
 // --- the modal hook ------------------------------------------------------------------------
 
 namespace {
@@ -204,9 +219,8 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
     default:
       break;
   }
-  QWidget* parent = WidgetOf(owner);
   QMessageBox box(icon, ToQString(caption), ToQString(text), QMessageBox::NoButton,
-                  parent ? parent->window() : nullptr);
+                  OwnerWindow(WidgetOf(owner)));
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
   if (yesNo) {
@@ -221,6 +235,18 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
     box.setEscapeButton(ok);
   }
   box.setAccessibleName(ToQString(caption));
+  // Qt sizes a box for its caption in the plain font with a little room; window managers draw
+  // captions in bold beside an icon and three buttons, and would cut "Previous Settings
+  // Retained". A spacer across the layout keeps the box wide enough for that.
+  QFont bold = box.font();
+  bold.setBold(true);
+  const QFontMetrics title(bold);
+  const int captionWidth =
+      title.horizontalAdvance(box.windowTitle()) + kCaptionBarRoom * title.height();
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
 
   ModalInfo info;
   info.kind = testing::ModalKind::MessageBox;
@@ -252,8 +278,15 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
     if (!w->testAttribute(Qt::WA_WState_Created)) w->winId();
     const QSize extra = w->frameGeometry().size() - w->geometry().size();
     if (!(flags & SWP_NOMOVE)) w->move(x, y);
-    if (!(flags & SWP_NOSIZE))
-      w->resize(std::max(0, cx - extra.width()), std::max(0, cy - extra.height()));
+    if (!(flags & SWP_NOSIZE)) {
+      const QSize size(std::max(0, cx - extra.width()), std::max(0, cy - extra.height()));
+      // A window without a sizing border keeps its size fixed: it stays fixed at the new one.
+      if (w->minimumSize() == w->maximumSize()) {
+        w->setFixedSize(size);
+      } else {
+        w->resize(size);
+      }
+    }
     if (!(flags & SWP_NOZORDER)) w->raise();
     if (!(flags & SWP_NOACTIVATE) && w->isVisible()) w->activateWindow();
   } else {
@@ -262,6 +295,35 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
     if (!(flags & SWP_NOZORDER)) w->raise();
   }
   return 1;
+}
+
+HWND GetParent(HWND window) {
+  QWidget* w = WidgetOf(window);
+  return w && w->parentWidget() ? Window::Of(w->parentWidget()) : nullptr;
+}
+
+BOOL GetMenuBarRect(HWND window, RECT* rect) {
+  auto* main = qobject_cast<QMainWindow*>(WidgetOf(window));
+  QWidget* bar = main ? main->menuWidget() : nullptr;
+  if (bar == nullptr || !bar->isVisible() || rect == nullptr) return 0;
+  const QPoint topLeft = bar->mapToGlobal(QPoint(0, 0));
+  *rect = {topLeft.x(), topLeft.y(), topLeft.x() + bar->width(), topLeft.y() + bar->height()};
+  return 1;
+}
+
+BOOL GetWorkArea(HWND window, RECT* rect) {
+  if (rect == nullptr) return 0;
+  QWidget* w = WidgetOf(window);
+  QScreen* screen = w ? w->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return 0;
+  const QRect r = screen->availableGeometry();
+  *rect = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+  return 1;
+}
+
+int GetTextHeight(HWND control, int width) {
+  auto* text = dynamic_cast<StaticText*>(WidgetOf(control));
+  return text ? text->HeightForWidth(width) : 0;
 }
 
 BOOL GetWindowRect(HWND window, RECT* rect) {
