@@ -509,6 +509,34 @@ TEST_F(DrillTest, QuestionAndAnswerDialogsAreSizedToTheirText) {
   }
 }
 
+// A text that needs more lines than the estimate gives, in the font in use, gets them: the text
+// control, the dialog and the buttons below it move by the same number of pixels, and the text
+// shows whole.
+TEST_F(DrillTest, ATextTallerThanTheEstimateGrowsItsControlAndMovesTheButtonsDown) {
+  std::string capitals;
+  while (capitals.size() < kEntryTextSize - 1) capitals += "WMWMWMWMWMW ";
+  capitals.resize(kEntryTextSize - 1);
+  std::memcpy(OpenFile().AnswerText, capitals.c_str(), kEntryTextSize);
+  seam_.Expect([](Modal& m) {
+    // The worked values for 1023 bytes: a dialog of 396, a text of 236, the rows at 256, 272,
+    // 290 and 324. The capitals need more.
+    const win::RECT window = m.WindowRect();
+    const int grown = window.bottom - window.top - 396;
+    EXPECT_GT(grown, 0);
+    EXPECT_EQ(window.top, 62);
+    const win::RECT text = m.ControlRect(104);
+    EXPECT_EQ(text.bottom - text.top, 236 + grown);
+    EXPECT_EQ(text.right - text.left, 492);
+    const std::pair<int, int> rows[] = {{1, 256},   {106, 256}, {107, 272},
+                                        {105, 290}, {109, 290}, {2, 324}};
+    for (auto [id, y] : rows) EXPECT_EQ(m.ControlRect(id).top, y + grown) << id;
+    EXPECT_FALSE(m.Scrolls(104));
+    for (const std::string& cut : m.CutTexts()) ADD_FAILURE() << cut;
+    m.PressEscape();
+  });
+  ShowAnswer(OpenFile().AnswerText, &main_);
+}
+
 // Other base units: every position is scaled before it is cut to a pixel (T((12 N + 56) V),
 // not T(12 N + 56) V), and the text control widens by 12 horizontal half-units. With 7 and 14
 // H and V are equal (0.875); with 9 and 17 they differ (1.125 and 1.0625), so a V in place of
