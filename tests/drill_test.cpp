@@ -609,6 +609,51 @@ TEST_F(DrillTest, TheLayoutScalesPositionsBeforeCuttingThemAtOtherBaseUnits) {
   }
 }
 
+// The drill's dialogs cannot be resized or maximised and have no close box (their templates
+// have neither a sizing border nor a system menu). The question and the answer stand below the
+// main window's menu bar when it reaches down to where they would stand.
+TEST_F(DrillTest, TheDrillDialogsHaveFixedSizesAndLeaveTheMenuBarFree) {
+  win::TWindow window{nullptr, "Recallix"};
+  window.Attr.Menu = win::LoadMenu(Instance(), "MENU_MAIN");
+  ASSERT_TRUE(window.Create());
+  win::SetWindowPos(window.HWindow, nullptr, 40, 50, 540, 240, win::SWP_NOZORDER);
+  window.Show(win::SW_SHOWNORMAL);
+  win::RECT bar;
+  ASSERT_TRUE(win::GetMenuBarRect(window.HWindow, &bar));
+  ASSERT_GT(bar.bottom, 62);  // where the dialogs would stand
+  std::strcpy(OpenFile().QuestionText, "Question");
+  std::strcpy(OpenFile().AnswerText, "Answer");
+  auto expectFixed = [](Modal& m) {
+    const win::testing::WindowHints hints = m.Hints();
+    EXPECT_TRUE(hints.fixedSize) << m.TemplateName();
+    EXPECT_FALSE(hints.closeBox) << m.TemplateName();
+    EXPECT_FALSE(hints.maximizeBox) << m.TemplateName();
+    EXPECT_FALSE(hints.minimizeBox) << m.TemplateName();
+  };
+  auto expectBelowBar = [bar](Modal& m) {
+    EXPECT_EQ(m.WindowRect().top, bar.bottom) << m.TemplateName();
+    EXPECT_EQ(m.WindowRect().left, 62) << m.TemplateName();
+  };
+  seam_.Expect([&](Modal& m) {
+    expectFixed(m);
+    expectBelowBar(m);
+    m.Click(21);
+    m.PressEscape();
+  });
+  seam_.Expect([&](Modal& m) {
+    expectFixed(m);
+    m.PressEscape();
+  });
+  ExpectMessage(kSettingsRetained);
+  ShowQuestion(OpenFile().QuestionText, &window);
+  seam_.Expect([&](Modal& m) {
+    expectFixed(m);
+    expectBelowBar(m);
+    m.PressEscape();
+  });
+  ShowAnswer(OpenFile().AnswerText, &window);
+}
+
 TEST_F(DrillTest, TheCaptionHoldsTheWholeFileNameOf79Characters) {
   const std::string name = "/" + std::string(78, 'n');
   std::memcpy(OpenFile().QuestionFileName, name.c_str(), name.size() + 1);
