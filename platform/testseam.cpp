@@ -373,6 +373,13 @@ void InitTestApplication(int& argc, char** argv) {
   (void)application;
 }
 
+void InitScreenApplication(int& argc, char** argv) {
+  (void)argc;
+  static int qtArgc = 1;  // the arguments are the caller's, not Qt's
+  static QApplication* application = new QApplication(qtArgc, argv);
+  (void)application;
+}
+
 namespace {
 QMenuBar* MenuBarOf(HWND window) {
   auto* main = qobject_cast<QMainWindow*>(WidgetOf(window));

@@ -150,6 +150,9 @@ class ShowWatch {
 
 /// Makes the QApplication for a test binary, on the offscreen platform.
 void InitTestApplication(int& argc, char** argv);
+/// Makes the QApplication on the platform the environment names (QT_QPA_PLATFORM, DISPLAY),
+/// with the desktop's own style and fonts: for pictures of the program as users see it.
+void InitScreenApplication(int& argc, char** argv);
 
 /// One item of a window's menu bar as the user sees it.
 struct MenuEntry {
