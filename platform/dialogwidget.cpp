@@ -1,8 +1,12 @@
 #include "platform/dialogwidget.h"
 
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +15,8 @@
 #include <QRadioButton>
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/owl.h"
 #include "platform/qtbridge.h"
@@ -66,7 +72,7 @@ QRect DialogUnitsToPixels(int x, int y, int cx, int cy) {
 }
 
 DialogWidget::DialogWidget(const DialogTemplate& tpl, QWidget* owner, TWindowsObject* object)
-    : QDialog(OwnerWindow(owner)), object_(object) {
+    : QDialog(OwnerWindow(owner)), object_(object), style_(tpl.style) {
   // A modal frame without a system menu has no close box.
   Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   if (tpl.style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -137,6 +143,29 @@ DialogWidget::DialogWidget(const DialogTemplate& tpl, QWidget* owner, TWindowsOb
   // The first control of the template is the top of the z-order, as in a classic dialog.
   for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) it->widget->raise();
   NameEdits();
+}
+
+// Qt asks an X window manager to let every dialog be moved and resized. A dialog whose
+// template has no sizing border can only be moved (and closed, with a system menu), so it says
+// so itself, before the window is mapped, where the window manager reads it.
+void DialogWidget::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || x11->connection() == nullptr) return;
+  xcb_connection_t* connection = x11->connection();
+  constexpr char kName[] = "_MOTIF_WM_HINTS";
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+      connection, xcb_intern_atom(connection, 0, std::strlen(kName), kName), nullptr);
+  if (atom == nullptr) return;
+  constexpr std::uint32_t kFunctionsGiven = 1, kResize = 2, kMove = 4, kClose = 32;
+  const std::uint32_t functions =
+      kMove | (style_ & WS_THICKFRAME ? kResize : 0) | (style_ & WS_SYSMENU ? kClose : 0);
+  // flags, functions, decorations, input mode, status
+  const std::uint32_t hints[5] = {kFunctionsGiven, functions, 0, 0, 0};
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(winId()),
+                      atom->atom, atom->atom, 32, 5, hints);
+  xcb_flush(connection);
+  std::free(atom);
 }
 
 // A one-line label laid out for a narrow classic system font can be too short for today's

@@ -23,6 +23,7 @@ class DialogWidget : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool focusNextPrevChild(bool next) override;
   void reject() override;
@@ -40,6 +41,7 @@ class DialogWidget : public QDialog {
   void FollowFocus(QWidget* focus);
   int DefaultId() const;
   TWindowsObject* object_;
+  DWORD style_;
   std::vector<Entry> controls_;
 };
 
