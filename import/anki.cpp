@@ -6,6 +6,7 @@
 #include <zstd.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -88,6 +89,20 @@ std::optional<ImportError> ReadNotes(std::string& database, const char* name, De
                                      const Progress& progress) {
   if (database.size() < 100 || database.compare(0, 16, std::string("SQLite format 3\0", 16)) != 0)
     return ImportError{name, "is not an SQLite database"};
+  // The header tells the database's size (when its change counter says the figure is current);
+  // a database cut short would otherwise read as one with fewer notes.
+  auto byteAt = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(database[i]));
+  };
+  auto word = [&](std::size_t i) {
+    return byteAt(i) << 24 | byteAt(i + 1) << 16 | byteAt(i + 2) << 8 | byteAt(i + 3);
+  };
+  const std::uint32_t pageSize =
+      (byteAt(16) << 8 | byteAt(17)) == 1 ? 65536 : (byteAt(16) << 8 | byteAt(17));
+  const std::uint64_t declared = std::uint64_t{pageSize} * word(28);
+  if (word(24) == word(92) && declared > database.size())
+    return ImportError{name, "is cut short: the database holds " + std::to_string(database.size()) +
+                                 " of its " + std::to_string(declared) + " bytes"};
   sqlite3* raw = nullptr;
   if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
     sqlite3_close(raw);

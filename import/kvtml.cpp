@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "import/html.h"
 #include "import/readers.h"
@@ -61,6 +62,24 @@ std::string DeclaredEncoding(std::string_view bytes) {
   return name;
 }
 
+struct FirstError {
+  bool seen = false;
+  int line = 0;
+  int column = 0;
+  std::string message;
+  static void Record(void* self, xmlErrorPtr error) {
+    auto* first = static_cast<FirstError*>(self);
+    if (first->seen || error == nullptr || error->level < XML_ERR_ERROR) return;
+    first->seen = true;
+    first->line = error->line;
+    first->column = error->int2;
+    first->message = error->message != nullptr ? error->message : "";
+    while (!first->message.empty() &&
+           (first->message.back() == '\n' || first->message.back() == ' '))
+      first->message.pop_back();
+  }
+};
+
 void ReadVersion2(const xmlNode* root, const Languages& languages, int identifiers, Deck& deck) {
   const xmlNode* entries = Child(root, "entries");
   if (entries == nullptr) return;
@@ -97,23 +116,23 @@ void ReadVersion2(const xmlNode* root, const Languages& languages, int identifie
 
 // 1.x: every <e> anywhere below the root; its <o> is translation 0, its n-th <t> translation n.
 // A deck whose <t> elements are all empty is one-language: the remark ("r") of <o> asks.
-void ReadVersion1(const xmlNode* root, const Languages& languages, Deck& deck) {
-  std::vector<const xmlNode*> entries;
-  std::vector<const xmlNode*> pending{root};
-  bool anyTranslation = false;
-  while (!pending.empty()) {
-    const xmlNode* node = pending.back();
-    pending.pop_back();
-    for (const xmlNode* c = node->last; c != nullptr; c = c->prev) {
-      if (NameIs(c, "e")) {
-        entries.push_back(c);
-        for (const xmlNode* t = c->children; t != nullptr && !anyTranslation; t = t->next)
-          anyTranslation = NameIs(t, "t") && !TextOf(t, nullptr).empty();
-      } else if (c->type == XML_ELEMENT_NODE) {
-        pending.push_back(c);
-      }
+void CollectEntries(const xmlNode* node, std::vector<const xmlNode*>& entries,
+                    bool& anyTranslation) {
+  for (const xmlNode* c = node->children; c != nullptr; c = c->next) {
+    if (NameIs(c, "e")) {
+      entries.push_back(c);
+      for (const xmlNode* t = c->children; t != nullptr && !anyTranslation; t = t->next)
+        anyTranslation = NameIs(t, "t") && !TextOf(t, nullptr).empty();
+    } else if (c->type == XML_ELEMENT_NODE) {
+      CollectEntries(c, entries, anyTranslation);
     }
   }
+}
+
+void ReadVersion1(const xmlNode* root, const Languages& languages, Deck& deck) {
+  std::vector<const xmlNode*> entries;
+  bool anyTranslation = false;
+  CollectEntries(root, entries, anyTranslation);
   std::size_t* media = &deck.counts.mediaDropped;
   int number = 0;
   for (const xmlNode* e : entries) {
@@ -146,7 +165,7 @@ std::optional<ImportError> ReadKvtml(std::string_view bytes, const Languages& la
   std::string converted;
   const bool utf16 = bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF";
   const std::string encoding = DeclaredEncoding(bytes);
-  int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  int options = XML_PARSE_NONET;
   if (!utf16 && (encoding.empty() || encoding == "utf-8" || encoding == "utf8") &&
       !IsValidUtf8(bytes)) {
     // Declared (or taken for) UTF-8 but holding other bytes, as files saved by older editors do:
@@ -158,17 +177,17 @@ std::optional<ImportError> ReadKvtml(std::string_view bytes, const Languages& la
   std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(),
                                                                        &xmlFreeParserCtxt);
   if (!context) return ImportError{"", "out of memory"};
+  // The first error names the place where the file goes wrong; later ones follow from it.
+  FirstError first;
+  xmlSetStructuredErrorFunc(&first, &FirstError::Record);
   Doc doc(xmlCtxtReadMemory(context.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr,
                             (options & XML_PARSE_IGNORE_ENC) ? "UTF-8" : nullptr, options),
           &xmlFreeDoc);
-  const xmlError* error = xmlCtxtGetLastError(context.get());
-  if (!doc || (error != nullptr && error->level >= XML_ERR_ERROR)) {
-    if (error == nullptr) return ImportError{"", "not well-formed XML"};
-    std::string message = error->message != nullptr ? error->message : "not well-formed XML";
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
-      message.pop_back();
-    return ImportError{std::to_string(error->line) + ":" + std::to_string(error->int2),
-                       "XML is not well-formed: " + message};
+  xmlSetStructuredErrorFunc(nullptr, nullptr);
+  if (!doc || first.seen) {
+    if (!first.seen) return ImportError{"", "XML is not well-formed"};
+    return ImportError{std::to_string(first.line) + ":" + std::to_string(first.column),
+                       "XML is not well-formed: " + first.message};
   }
   const xmlNode* root = xmlDocGetRootElement(doc.get());
   if (root == nullptr || !NameIs(root, "kvtml"))
