@@ -74,8 +74,9 @@ void Render(std::string_view text, int number, std::string& out) {
       const std::string_view inner = text.substr(cloze.content, close - cloze.content);
       const std::size_t hint = HintOf(inner);
       if (cloze.number == number) {
-        out += hint == std::string_view::npos ? std::string("[...]")
-                                              : "[" + std::string(inner.substr(hint + 2)) + "]";
+        out += '[';
+        out += hint == std::string_view::npos ? std::string_view("...") : inner.substr(hint + 2);
+        out += ']';
       } else {
         Render(inner.substr(0, hint), number, out);
       }

@@ -89,7 +89,9 @@ bool MakeQuestionFiles(const std::vector<Card>& cards, const std::string& output
     b += kSection;
     b += "]\n";
     b += kMaximumQuestionKey;
-    b += "=" + std::to_string(2 * count - 1) + "\n";
+    b += '=';
+    b += std::to_string(2 * count - 1);
+    b += '\n';
     std::vector<std::string> shown;
     shown.reserve(2 * count);
     for (std::size_t q = 0; q < count; ++q) {
