@@ -487,7 +487,8 @@ class Checker {
       }
     }
     if (maximumValid) ReportAbsentQuestions(maximum);
-    CheckPriorityList(maximumValid ? maximum : 0);
+    // A file without settings gets a new PriorityList at its first open.
+    if (!FirstTime()) CheckPriorityList(maximumValid ? maximum : 0);
   }
 
   // Questions below MaximumQuestion that the file lacks, in runs, at the line of the maximum.
