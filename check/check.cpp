@@ -465,7 +465,7 @@ class Checker {
                 " bytes: the drill reads only the first 1023");
       }
       const std::string_view shown = value.substr(0, kEntryBytes);
-      if (const std::size_t at = FirstNonUtf8(shown, value.size() > kEntryBytes);
+      if (const std::size_t at = FirstNonUtf8(shown, value.size() >= kEntryBytes);
           at != std::string_view::npos) {
         Add(Severity::kWarning, entry->number,
             name + " holds bytes that are not UTF-8 (from byte " + std::to_string(at + 1) +
