@@ -16,6 +16,8 @@ packages=(cmake make g++ qt6-base-dev libgl-dev libgtest-dev libgmock-dev libben
 test_packages=(xvfb xdotool dpkg-dev desktop-file-utils appstream)
 # The importer's test reads real KVTML decks.
 test_packages+=(kdeedu-kvtml-data)
+# The manual pages are checked by groff.
+test_packages+=(groff-base)
 # The fuzzers: clang with libFuzzer, and the runtimes of its sanitizers (leaks included).
 fuzz_packages=(clang libclang-rt-dev)
 # The start-up benchmark: the X server, xev (x11-utils) and GNU time.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "anki_fixture.h"
+#include "check/check.h"
 #include "import/importer.h"
 #include "import/questionwriter.h"
 #include "platform/profile.h"
@@ -85,6 +86,9 @@ class ImportTest : public ::testing::Test {
     EXPECT_TRUE(bytes.starts_with("[RECALLIX]\nMaximumQuestion=" + std::to_string(maximum) + "\n"));
     EXPECT_EQ(lines, static_cast<std::size_t>(maximum) + 3) << "section, maximum and entries only";
     for (int n = 1; n <= maximum + 1; ++n) EXPECT_NE(Entry(file, n)[0], '!') << "entry " << n;
+    // recallix-check finds nothing to say: no error, no warning.
+    for (const check::Finding& finding : check::CheckQuestionFile(file.c_str()))
+      ADD_FAILURE() << check::FormatFinding(file.string(), finding);
 
     OpenFile() = {};
     const std::string name = file.string();

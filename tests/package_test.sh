@@ -48,13 +48,17 @@ export PATH=$PATH:/usr/sbin:/sbin
 installed_files() {
   LC_ALL=C sort <<'EOF'
 bin/recallix
+bin/recallix-check
 bin/recallix-help
+bin/recallix-import
 share/applications/org.recallix.Recallix.desktop
 share/icons/hicolor/16x16/apps/org.recallix.Recallix.png
 share/icons/hicolor/32x32/apps/org.recallix.Recallix.png
 share/icons/hicolor/64x64/apps/org.recallix.Recallix.png
 share/icons/hicolor/128x128/apps/org.recallix.Recallix.png
 share/icons/hicolor/256x256/apps/org.recallix.Recallix.png
+share/man/man1/recallix-check.1.gz
+share/man/man1/recallix-import.1.gz
 share/metainfo/org.recallix.Recallix.metainfo.xml
 share/recallix/RECALX20.HLP
 EOF
@@ -74,6 +78,11 @@ check_tree() {
     LC_ALL=C sort) || fail "$label: the installed files differ from the list above (< expected)"
   [ -x "$prefix/bin/recallix" ] && [ -x "$prefix/bin/recallix-help" ] ||
     fail "$label: the programs are not executable"
+  # The checker runs from the tree and passes an example; its page reads back as written.
+  "$prefix/bin/recallix-check" --quiet "$source/examples/capitals.rcq" 2>"$scratch/check.log" ||
+    fail "$label: recallix-check fails on an example: $(cat "$scratch/check.log")"
+  zcmp "$source/man/recallix-check.1" "$prefix/share/man/man1/recallix-check.1.gz" ||
+    fail "$label: wrong manual page"
   cmp "$source/resources/RECALX20.HLP" "$prefix/share/recallix/RECALX20.HLP" ||
     fail "$label: wrong help file"
   cmp "$source/resources/desktop/org.recallix.Recallix.desktop" \
