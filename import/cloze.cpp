@@ -65,7 +65,15 @@ std::size_t HintOf(std::string_view content) {
   return std::string_view::npos;
 }
 
-void Render(std::string_view text, int number, std::string& out) {
+// Clozes nested deeper than any note needs are shown as they stand, so that a crafted note
+// cannot exhaust the stack.
+constexpr int kDeepestNesting = 32;
+
+void Render(std::string_view text, int number, std::string& out, int depth) {
+  if (depth > kDeepestNesting) {
+    out.append(text);
+    return;
+  }
   Cloze cloze;
   for (std::size_t i = 0; i < text.size();) {
     std::size_t close = std::string_view::npos;
@@ -78,7 +86,7 @@ void Render(std::string_view text, int number, std::string& out) {
         out += hint == std::string_view::npos ? std::string_view("...") : inner.substr(hint + 2);
         out += ']';
       } else {
-        Render(inner.substr(0, hint), number, out);
+        Render(inner.substr(0, hint), number, out, depth + 1);
       }
       i = close + 2;
     } else {
@@ -91,10 +99,12 @@ void Render(std::string_view text, int number, std::string& out) {
 
 std::vector<int> ClozeNumbers(std::string_view text) {
   std::vector<int> numbers;
+  // An opening with a "}}" somewhere after it; one pass, whatever the note holds.
+  const std::size_t lastClose = text.rfind("}}");
+  if (lastClose == std::string_view::npos) return numbers;
   Cloze cloze;
   for (std::size_t i = text.find("{{c"); i != std::string_view::npos; i = text.find("{{c", i + 1)) {
-    if (OpensCloze(text, i, cloze) && ClosingOf(text, cloze.content) != std::string_view::npos)
-      numbers.push_back(cloze.number);
+    if (OpensCloze(text, i, cloze) && cloze.content <= lastClose) numbers.push_back(cloze.number);
   }
   std::sort(numbers.begin(), numbers.end());
   numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
@@ -104,7 +114,7 @@ std::vector<int> ClozeNumbers(std::string_view text) {
 std::string RenderCloze(std::string_view text, int number) {
   std::string out;
   out.reserve(text.size());
-  Render(text, number, out);
+  Render(text, number, out, 0);
   return out;
 }
 

@@ -66,6 +66,12 @@ TEST(ImportCloze, HidesOneClozeAndShowsTheOthers) {
       {"{{c1::<b>bold</b>::<i>hint</i>}}", 1, "[<i>hint</i>]"},
       {"{{c1::never closed", 1, "{{c1::never closed"},
   };
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "{{c1::";
+  deep += "x" + std::string(2 * 100000, '}');
+  EXPECT_EQ(ClozeNumbers(deep), std::vector<int>{1});
+  EXPECT_EQ(RenderCloze(deep, 1), "[...]");
+  EXPECT_FALSE(RenderCloze(deep, 2).empty()) << "deep nesting renders without running out of stack";
   for (const ClozeCase& c : cases) {
     EXPECT_EQ(RenderCloze(c.text, c.number), c.rendered) << c.text << " #" << c.number;
   }
