@@ -117,7 +117,12 @@ std::string DefaultOutputName(std::string_view input) {
 std::string Summary(std::size_t questions, const std::vector<std::string>& files,
                     const Counts& counts) {
   std::string out = Plural(questions, "question", "questions") + " written to ";
-  for (std::size_t i = 0; i < files.size(); ++i) out += (i == 0 ? "" : ", ") + files[i];
+  if (files.size() > 3) {
+    // A long deck gives many files; their names follow one pattern.
+    out += files.front() + " to " + files.back() + " (" + std::to_string(files.size()) + " files)";
+  } else {
+    for (std::size_t i = 0; i < files.size(); ++i) out += (i == 0 ? "" : ", ") + files[i];
+  }
   std::vector<std::string> notes;
   if (counts.emptyCards)
     notes.push_back(Plural(counts.emptyCards, "card", "cards") + " skipped (empty)");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "import/html.h"
+#include "import/importer.h"
 #include "import/questionwriter.h"
 #include "import/readers.h"
 #include "import/text.h"
@@ -162,6 +163,22 @@ TEST(ImportFiles, LargeDecksSplitIntoNearlyEqualFilesInDeckOrder) {
   EXPECT_TRUE(files[0].bytes.starts_with("[RECALLIX]\nMaximumQuestion=667\n1=q0\n2=a\n"));
   EXPECT_NE(files[1].bytes.find("\n1=q334\n"), std::string::npos);
   EXPECT_NE(files[2].bytes.find("\n665=q999\n"), std::string::npos);
+}
+
+TEST(ImportSummary, NamesFewFilesAndSpansMany) {
+  Counts counts;
+  EXPECT_EQ(Summary(4, {"a-1.rcq", "a-2.rcq"}, counts), "4 questions written to a-1.rcq, a-2.rcq");
+  EXPECT_EQ(Summary(2000, {"a-1.rcq", "a-2.rcq", "a-3.rcq", "a-4.rcq", "a-5.rcq"}, counts),
+            "2000 questions written to a-1.rcq to a-5.rcq (5 files)");
+  counts.emptyCards = 1;
+  counts.oneSidedCards = 2;
+  counts.questionsCut = 1;
+  counts.mediaDropped = 1;
+  counts.windows1252 = true;
+  EXPECT_EQ(Summary(1, {"a.rcq"}, counts),
+            "1 question written to a.rcq; 1 card skipped (empty), 2 cards skipped (one side "
+            "empty), 1 question cut to 1023 bytes, 1 sound or image reference dropped, bytes "
+            "that are not UTF-8 read as Windows-1252");
 }
 
 }  // namespace
