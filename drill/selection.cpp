@@ -38,12 +38,33 @@ bool Accepts(Mode mode, bool priority, const PrioritySettings& s, int c) {
   return false;
 }
 
-bool AnyAccepted(Mode mode, bool priority, const PrioritySettings& s) {
+// How many of the draw values below `highest` make candidate c: two for every odd c below
+// `highest`, one for `highest` itself.
+int DrawValues(int c, int highest) { return c < highest ? 2 : 1; }
+
+// The draw values of the branch's accepted candidates, in all.
+int AcceptedDrawValues(Mode mode, bool priority, const PrioritySettings& s) {
   const int highest = HighestQuestion();
+  int values = 0;
   for (int q = 1; q <= highest; q += 2) {
-    if (Accepts(mode, priority, s, q)) return true;
+    if (Accepts(mode, priority, s, q)) values += DrawValues(q, highest);
   }
-  return false;
+  return values;
+}
+
+// The accepted candidate that the r-th accepted draw value makes, in increasing order. A loop
+// that draws until a candidate passes ends on each accepted candidate with the share of its
+// draw values among the accepted ones; one draw over those values alone gives the same shares.
+int AcceptedCandidate(Mode mode, bool priority, const PrioritySettings& s, int r) {
+  const int highest = HighestQuestion();
+  int last = 0;
+  for (int q = 1; q <= highest; q += 2) {
+    if (!Accepts(mode, priority, s, q)) continue;
+    last = q;
+    r -= DrawValues(q, highest);
+    if (r < 0) break;
+  }
+  return last;
 }
 
 }  // namespace
@@ -51,42 +72,24 @@ bool AnyAccepted(Mode mode, bool priority, const PrioritySettings& s) {
 bool PickQuestion() {
   OpenFileState& file = OpenFile();
   const PrioritySettings& s = file.CommittedSettings;
-  const int highest = HighestQuestion();
-  if (highest < 1) return false;
+  if (HighestQuestion() < 1) return false;
   const Mode mode = ModeInForce(s);
 
-  if (mode == Mode::Equal) {
-    if (!AnyAccepted(mode, false, s)) return false;
-    for (;;) {
-      const int c = CandidateFromDraw(win::Random(highest));
-      if (Accepts(mode, false, s, c)) {
-        file.CurrentEntry = static_cast<std::int16_t>(c);
-        return true;
-      }
-    }
+  bool priority = false;
+  if (mode != Mode::Equal) {
+    win::Randomize();
+    priority = win::Random(101) <= s.Frequency;
   }
-
-  win::Randomize();
-  const int f = win::Random(101);
-  bool priority = f <= s.Frequency;
-  // A branch without a candidate would be retried for ever.
-  if (!AnyAccepted(mode, priority, s)) {
+  int values = AcceptedDrawValues(mode, priority, s);
+  // A branch without a candidate gives way to the other.
+  if (values == 0 && mode != Mode::Equal) {
     priority = !priority;
-    if (!AnyAccepted(mode, priority, s)) return false;
+    values = AcceptedDrawValues(mode, priority, s);
   }
-  bool rejected = false;
-  win::TimeOfDay seeded;
-  for (;;) {
-    // Within one reading the draw would bring the same candidate again.
-    if (rejected) win::AwaitClockChange(seeded);
-    seeded = win::Randomize();
-    const int c = CandidateFromDraw(win::Random(highest));
-    if (Accepts(mode, priority, s, c)) {
-      file.CurrentEntry = static_cast<std::int16_t>(c);
-      return true;
-    }
-    rejected = true;
-  }
+  if (values == 0) return false;
+  file.CurrentEntry =
+      static_cast<std::int16_t>(AcceptedCandidate(mode, priority, s, win::Random(values)));
+  return true;
 }
 
 bool CanBePicked(int q) {
