@@ -1,6 +1,8 @@
 #include "drill/selection.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "platform/random.h"
 #include "questionfile/openfile.h"
@@ -38,33 +40,40 @@ bool Accepts(Mode mode, bool priority, const PrioritySettings& s, int c) {
   return false;
 }
 
-// How many of the draw values below `highest` make candidate c: two for every odd c below
-// `highest`, one for `highest` itself.
-int DrawValues(int c, int highest) { return c < highest ? 2 : 1; }
-
-// The draw values of the branch's accepted candidates, in all.
-int AcceptedDrawValues(Mode mode, bool priority, const PrioritySettings& s) {
+bool AnyAccepted(Mode mode, bool priority, const PrioritySettings& s) {
   const int highest = HighestQuestion();
-  int values = 0;
   for (int q = 1; q <= highest; q += 2) {
-    if (Accepts(mode, priority, s, q)) values += DrawValues(q, highest);
+    if (Accepts(mode, priority, s, q)) return true;
   }
-  return values;
+  return false;
 }
 
-// The accepted candidate that the r-th accepted draw value makes, in increasing order. A loop
-// that draws until a candidate passes ends on each accepted candidate with the share of its
-// draw values among the accepted ones; one draw over those values alone gives the same shares.
-int AcceptedCandidate(Mode mode, bool priority, const PrioritySettings& s, int r) {
+// The candidates a branch accepts, in increasing order.
+struct Accepted {
+  std::array<std::int16_t, (kLastStatusPosition + 1) / 2> questions;
+  int count = 0;
+};
+
+Accepted AcceptedCandidates(Mode mode, bool priority, const PrioritySettings& s) {
+  Accepted accepted;
   const int highest = HighestQuestion();
-  int last = 0;
   for (int q = 1; q <= highest; q += 2) {
-    if (!Accepts(mode, priority, s, q)) continue;
-    last = q;
-    r -= DrawValues(q, highest);
-    if (r < 0) break;
+    if (Accepts(mode, priority, s, q)) {
+      accepted.questions[accepted.count++] = static_cast<std::int16_t>(q);
+    }
   }
-  return last;
+  return accepted;
+}
+
+// A loop that draws below the highest question until a candidate passes ends on each accepted
+// candidate with the share of its draw values among the accepted ones: two for every question
+// but the highest, which has one. One draw over the accepted draw values alone, in increasing
+// order, gives the same shares: value r makes the candidate r / 2 of the list, the last value
+// being the highest question's alone when it is accepted.
+int DrawAccepted(const Accepted& accepted) {
+  const bool highestAccepted = accepted.questions[accepted.count - 1] == HighestQuestion();
+  const int values = 2 * accepted.count - (highestAccepted ? 1 : 0);
+  return accepted.questions[win::Random(values) / 2];
 }
 
 }  // namespace
@@ -72,23 +81,29 @@ int AcceptedCandidate(Mode mode, bool priority, const PrioritySettings& s, int r
 bool PickQuestion() {
   OpenFileState& file = OpenFile();
   const PrioritySettings& s = file.CommittedSettings;
-  if (HighestQuestion() < 1) return false;
+  const int highest = HighestQuestion();
+  if (highest < 1) return false;
   const Mode mode = ModeInForce(s);
 
-  bool priority = false;
-  if (mode != Mode::Equal) {
-    win::Randomize();
-    priority = win::Random(101) <= s.Frequency;
+  if (mode == Mode::Equal) {
+    // Never more than a few hundred draws, none of them waiting for the clock.
+    if (!AnyAccepted(mode, false, s)) return false;
+    for (;;) {
+      const int c = CandidateFromDraw(win::Random(highest));
+      if (Accepts(mode, false, s, c)) {
+        file.CurrentEntry = static_cast<std::int16_t>(c);
+        return true;
+      }
+    }
   }
-  int values = AcceptedDrawValues(mode, priority, s);
+
+  win::Randomize();
+  bool priority = win::Random(101) <= s.Frequency;
+  Accepted accepted = AcceptedCandidates(mode, priority, s);
   // A branch without a candidate gives way to the other.
-  if (values == 0 && mode != Mode::Equal) {
-    priority = !priority;
-    values = AcceptedDrawValues(mode, priority, s);
-  }
-  if (values == 0) return false;
-  file.CurrentEntry =
-      static_cast<std::int16_t>(AcceptedCandidate(mode, priority, s, win::Random(values)));
+  if (accepted.count == 0) accepted = AcceptedCandidates(mode, !priority, s);
+  if (accepted.count == 0) return false;
+  file.CurrentEntry = static_cast<std::int16_t>(DrawAccepted(accepted));
   return true;
 }
 
