@@ -229,6 +229,7 @@ TEST_F(SelectionTest, PicksHaveTheSharesOfTheDrawUntilAcceptedLoop) {
       {"range mode, the highest question inside", 11, Range(5, 11, 70), Q("002130"), 60000},
       {"range mode, the highest question outside", 11, Range(3, 7, 40), Q("100200"), 60000},
       {"list mode, nothing off the list", 9, List(20), Q("11213"), 30000},
+      {"list and range both set: the list mode", 11, {0, 1, 1, 3, 7, 60, 1}, Q("100231"), 60000},
       {"worst case: one on the list among 499", 997, List(99),
        Q(std::string(249, '0') + "1" + std::string(249, '0')), 20000},
   };
@@ -344,6 +345,9 @@ TEST_F(SelectionTest, CanBePickedFollowsTheModeInForce) {
       {"no mode word", {0, 0, 0, 1, 3, 50, 1}, "110011"},
       {"list", List(50), "110000"},
       {"range", Range(3, 5, 50), "110011"},
+      // The mode words are tested in their order: the first that is 1 wins.
+      {"equal and list both set: equal", {1, 1, 0, 3, 5, 50, 1}, "110011"},
+      {"list and range both set: list", {0, 1, 1, 3, 5, 50, 1}, "110000"},
   };
   const std::string status = std::string("0") + "0" + "0" + "1" + "0" + "2" + "0" + "3" + "0" +
                              "A" + "0" + std::string(1, '\0');
