@@ -667,10 +667,11 @@ TEST_F(OptionsTest, ValuesWithSomethingAfterTheDigitsAreRefused) {
 TEST_F(OptionsTest, ClearingTheListWritesItAtOnceAndCancelKeepsTheListMode) {
   // List mode; once the list is cleared and the dialog cancelled, no question is on the list,
   // and the drill must still go on with the questions off it.
-  Settings s{"  0", "  1", "  0", "  1", "  3", " 99", "  1", "01231000"};
+  Settings s{"  0", "  1", "  0", "  1", "  3", " 99", "  1", "01231001"};
   testing::WriteBytes(file_, Entries(7) + SettingsLines(s));
   Settings cleared = s;
-  cleared.priorityList = "00220000";  // entries 1 to 7: "1" -> "0", "3" -> "2"
+  // Entries 1 to 7, MaximumQuestion included: "1" -> "0", "3" -> "2".
+  cleared.priorityList = "00220000";
   ExpectOpen();
   ExpectDialog("DIALOG_QUESTION", [](Modal& m) {
     m.Click(21);
@@ -698,12 +699,13 @@ TEST_F(OptionsTest, ClearingTheListWritesItAtOnceAndCancelKeepsTheListMode) {
 }
 
 TEST_F(OptionsTest, ReenablingWritesTheListAtOnceEvenWhenNothingIsDisabled) {
-  // Questions 1 and 3 disabled, 3 on the list; position 6 lies past MaximumQuestion.
+  // Questions 1 and 5 disabled, 5 on the list; position 6 lies past MaximumQuestion.
   Settings s;
-  s.priorityList = "0203002";
+  s.priorityList = "0201032";
   testing::WriteBytes(file_, Entries(5) + SettingsLines(s));
   Settings reenabled = s;
-  reenabled.priorityList = "0001002";  // "2" -> "0", "3" -> "1", up to MaximumQuestion only
+  // "2" -> "0", "3" -> "1", up to MaximumQuestion and no further.
+  reenabled.priorityList = "0001012";
   const std::string written = Entries(5) + SettingsLines(reenabled);
   DrillWithOptions([&] {
     ExpectDialog("DIALOG_SETUPPRIORITY", [&](Modal& m) {
