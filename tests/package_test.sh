@@ -61,6 +61,9 @@ share/man/man1/recallix-check.1.gz
 share/man/man1/recallix-import.1.gz
 share/metainfo/org.recallix.Recallix.metainfo.xml
 share/recallix/RECALX20.HLP
+share/recallix/examples/capitals.rcq
+share/recallix/examples/french-vocabulary.rcq
+share/recallix/examples/science.rcq
 EOF
 }
 
@@ -85,6 +88,9 @@ check_tree() {
     fail "$label: wrong manual page"
   cmp "$source/resources/RECALX20.HLP" "$prefix/share/recallix/RECALX20.HLP" ||
     fail "$label: wrong help file"
+  for file in "$source"/examples/*.rcq; do
+    cmp "$file" "$prefix/share/recallix/examples/${file##*/}" || fail "$label: wrong example"
+  done
   cmp "$source/resources/desktop/org.recallix.Recallix.desktop" \
     "$prefix/share/applications/org.recallix.Recallix.desktop" || fail "$label: wrong desktop entry"
   cmp "$source/resources/desktop/org.recallix.Recallix.metainfo.xml" \
