@@ -1,6 +1,7 @@
 #include "platform/profile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -479,6 +480,38 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Writers of this program take turns in a folder, from their first look at the file to the
+// check after the rename: a lock on the folder itself (flock), which stays while the files in
+// it are replaced. Where the folder cannot be locked (some network file systems) the looks
+// and the exchange alone guard the write.
+class FolderTurn {
+ public:
+  FolderTurn(const FolderTurn&) = delete;
+  FolderTurn& operator=(const FolderTurn&) = delete;
+  explicit FolderTurn(int directory) : directory_(directory) {}
+  ~FolderTurn() {
+    if (held_) ::flock(directory_, LOCK_UN);
+  }
+  // False when another writer kept its turn until the deadline.
+  bool Take(std::int64_t deadline) {
+    for (;;) {
+      if (::flock(directory_, LOCK_EX | LOCK_NB) == 0) {
+        held_ = true;
+        return true;
+      }
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK) return true;
+      if (Monotonic() >= deadline) return false;
+      const timespec pause{0, 200'000};
+      ::nanosleep(&pause, nullptr);
+    }
+  }
+
+ private:
+  int directory_;
+  bool held_ = false;
+};
+
 struct EditRequest {
   std::string_view section;
   const ProfileEdit& edit;
@@ -499,6 +532,11 @@ Outcome WriteOnce(int directory, const Target& target, const EditRequest& reques
     }
   }
   if (!WaitUntilSettled(directory, name, request.deadline, error)) return Outcome::kFailed;
+  FolderTurn turn(directory);
+  if (!turn.Take(request.deadline)) {
+    error = ProfileWriteError::kBusy;
+    return Outcome::kFailed;
+  }
 
   struct stat original {};
   std::string bytes;
