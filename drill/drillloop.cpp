@@ -75,8 +75,8 @@ bool RunPass(win::TWindow& mainWindow, MissingQuestions& missing) {
 void RunQuestionFile(win::TWindow& mainWindow) {
   OpenFileState& file = OpenFile();
   file.QuestionFileName[0] = '\0';
-  auto* dialog =
-      new QuestionFileDialog(&mainWindow, win::OFN_FILEMUSTEXIST, 0, file.QuestionFileName, 79);
+  auto* dialog = new QuestionFileDialog(&mainWindow, win::OFN_FILEMUSTEXIST, 0,
+                                        file.QuestionFileName, kFileNameSize - 1);
   if (win::GetApplication()->ExecDialog(dialog) != 1) return;
 
   file.FileUsable = 1;

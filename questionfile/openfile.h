@@ -2,13 +2,15 @@
 // exit. A new file overwrites it; nothing clears it when the user leaves a file.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "questionfile/format.h"
 
 namespace recallix {
 
-inline constexpr std::size_t kFileNameSize = 80;
+/// Every path the system takes: PATH_MAX counts the NUL.
+inline constexpr std::size_t kFileNameSize = PATH_MAX;
 inline constexpr std::size_t kEntryTextSize = 1024;
 
 /// Every member holds its start-up value as its initialiser, so `OpenFile() = {}` returns
