@@ -31,8 +31,8 @@ FileWrite RewriteStatuses(const char (&from)[2], const char (&to)[2]) {
 }
 
 // The command's message, or one of its variants when the change stays in memory.
-const win::Message& Told(FileWrite write, const win::Message& written,
-                         const win::Message& notKept, const win::Message& notWritten) {
+const win::Message& Told(FileWrite write, const win::Message& written, const win::Message& notKept,
+                         const win::Message& notWritten) {
   switch (write) {
     case FileWrite::kWritten:
       break;

@@ -145,7 +145,8 @@ inline constexpr win::Message kSaveTooLarge{
     ".RCQ Error", "Cannot Save The Priority Settings - The .RCQ File Would Be Larger Than 16 MB",
     win::MB_ICONSTOP};
 inline constexpr win::Message kSavePath{
-    ".RCQ Error", "Cannot Save The Priority Settings - The Path Of The .RCQ File Cannot Be Followed",
+    ".RCQ Error",
+    "Cannot Save The Priority Settings - The Path Of The .RCQ File Cannot Be Followed",
     win::MB_ICONSTOP};
 inline constexpr win::Message kSaveBusy{
     ".RCQ Error",
@@ -158,8 +159,7 @@ inline constexpr win::Message kSaveReplacedMeanwhile{
     "Saved",
     win::MB_ICONSTOP};
 inline constexpr win::Message kSaveDiskRefused{
-    ".RCQ Error",
-    "Cannot Save The Priority Settings - The Disk Is Full Or Could Not Be Written",
+    ".RCQ Error", "Cannot Save The Priority Settings - The Disk Is Full Or Could Not Be Written",
     win::MB_ICONSTOP};
 
 /// The save's message for the cause of its failure.

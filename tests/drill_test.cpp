@@ -757,7 +757,7 @@ TEST_F(OptionsTest, ClearingTheListWritesItAtOnceAndCancelKeepsTheListMode) {
   EXPECT_EQ(testing::ReadBytes(file_), Entries(7) + SettingsLines(cleared));
 }
 
-TEST_F(OptionsTest, ReenablingWritesTheListAtOnceEvenWhenNothingIsDisabled) {
+TEST_F(OptionsTest, ReenablingWritesTheListAtOnceAndAnEditorsListMeanwhileIsKept) {
   // Questions 1 and 3 disabled, 3 on the list; position 6 lies past MaximumQuestion.
   Settings s;
   s.priorityList = "0203002";
@@ -765,21 +765,22 @@ TEST_F(OptionsTest, ReenablingWritesTheListAtOnceEvenWhenNothingIsDisabled) {
   Settings reenabled = s;
   reenabled.priorityList = "0001002";  // "2" -> "0", "3" -> "1", up to MaximumQuestion only
   const std::string written = Entries(5) + SettingsLines(reenabled);
+  Settings edited = s;
+  edited.priorityList = "0333333";
+  const std::string editedBytes = Entries(5) + SettingsLines(edited);
   DrillWithOptions([&] {
     ExpectDialog("DIALOG_SETUPPRIORITY", [&](Modal& m) {
       m.Click(127);
-      // Nothing is disabled now. The file is made to hold another list, so that only a
-      // write can bring the one in memory back.
-      Settings edited = s;
-      edited.priorityList = "0333333";
-      testing::WriteBytes(file_, Entries(5) + SettingsLines(edited));
+      // An editor writes another list; nothing is disabled in the drill now, so a second
+      // re-enable changes nothing of the drill's and the editor's list stays.
+      testing::WriteBytes(file_, editedBytes);
       m.Click(127);
       m.Click(win::IDOK);
     });
     ExpectMessageOnFile(kQuestionsReenabled, written);
-    ExpectMessageOnFile(kQuestionsReenabled, written);
+    ExpectMessageOnFile(kQuestionsReenabled, editedBytes);
   });
-  EXPECT_EQ(testing::ReadBytes(file_), written);
+  EXPECT_EQ(testing::ReadBytes(file_), editedBytes);
 }
 
 }  // namespace

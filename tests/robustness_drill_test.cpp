@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   ReplaceByDirectory,
                   win::IDOK,
-                  {kNoQuestions, kQuestionFileGone},
+                  {kNoQuestions, kQuestionFileReplaced},
                   Left::kAnEmptyDirectory},
         FaultCase{"MadeReadOnlyThenLeft",
                   false,
@@ -168,7 +168,7 @@ TEST_F(FileFaultTest, DiskFullDuringTheSaveLeavesTheOldFile) {
   RunQuestionFile(main_);
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previousHandler);
-  EXPECT_EQ(Shown(), testing::Records({kCannotSaveSettings}));
+  EXPECT_EQ(Shown(), testing::Records({kSaveDiskRefused}));
   EXPECT_EQ(testing::ReadBytes(file_), kFile);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 1);
 }
