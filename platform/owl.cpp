@@ -147,8 +147,13 @@ void AddMenuItems(QWidget* menu, std::span<const MenuItemTemplate> items, TWindo
     // A tab-separated shortcut is a label only: no key is bound to it.
     auto* action = new QAction(text, menu);
     const int command = item.command;
-    QObject::connect(action, &QAction::triggered, action,
-                     [object, command] { object->Command(command); });
+    // The command runs from the message loop once the menu has closed, not inside whatever
+    // triggered the item: a screen reader's "Press" is a D-Bus call that would otherwise wait
+    // for its answer until the dialog the command opens had closed.
+    QObject::connect(action, &QAction::triggered, action, [action, object, command] {
+      QMetaObject::invokeMethod(
+          action, [object, command] { object->Command(command); }, Qt::QueuedConnection);
+    });
     menu->addAction(action);
   }
 }
@@ -264,6 +269,7 @@ int TDialog::RunModal() {
     control->Attached();
   }
   SetupWindow();
+  dialog.Describe();
   dialog.SetInitialFocus();
 
   ModalInfo info;
