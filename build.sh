@@ -11,8 +11,12 @@ cd "$(dirname "$0")"
 packages=(cmake make g++ qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core)
 # The package test: an X server without a screen and a hand on it, the tools that compute the
-# package's dependencies and install it, and the validators of the desktop entry and metainfo.
-test_packages=(xvfb xdotool dpkg-dev desktop-file-utils appstream)
+# package's dependencies and install it, and the validators of the desktop entry and metainfo;
+# a headless Wayland compositor with Qt's Wayland platform; the MIME database and its query.
+# The accessibility test: a private D-Bus session, the accessibility bus and a client on it.
+test_packages=(xvfb xdotool dpkg-dev desktop-file-utils appstream
+  weston qt6-wayland shared-mime-info xdg-utils libfile-mimeinfo-perl
+  dbus at-spi2-core python3-pyatspi)
 # The fuzzers: clang with libFuzzer, and the runtimes of its sanitizers (leaks included).
 fuzz_packages=(clang libclang-rt-dev)
 # The start-up benchmark: the X server, xev (x11-utils) and GNU time.

@@ -279,6 +279,9 @@ int TDialog::RunModal() {
   info.templateName = templateName_;
   ArmModalHook(&dialog, info);
   const int result = dialog.exec();
+  // The owner takes the keyboard back, as under the classic dialog manager; without a window
+  // manager to do it, the keyboard and a screen reader's focus would be nowhere.
+  if (owner && owner->isVisible()) owner->window()->activateWindow();
 
   for (TControl* control : Controls()) control->HWindow = nullptr;
   HWindow = nullptr;
