@@ -381,6 +381,9 @@ void TApplication::Error(int code) {
 int WinMain(int argc, char** argv, TApplication& application, int showState) {
   QApplication qt(argc, argv);
   QApplication::setApplicationName(QString::fromStdString(application.Name));
+  // The desktop entry the windows belong to (the Wayland app id): the compositor and the
+  // task bar take the program's name and icon from it.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.recallix.Recallix"));
   return application.Run(showState);
 }
 

@@ -7,7 +7,8 @@ Usage: atspi_client.py SCENARIO PID QUESTION_FILE
         name, the checked radio button and the focused control; on the way it opens the file
         through the open dialog, picks "Priority Questions From Range Below" with the range 1
         to 3 and the frequency 40, shows the answer and leaves the file
-  pass  only opens the file, answers one question and leaves the file
+  pass  only opens the file, answers one question and leaves the file; it asks nothing of the
+        keyboard focus, for a desktop without a keyboard (a headless Wayland compositor)
 Both end the program by File | Exit. Every step is an accessibility action or a text set
 through the editable-text interface: no key or mouse event is sent. Each wait ends on the
 events the program sends and is bounded; a failure prints what the windows held.
@@ -67,8 +68,9 @@ def describe(acc, depth=0):
 
 
 class Reader:
-    def __init__(self, pid):
+    def __init__(self, pid, keyboard):
         self.pid = pid
+        self.keyboard = keyboard  # whether the desktop has a keyboard to give the focus to
         self.context = GLib.MainContext.default()
         self.activations = []  # (window name, window description) in the order they came
         pyatspi.Registry.registerEventListener(self._on_event, "window:activate",
@@ -116,12 +118,13 @@ class Reader:
                 and "showing" in states(w)]
 
     def window(self, name, window_role):
-        """Waits for the window of this name and role; a dialog must be the active window, the
-        one that takes the keyboard (the main window is activated by the desktop, if at all)."""
+        """Waits for the window of this name and role. Where there is a keyboard, a dialog must
+        be the active window, the one that takes it (the main window is activated by the
+        desktop, if at all)."""
         def find():
             for w in self.windows():
                 if w.name == name and role(w) == window_role and (
-                        window_role == "frame" or "active" in states(w)):
+                        window_role == "frame" or not self.keyboard or "active" in states(w)):
                     return w
             return None
         return self.wait(f"the {window_role} {name!r}", find)
@@ -183,10 +186,14 @@ def check_controls(window, expected, focused):
     check(holders == [focused], f"{window.name!r}: the focus is on {holders}, not {focused}")
 
 
-def check_announced(reader, caption, text):
-    """The dialog told its text when it opened: the activation carried it as description."""
-    reader.wait(f"{caption!r} to be announced with {text!r}",
-                lambda: (caption, text) in reader.activations)
+def check_announced(reader, dialog, caption, text):
+    """The dialog tells its text when it opens: its activation carries it as description.
+    Without a keyboard no window is activated; the description must be there all the same."""
+    if reader.keyboard:
+        reader.wait(f"{caption!r} to be announced with {text!r}",
+                    lambda: (caption, text) in reader.activations)
+    else:
+        check(dialog.description == text, f"{caption!r} is described as {dialog.description!r}")
 
 
 def read_entries(path):
@@ -212,8 +219,9 @@ def open_file(reader, path, full):
     if full:
         check_controls(dialog, [("push button", "Open"), ("push button", "Cancel"),
                                 ("label", "File name:")], ("text", "File name:"))
-    name.queryEditableText().setTextContents(path)
-    reader.wait("the name to be in the field", lambda: text_of(name) == path)
+    # The dialog starts in the file's folder, where the program was started.
+    name.queryEditableText().setTextContents(os.path.basename(path))
+    reader.wait("the name to be in the field", lambda: text_of(name) == os.path.basename(path))
     act(find(dialog, "push button", "Open"), "Press")
     reader.gone(dialog)
 
@@ -234,7 +242,7 @@ def question(reader, caption, entries, full):
     asked = [n for n, text in entries.items() if n % 2 == 1 and text in labels]
     check(len(asked) == 1, f"the question dialog shows none of the questions: {labels}")
     text = entries[asked[0]]
-    check_announced(reader, caption, text)
+    check_announced(reader, dialog, caption, text)
     if full:
         check_controls(dialog, [("label", text), ("push button", "Display The Answer"),
                                 ("push button", "Priority List Options..."),
@@ -284,7 +292,7 @@ def answer(reader, question_dialog, caption, entries, asked, full):
     text = entries[asked + 1]
     reader.wait(f"the answer {text!r}", lambda: any(
         role(a) == "label" and a.name == text for a in descendants(dialog)))
-    check_announced(reader, caption, text)
+    check_announced(reader, dialog, caption, text)
     if full:
         check_controls(dialog, [("label", text)] + [("push button", b) for b in (
             "Next Question", "Show The Question Again", "Add Question To Priority List",
@@ -299,7 +307,7 @@ def main():
     full = scenario == "full"
     reader = None
     try:
-        reader = Reader(pid)
+        reader = Reader(pid, keyboard=full)
         entries = read_entries(path)
         open_file(reader, path, full)
         caption = f"{MAIN_CAPTION} - [{path}]"
