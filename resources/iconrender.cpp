@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
                             .arg(size)
                             .arg(QString::fromLocal8Bit(argv[2]));
     if (!QDir().mkpath(dir)) return 1;
-    if (!image.save(QStringLiteral("%1/%2.png").arg(dir, QString::fromLocal8Bit(argv[3])))) return 1;
+    if (!image.save(QStringLiteral("%1/%2.png").arg(dir, QString::fromLocal8Bit(argv[3]))))
+      return 1;
   }
   return 0;
 }

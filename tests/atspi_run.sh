@@ -28,7 +28,8 @@ fi
 sleep 20 >/dev/null 2>&1 &
 timer=$!
 code=0
-wait -n "$pid" "$timer" || code=$?
+# (bash may have reaped the program already, while the client ran, and says so on stderr.)
+wait -n "$pid" "$timer" 2>/dev/null || code=$?
 kill "$timer" 2>/dev/null || true
 if kill -0 "$pid" 2>/dev/null; then
   echo "FAIL: the program did not end within 20 s of File | Exit" >&2
