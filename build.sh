@@ -15,7 +15,7 @@ packages=(cmake make g++ qt6-base-dev libgl-dev libgtest-dev libgmock-dev libben
 # a headless Wayland compositor with Qt's Wayland platform; the MIME database and its query.
 # The accessibility test: a private D-Bus session, the accessibility bus and a client on it.
 test_packages=(xvfb xdotool dpkg-dev desktop-file-utils appstream
-  weston qt6-wayland shared-mime-info xdg-utils libfile-mimeinfo-perl
+  weston qt6-wayland shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin
   dbus at-spi2-core python3-pyatspi)
 # The fuzzers: clang with libFuzzer, and the runtimes of its sanitizers (leaks included).
 fuzz_packages=(clang libclang-rt-dev)
