@@ -291,8 +291,8 @@ bool ChooseMenuItem(HWND window, const std::string& popup, const std::string& it
       if (action->isSeparator() || !action->isEnabled()) continue;
       if (action->text().toStdString() != item) continue;
       action->trigger();
-      // A menu command waits in the message loop for the menu to close; a user's click
-      // reaches it at once, and so does this.
+      // The command waits in the message loop for the menu to close; a test takes the choice
+      // as made when this returns, so the command is delivered here.
       QCoreApplication::sendPostedEvents(action, QEvent::MetaCall);
       return true;
     }
