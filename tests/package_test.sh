@@ -65,6 +65,9 @@ share/icons/hicolor/256x256/mimetypes/application-x-recallix-questions.png
 share/mime/packages/recallix.xml
 share/metainfo/org.recallix.Recallix.metainfo.xml
 share/recallix/RECALX20.HLP
+share/recallix/examples/capitals.rcq
+share/recallix/examples/french-vocabulary.rcq
+share/recallix/examples/science.rcq
 EOF
 }
 
@@ -84,6 +87,9 @@ check_tree() {
     fail "$label: the programs are not executable"
   cmp "$source/resources/RECALX20.HLP" "$prefix/share/recallix/RECALX20.HLP" ||
     fail "$label: wrong help file"
+  for file in "$source"/examples/*.rcq; do
+    cmp "$file" "$prefix/share/recallix/examples/${file##*/}" || fail "$label: wrong example"
+  done
   cmp "$source/resources/desktop/org.recallix.Recallix.desktop" \
     "$prefix/share/applications/org.recallix.Recallix.desktop" || fail "$label: wrong desktop entry"
   cmp "$source/resources/desktop/org.recallix.Recallix.metainfo.xml" \
