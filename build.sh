@@ -13,8 +13,12 @@ packages=(cmake make g++ qt6-base-dev libgl-dev libgtest-dev libgmock-dev libben
   fonts-dejavu-core)
 # The package test: an X server without a screen and a hand on it, the tools that compute the
 # package's dependencies and install it (CPack's Debian generator runs `file`), and the
-# validators of the desktop entry and metainfo.
-test_packages=(xvfb xdotool dpkg-dev file desktop-file-utils appstream)
+# validators of the desktop entry and metainfo; a headless Wayland compositor with Qt's Wayland
+# platform; the MIME database and its query. The accessibility test: a private D-Bus session,
+# the accessibility bus and a client on it.
+test_packages=(xvfb xdotool dpkg-dev file desktop-file-utils appstream
+  weston qt6-wayland shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin
+  dbus at-spi2-core python3-pyatspi)
 # The importer's test reads real KVTML decks.
 test_packages+=(kdeedu-kvtml-data)
 # The manual pages are checked by groff.

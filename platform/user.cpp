@@ -233,6 +233,8 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
     box.setEscapeButton(ok);
   }
   box.setAccessibleName(ToQString(caption));
+  // Read out with the caption when the box opens.
+  box.setAccessibleDescription(ToQString(text));
 
   ModalInfo info;
   info.kind = testing::ModalKind::MessageBox;
