@@ -1,5 +1,6 @@
 #include "platform/dialogwidget.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -65,7 +66,7 @@ QRect DialogUnitsToPixels(int x, int y, int cx, int cy) {
 }
 
 DialogWidget::DialogWidget(const DialogTemplate& tpl, QWidget* owner, TWindowsObject* object)
-    : QDialog(owner ? owner->window() : nullptr), object_(object) {
+    : QDialog(OwnerWindow(owner)), object_(object) {
   // A modal frame without a system menu has no close box.
   Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   if (tpl.style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -78,14 +79,17 @@ DialogWidget::DialogWidget(const DialogTemplate& tpl, QWidget* owner, TWindowsOb
 
   QRect r = DialogUnitsToPixels(tpl.x, tpl.y, tpl.cx, tpl.cy);
   QPoint origin(0, 0);
-  if (owner) {
-    QWidget* client = owner->window();
+  if (parentWidget()) {
+    QWidget* client = parentWidget();
     if (auto* main = qobject_cast<QMainWindow*>(client); main && main->centralWidget()) {
       client = main->centralWidget();
     }
     origin = client->mapToGlobal(QPoint(0, 0));
   }
   setGeometry(QRect(origin + r.topLeft(), r.size()));
+  // Without a sizing border the dialog cannot be resized or maximised: fixed size hints tell
+  // the window manager so, and SetWindowPos keeps them at the size it sets.
+  if (!(tpl.style & WS_THICKFRAME)) setFixedSize(r.size());
 
   int group = 0;
   QButtonGroup* radios = nullptr;
@@ -103,7 +107,11 @@ DialogWidget::DialogWidget(const DialogTemplate& tpl, QWidget* owner, TWindowsOb
     w->setVisible((c.style & WS_VISIBLE) != 0);
     w->setFocusPolicy((c.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::NoFocus);
     if (c.cls == ControlClass::Static && (c.style & 0x0F) == SS_ICON) {
-      // The icon needs no text.
+      // An icon control takes the size of its icon, as classic dialogs size it, whatever the
+      // template says: a box made for other base units would cut the picture.
+      if (auto* label = qobject_cast<QLabel*>(w); label && !label->pixmap().isNull()) {
+        w->resize(label->pixmap().deviceIndependentSize().toSize());
+      }
     } else {
       SetWidgetText(w, QByteArray(c.text ? c.text : ""));
     }
@@ -121,8 +129,9 @@ DialogWidget::DialogWidget(const DialogTemplate& tpl, QWidget* owner, TWindowsOb
       }
       radios->addButton(radio);
     }
-    // Buttons would take the arrow keys themselves; the dialog moves within the group instead.
-    if (c.cls == ControlClass::Button) w->installEventFilter(this);
+    // Buttons would take the arrow keys themselves, and the dialog moves within the group
+    // instead; every control tells the dialog when it gets the focus.
+    w->installEventFilter(this);
     controls_.push_back({w, &c, group});
   }
   FitLabels();
@@ -133,11 +142,20 @@ DialogWidget::DialogWidget(const DialogTemplate& tpl, QWidget* owner, TWindowsOb
 
 // A one-line label laid out for a narrow classic system font can be too short for today's
 // fonts, and would wrap its last word out of sight. Such a label grows on one line, away from
-// the side it is aligned to, within the dialog.
+// the side it is aligned to, within the dialog. Radio buttons and check boxes, whose labels
+// would be cut, grow the same way, to the right.
 void DialogWidget::FitLabels() {
   const int lineHeight = fontMetrics().height();
   for (const Entry& e : controls_) {
     const DWORD kind = e.tpl->style & 0x0F;
+    auto* check = qobject_cast<QAbstractButton*>(e.widget);
+    if (check && !qobject_cast<QPushButton*>(e.widget)) {
+      QWidget* w = e.widget;
+      const int width = std::min(check->sizeHint().width(), this->width());
+      if (width <= w->width()) continue;
+      w->setGeometry(std::clamp(w->x(), 0, this->width() - width), w->y(), width, w->height());
+      continue;
+    }
     if (e.tpl->cls != ControlClass::Static || kind == SS_ICON || e.tpl->text == nullptr) continue;
     QWidget* w = e.widget;
     const int needed = fontMetrics().horizontalAdvance(ToQString(e.tpl->text)) + 1;
@@ -195,9 +213,28 @@ void DialogWidget::SetInitialFocus() {
   for (const Entry& e : controls_) {
     if ((e.tpl->style & WS_TABSTOP) && e.widget->isEnabled() && !e.widget->isHidden()) {
       e.widget->setFocus(Qt::TabFocusReason);
+      FollowFocus(e.widget);
       return;
     }
   }
+  FollowFocus(nullptr);
+}
+
+// As in a classic dialog, the push button with the focus is the default one, drawn so and
+// pressed by Enter; while the focus is elsewhere, the template's default button is.
+void DialogWidget::FollowFocus(QWidget* focus) {
+  QPushButton* drawn = qobject_cast<QPushButton*>(focus);
+  for (const Entry& e : controls_) {
+    if (drawn == nullptr && e.tpl->cls == ControlClass::Button &&
+        (e.tpl->style & 0x0F) == BS_DEFPUSHBUTTON) {
+      drawn = qobject_cast<QPushButton*>(e.widget);
+    }
+  }
+  for (const Entry& e : controls_) {
+    auto* button = qobject_cast<QPushButton*>(e.widget);
+    if (button && button != drawn) button->setDefault(false);
+  }
+  if (drawn) drawn->setDefault(true);
 }
 
 void DialogWidget::SendCommand(int id) {
@@ -239,7 +276,9 @@ void DialogWidget::keyPressEvent(QKeyEvent* event) {
 }
 
 bool DialogWidget::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
+  if (event->type() == QEvent::FocusIn) FollowFocus(qobject_cast<QWidget*>(watched));
+  const bool button = qobject_cast<QAbstractButton*>(watched) || qobject_cast<QGroupBox*>(watched);
+  if (event->type() == QEvent::KeyPress && button) {
     switch (static_cast<QKeyEvent*>(event)->key()) {
       case Qt::Key_Up:
       case Qt::Key_Left:
@@ -274,6 +313,7 @@ void DialogWidget::MoveInGroup(bool forward) {
     if (!e.widget->isEnabled() || e.widget->isHidden()) continue;
     if (qobject_cast<QGroupBox*>(e.widget)) continue;
     e.widget->setFocus(Qt::OtherFocusReason);
+    FollowFocus(e.widget);
     if (auto* radio = qobject_cast<QRadioButton*>(e.widget)) radio->setChecked(true);
     return;
   }
@@ -291,6 +331,7 @@ bool DialogWidget::focusNextPrevChild(bool next) {
     const Entry& e = controls_[i];
     if ((e.tpl->style & WS_TABSTOP) && e.widget->isEnabled() && !e.widget->isHidden()) {
       e.widget->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      FollowFocus(e.widget);
       return true;
     }
   }
