@@ -200,6 +200,65 @@ TEST_F(DrillTest, AddToPriorityListPutsTheQuestionOnTheListAndMakesItTheLastAdde
   seam_.Clear();
 }
 
+TEST_F(DrillTest, AddingTheLastQuestionOffTheListResetsTheListAtOnce) {
+  // The list mode with question 1 on the list and 3 off it: adding 3 leaves nothing off the
+  // list, so the validation that Add runs resets the list, keeping 3, and writes it at once.
+  Settings s{"  0", "  1", "  0", "  1", "  3", "  1", "  1", "0100"};
+  testing::WriteBytes(file_, Entries(3) + SettingsLines(s));
+  std::string reset(kStatusPositions, '0');
+  reset[3] = '1';
+  Settings whileShown = s;
+  whileShown.priorityList = reset;
+  ExpectOpen();
+  // Question 3 comes up 99 times in 101; question 1 is answered with Next until it does.
+  std::function<void(int)> queuePass = [&](int pass) {
+    auto number = std::make_shared<int>(0);
+    ExpectDialog("DIALOG_QUESTION", [number](Modal& m) {
+      *number = NumberShown(m.ControlText(20));
+      m.PressEnter();
+    });
+    ExpectDialog("DIALOG_ANSWER", [&, number, pass](Modal& m) {
+      if (*number != 3 && pass < 20) {
+        queuePass(pass + 1);
+        m.Click(win::IDOK);
+        return;
+      }
+      ExpectMessage(kFullPriorityList);
+      ExpectMessageOnFile(kStatusStringReset, Entries(3) + SettingsLines(whileShown));
+      ExpectQuestionAndAnswer([](Modal& a) { a.Click(win::IDCANCEL); });
+      m.Click(106);
+    });
+  };
+  queuePass(0);
+  Drill();
+  EXPECT_EQ(OpenFile().StatusString[1], '0');
+  EXPECT_EQ(OpenFile().StatusString[3], '1');
+  EXPECT_EQ(OpenFile().CommittedSettings.LastQuestionAdded, 3);
+}
+
+TEST_F(DrillTest, AfterADisableTheOptionsDialogStillReportsAnEmptyList) {
+  // The disable validates quietly; the options dialog's validation that follows must not.
+  Settings s;
+  s.priorityList = "000000";
+  testing::WriteBytes(file_, Entries(5) + SettingsLines(s));
+  ExpectOpen();
+  ExpectQuestionAndAnswer([](Modal& m) { m.Click(109); });
+  ExpectDialog("DIALOG_QUESTION", [](Modal& m) {
+    m.Click(21);
+    m.PressEnter();
+  });
+  ExpectDialog("DIALOG_SETUPPRIORITY", [](Modal& m) {
+    m.Click(121);
+    m.Click(win::IDOK);
+  });
+  ExpectMessage(kEmptyPriorityList);
+  ExpectDialog("DIALOG_SETUPPRIORITY", [](Modal& m) { m.Click(win::IDCANCEL); });
+  ExpectMessage(kSettingsRetained);
+  ExpectDialog("DIALOG_ANSWER", [](Modal& m) { m.Click(win::IDCANCEL); });
+  Drill();
+  EXPECT_EQ(OpenFile().QuietCheck, 0);
+}
+
 TEST_F(DrillTest, DisableInTheEqualModeTakesTheQuestionOutOfTheDrill) {
   Settings s;
   s.priorityList = "0000";
@@ -667,10 +726,11 @@ TEST_F(OptionsTest, ValuesWithSomethingAfterTheDigitsAreRefused) {
 TEST_F(OptionsTest, ClearingTheListWritesItAtOnceAndCancelKeepsTheListMode) {
   // List mode; once the list is cleared and the dialog cancelled, no question is on the list,
   // and the drill must still go on with the questions off it.
-  Settings s{"  0", "  1", "  0", "  1", "  3", " 99", "  1", "01231000"};
+  Settings s{"  0", "  1", "  0", "  1", "  3", " 99", "  1", "01231001"};
   testing::WriteBytes(file_, Entries(7) + SettingsLines(s));
   Settings cleared = s;
-  cleared.priorityList = "00220000";  // entries 1 to 7: "1" -> "0", "3" -> "2"
+  // Entries 1 to 7, MaximumQuestion included: "1" -> "0", "3" -> "2".
+  cleared.priorityList = "00220000";
   ExpectOpen();
   ExpectDialog("DIALOG_QUESTION", [](Modal& m) {
     m.Click(21);
@@ -698,12 +758,13 @@ TEST_F(OptionsTest, ClearingTheListWritesItAtOnceAndCancelKeepsTheListMode) {
 }
 
 TEST_F(OptionsTest, ReenablingWritesTheListAtOnceEvenWhenNothingIsDisabled) {
-  // Questions 1 and 3 disabled, 3 on the list; position 6 lies past MaximumQuestion.
+  // Questions 1 and 5 disabled, 5 on the list; position 6 lies past MaximumQuestion.
   Settings s;
-  s.priorityList = "0203002";
+  s.priorityList = "0201032";
   testing::WriteBytes(file_, Entries(5) + SettingsLines(s));
   Settings reenabled = s;
-  reenabled.priorityList = "0001002";  // "2" -> "0", "3" -> "1", up to MaximumQuestion only
+  // "2" -> "0", "3" -> "1", up to MaximumQuestion and no further.
+  reenabled.priorityList = "0001012";
   const std::string written = Entries(5) + SettingsLines(reenabled);
   DrillWithOptions([&] {
     ExpectDialog("DIALOG_SETUPPRIORITY", [&](Modal& m) {

@@ -60,6 +60,9 @@ share/man/man1/recallix-check.1.gz
 share/man/man1/recallix-import.1.gz
 share/metainfo/org.recallix.Recallix.metainfo.xml
 share/recallix/RECALX20.HLP
+share/recallix/examples/capitals.rcq
+share/recallix/examples/french-vocabulary.rcq
+share/recallix/examples/science.rcq
 EOF
 }
 
@@ -77,13 +80,17 @@ check_tree() {
     LC_ALL=C sort) || fail "$label: the installed files differ from the list above (< expected)"
   [ -x "$prefix/bin/recallix" ] && [ -x "$prefix/bin/recallix-help" ] ||
     fail "$label: the programs are not executable"
-  # The checker runs from the tree and passes an example; its page reads back as written.
-  "$prefix/bin/recallix-check" --quiet "$source/examples/capitals.rcq" 2>"$scratch/check.log" ||
-    fail "$label: recallix-check fails on an example: $(cat "$scratch/check.log")"
+  # The checker runs from the tree and passes the installed examples; its page is as written.
+  "$prefix/bin/recallix-check" "$prefix"/share/recallix/examples/*.rcq 2>"$scratch/check.log" &&
+    [ "$(cat "$scratch/check.log")" = "0 errors and 0 warnings in 3 files" ] ||
+    fail "$label: recallix-check finds fault with the examples: $(cat "$scratch/check.log")"
   zcmp "$source/man/recallix-check.1" "$prefix/share/man/man1/recallix-check.1.gz" ||
     fail "$label: wrong manual page"
   cmp "$source/resources/RECALX20.HLP" "$prefix/share/recallix/RECALX20.HLP" ||
     fail "$label: wrong help file"
+  for file in "$source"/examples/*.rcq; do
+    cmp "$file" "$prefix/share/recallix/examples/${file##*/}" || fail "$label: wrong example"
+  done
   cmp "$source/resources/desktop/org.recallix.Recallix.desktop" \
     "$prefix/share/applications/org.recallix.Recallix.desktop" || fail "$label: wrong desktop entry"
   cmp "$source/resources/desktop/org.recallix.Recallix.metainfo.xml" \

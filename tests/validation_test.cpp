@@ -300,6 +300,10 @@ const Case kCases[] = {
      .status = Q("31013"),
      .messages = {kNothingOutsideRange},
      .verdict = 0},
+    {.name = "range mode, the only question enabled inside is HighRange itself",
+     .maximum = 9,
+     .transfer = Transfer(0, 1, "3", "7", "50"),
+     .status = Q("02210")},
     {
         .name = "range mode counts hand-edited characters as enabled",
         .maximum = 9,
