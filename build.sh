@@ -9,11 +9,14 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake make g++ qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
+  pkg-config libsqlite3-dev libzip-dev libzstd-dev libxml2-dev
   fonts-dejavu-core)
 # The package test: an X server without a screen and a hand on it, the tools that compute the
 # package's dependencies and install it (CPack's Debian generator runs `file`), and the
 # validators of the desktop entry and metainfo.
 test_packages=(xvfb xdotool dpkg-dev file desktop-file-utils appstream)
+# The importer's test reads real KVTML decks.
+test_packages+=(kdeedu-kvtml-data)
 # The manual pages are checked by groff.
 test_packages+=(groff-base)
 # The fuzzers: clang with libFuzzer, and the runtimes of its sanitizers (leaks included).
