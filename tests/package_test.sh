@@ -51,6 +51,7 @@ bin/recallix
 bin/recallix-check
 bin/recallix-help
 bin/recallix-import
+bin/recallix-import
 share/applications/org.recallix.Recallix.desktop
 share/icons/hicolor/16x16/apps/org.recallix.Recallix.png
 share/icons/hicolor/32x32/apps/org.recallix.Recallix.png
@@ -85,6 +86,9 @@ check_tree() {
   "$prefix/bin/recallix-check" "$prefix"/share/recallix/examples/*.rcq 2>"$scratch/check.log" &&
     [ "$(cat "$scratch/check.log")" = "0 errors and 0 warnings in 3 files" ] ||
     fail "$label: recallix-check finds fault with the examples: $(cat "$scratch/check.log")"
+  "$prefix/bin/recallix-import" --version >/dev/null || fail "$label: recallix-import does not run"
+  zcmp "$source/man/recallix-import.1" "$prefix/share/man/man1/recallix-import.1.gz" ||
+    fail "$label: wrong manual page"
   zcmp "$source/man/recallix-check.1" "$prefix/share/man/man1/recallix-check.1.gz" ||
     fail "$label: wrong manual page"
   cmp "$source/resources/RECALX20.HLP" "$prefix/share/recallix/RECALX20.HLP" ||
