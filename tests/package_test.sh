@@ -51,7 +51,6 @@ bin/recallix
 bin/recallix-check
 bin/recallix-help
 bin/recallix-import
-bin/recallix-import
 share/applications/org.recallix.Recallix.desktop
 share/icons/hicolor/16x16/apps/org.recallix.Recallix.png
 share/icons/hicolor/32x32/apps/org.recallix.Recallix.png
