@@ -240,6 +240,24 @@ TEST(CheckFileTest, FilesTheDrillCannotOpen) {
   }
 }
 
+TEST(CheckFileTest, FileThatCannotBeWritten) {
+  TempDirectory dir;
+  const std::filesystem::path file = dir.Path() / "q.rcq";
+  WriteBytes(file, kGood);
+  const std::vector<Finding> expected = {
+      {Severity::kWarning, 0,
+       "the file cannot be written: the drill keeps neither the priority list nor the disabled "
+       "questions"}};
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  EXPECT_EQ(CheckQuestionFile(file.c_str()), expected) << "a read-only file";
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
+  EXPECT_EQ(CheckQuestionFile(file.c_str()), expected) << "a file in a read-only folder";
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+  EXPECT_EQ(CheckQuestionFile(file.c_str()), std::vector<Finding>{});
+  EXPECT_EQ(ReadBytes(file), kGood);
+}
+
 TEST(CheckFileTest, ShippedExamplesCheckClean) {
   for (const char* name : {"capitals.rcq", "french-vocabulary.rcq", "science.rcq"}) {
     const std::filesystem::path example =
