@@ -57,6 +57,9 @@ const Case kCases[] = {
      "\xEF\xBB\xBF[RECALLIX]\r\nMaximumQuestion=3\r\n1=a\r\n2=b\r\n"
      "3=c\r\n4=d\r\n7=x\r\n",
      {"q.rcq:7: warning: entry 7 lies above MaximumQuestion 3: it is never asked"}},
+    {"LoneCrLineEndings",
+     "[RECALLIX]\rMaximumQuestion=3\r1=a\r2=b\r3=c\r4=d\r9=x\r",
+     {"q.rcq:7: warning: entry 9 lies above MaximumQuestion 3: it is never asked"}},
     {"NoSection",
      "; cards\nMaximumQuestion=3\n1=a\n",
      {"q.rcq: error: no [RECALLIX] section: the drill finds neither questions nor MaximumQuestion",
