@@ -184,7 +184,8 @@ bool LoadCopy(std::string_view bytes, std::vector<Shown>& shown) {
   const std::optional<std::string> directory = MakePrivateDirectory();
   if (!directory) return false;
   const std::string copy = *directory + "/copy.rcq";
-  const bool made = WriteNewFile(copy, bytes);
+  // Nobody else knows the copy, so its writes need not wait for it to settle.
+  const bool made = WriteNewFile(copy, bytes) && win::AdoptProfileFile(copy.c_str());
   if (made) {
     OpenFile() = {};
     std::memcpy(OpenFile().QuestionFileName, copy.c_str(), copy.size() + 1);
@@ -248,6 +249,12 @@ class Checker {
       Add(Severity::kError, 0,
           "cannot read the file: " + std::string(std::strerror(listing_.error)));
       return false;
+    }
+    // The drill opens such a file all the same, in memory only.
+    if (!win::IsProfileFileWritable(fileName_)) {
+      Add(Severity::kWarning, 0,
+          "the file cannot be written: the drill keeps neither the priority list nor the "
+          "disabled questions");
     }
     return true;
   }
