@@ -1,7 +1,9 @@
 #include "platform/profile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,8 +14,10 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/profile_format.h"
 #include "platform/profile_testing.h"
@@ -66,7 +70,8 @@ std::int64_t Now() {
 struct Cache {
   FileStamp stamp;
   std::unique_ptr<ParsedProfile> profile;
-  bool trusted = false;  // Whether the stamp alone proves the content unchanged.
+  bool trusted = false;                 // Whether the stamp alone proves the content unchanged.
+  std::optional<std::uint64_t> digest;  // Of the bytes, once asked for.
 };
 
 Cache& TheCache() {
@@ -89,7 +94,7 @@ class Fd {
 };
 
 // Reads the whole of `fd`, which is expected to hold about `sizeHint` bytes. Fails on a
-// read error and when the content exceeds kMaxProfileFileSize.
+// read error (errno set) and when the content exceeds kMaxProfileFileSize (errno EFBIG).
 bool ReadAll(int fd, off_t sizeHint, std::string& out) {
   const std::size_t hint = std::min<std::size_t>(
       static_cast<std::size_t>(std::max<off_t>(sizeHint, 0)), kMaxProfileFileSize);
@@ -98,7 +103,10 @@ bool ReadAll(int fd, off_t sizeHint, std::string& out) {
   std::size_t total = 0;
   for (;;) {
     if (total == out.size()) {
-      if (out.size() > kMaxProfileFileSize) return false;
+      if (out.size() > kMaxProfileFileSize) {
+        errno = EFBIG;
+        return false;
+      }
       out.resize(std::min(out.size() * 2, kMaxProfileFileSize + 1));
     }
     const ssize_t n = ::read(fd, out.data() + total, out.size() - total);
@@ -133,11 +141,15 @@ bool IsUsableRegularFile(const struct stat& st) {
 enum class Outcome { kDone, kFailed, kChangedMeanwhile };
 
 // Reads the whole of the open file `fd` into `bytes` and its status into `st`. Fails unless
-// it is a usable regular file; a file that changed while it was read is kChangedMeanwhile.
+// it is a usable regular file (errno ENODEV for another kind, EFBIG above the limit); a file
+// that changed while it was read is kChangedMeanwhile.
 Outcome ReadWhole(int fd, struct stat& st, std::string& bytes) {
-  if (::fstat(fd, &st) != 0 || !IsUsableRegularFile(st) || !ReadAll(fd, st.st_size, bytes)) {
+  if (::fstat(fd, &st) != 0) return Outcome::kFailed;
+  if (!IsUsableRegularFile(st)) {
+    errno = S_ISREG(st.st_mode) ? EFBIG : ENODEV;
     return Outcome::kFailed;
   }
+  if (!ReadAll(fd, st.st_size, bytes)) return Outcome::kFailed;
   struct stat after {};
   if (::fstat(fd, &after) != 0) return Outcome::kFailed;
   return StampOf(after) == StampOf(st) ? Outcome::kDone : Outcome::kChangedMeanwhile;
@@ -152,6 +164,7 @@ const ParsedProfile* ProfileForReading(const char* fileName) {
     return cache.profile.get();
   }
   cache.profile.reset();
+  cache.digest.reset();
   // A file that changes while it is read is read again, a few times at most.
   for (int attempt = 0; attempt < 3; ++attempt) {
     const std::int64_t start = Now();
@@ -249,6 +262,77 @@ class TempFile {
   std::string name_;
 };
 
+thread_local ProfileWriteError t_lastError = ProfileWriteError::kNone;
+
+// A write waits until the file has stood unchanged this long, so that it never reads a file
+// another program is still writing in place, and gives up after the second time.
+constexpr std::int64_t kWriteSettleTime = 500'000'000;
+constexpr std::int64_t kWriteGiveUpTime = 5'000'000'000;
+std::int64_t g_writeSettleOverride = -1;
+std::int64_t g_writeGiveUpOverride = -1;
+
+// The file as this process's last write left it: a file in that state needs no waiting.
+std::optional<FileStamp> g_ownWrite;
+
+std::int64_t Monotonic() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return Nanoseconds(t);
+}
+
+// A digest of the bytes: 8-byte words mixed by multiplication and shifts, the length in the
+// seed, and a final avalanche. Not cryptographic: it tells contents apart, nothing more.
+std::uint64_t DigestOf(std::string_view bytes) {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  std::uint64_t h = 0xCBF29CE484222325ull ^ (bytes.size() * kMultiplier);
+  const char* p = bytes.data();
+  std::size_t n = bytes.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    h = (h ^ word) * kMultiplier;
+    h ^= h >> 29;
+  }
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, p, n);
+  h = (h ^ tail ^ (static_cast<std::uint64_t>(n) << 59)) * kMultiplier;
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 33;
+  return h;
+}
+
+ProfileVersion VersionOf(std::string_view bytes) { return {true, bytes.size(), DigestOf(bytes)}; }
+
+void ResetCache() {
+  TheCache().profile.reset();
+  TheCache().digest.reset();
+}
+
+// The content a write found, as an edit sees it.
+class FoundContent final : public ProfileContent {
+ public:
+  FoundContent(const ParsedProfile& profile, bool exists, ProfileVersion version)
+      : profile_(profile), exists_(exists), version_(version) {}
+  std::optional<std::string> Value(std::string_view section, std::string_view key) const override {
+    if (!exists_) return std::nullopt;
+    const KeySpan* entry = profile_.Find(TrimBlanks(section), TrimBlanks(key));
+    if (entry == nullptr) return std::nullopt;
+    return std::string(profile_.ValueOf(*entry));
+  }
+  bool HasSection(std::string_view section) const override {
+    return exists_ && profile_.FindSection(TrimBlanks(section)) != nullptr;
+  }
+  ProfileVersion Version() const override { return version_; }
+
+ private:
+  const ParsedProfile& profile_;
+  bool exists_;
+  ProfileVersion version_;
+};
+
 // Read-only means no write bit for the owner. Root passes every permission test of the
 // kernel, so the bits are looked at directly; access() adds what the bits do not show
 // (access control lists, read-only mounts).
@@ -256,81 +340,402 @@ bool MayWrite(int directory, const char* name, const struct stat& st, int how) {
   return (st.st_mode & S_IWUSR) != 0 && ::faccessat(directory, name, how, AT_EACCESS) == 0;
 }
 
-Outcome WriteOnce(int directory, const Target& target, std::string_view section,
-                  std::string_view key, std::string_view value) {
+ProfileWriteError DiskError(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return ProfileWriteError::kFolderReadOnly;
+    case ENAMETOOLONG:
+      return ProfileWriteError::kPath;
+    default:  // ENOSPC, EDQUOT, EFBIG, EIO and whatever else the disk says.
+      return ProfileWriteError::kIo;
+  }
+}
+
+// Waits until the file under `name` has stood unchanged for the settle time: by its
+// timestamps when they are old enough, else by watching it. A file whose timestamps are whole
+// seconds (an old file system's granularity) may have changed up to two seconds later than
+// they say.
+bool WaitUntilSettled(int directory, const char* name, std::int64_t deadline,
+                      ProfileWriteError& error) {
+  const std::int64_t settle = g_writeSettleOverride >= 0 ? g_writeSettleOverride : kWriteSettleTime;
+  std::optional<FileStamp> seen;
+  std::int64_t seenSince = 0;
+  for (;;) {
+    struct stat st {};
+    // Nothing there, or no file: the read that follows decides.
+    if (::fstatat(directory, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
+    const FileStamp stamp = StampOf(st);
+    if (settle == 0 || (g_ownWrite && *g_ownWrite == stamp)) return true;
+    const std::int64_t now = Monotonic();
+    if (!seen || *seen != stamp) {
+      seen = stamp;
+      seenSince = now;
+    }
+    std::int64_t lastChange = std::max(stamp.modified, stamp.changed);
+    if (lastChange % 1'000'000'000 == 0) lastChange += 2'000'000'000;
+    if (Now() - lastChange >= settle || now - seenSince >= settle) return true;
+    if (now >= deadline) {
+      error = ProfileWriteError::kBusy;
+      return false;
+    }
+    const timespec pause{0, 10'000'000};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
+std::optional<std::string> XattrValue(int fd, const char* name) {
+  std::string value;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
+    if (size < 0) return std::nullopt;
+    value.resize(static_cast<std::size_t>(size));
+    const ssize_t got = ::fgetxattr(fd, name, value.data(), value.size());
+    if (got >= 0) {
+      value.resize(static_cast<std::size_t>(got));
+      return value;
+    }
+    if (errno != ERANGE) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// The names of `fd`'s extended attributes; empty where the file system has none.
+std::optional<std::vector<std::string>> XattrNames(int fd) {
+  std::string list;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0) {
+      if (errno == ENOTSUP) return std::vector<std::string>{};
+      return std::nullopt;
+    }
+    list.resize(static_cast<std::size_t>(size));
+    const ssize_t got = ::flistxattr(fd, list.data(), list.size());
+    if (got >= 0) {
+      list.resize(static_cast<std::size_t>(got));
+      std::vector<std::string> names;
+      for (std::size_t at = 0; at < list.size();) {
+        const std::size_t end = list.find('\0', at);
+        names.push_back(list.substr(at, end - at));
+        at = end == std::string::npos ? list.size() : end + 1;
+      }
+      return names;
+    }
+    if (errno != ERANGE) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+
+// Gives the temporary file every extended attribute of the original, the access control
+// list (system.posix_acl_access) among them, and takes away an access list it inherited from
+// the folder's default list that the original does not have. An attribute the system set on
+// the new file by itself (a security label) counts as kept when it holds the same value.
+bool CopyAttributes(int from, int to) {
+  const auto names = XattrNames(from);
+  const auto present = XattrNames(to);
+  if (!names || !present) return false;
+  for (const std::string& name : *names) {
+    const auto value = XattrValue(from, name.c_str());
+    if (!value) {
+      if (errno == ENODATA) continue;  // Removed since it was listed.
+      return false;
+    }
+    if (::fsetxattr(to, name.c_str(), value->data(), value->size(), 0) != 0 &&
+        XattrValue(to, name.c_str()) != value) {
+      return false;
+    }
+  }
+  for (const std::string& name : *present) {
+    if (name == kAccessAcl && std::find(names->begin(), names->end(), name) == names->end() &&
+        ::fremovexattr(to, name.c_str()) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The temporary file takes the original's owner and group, extended attributes and access
+// list, and then its permission bits: with an access list, the group bits are the list's
+// mask, so setting them after the list leaves the mask as it was. Fails when any of it
+// cannot be kept, rather than widening or narrowing access.
+bool KeepAccess(int original, const struct stat& st, int temp) {
+  struct stat made {};
+  if (::fstat(temp, &made) != 0) return false;
+  if ((made.st_uid != st.st_uid || made.st_gid != st.st_gid) &&
+      ::fchown(temp, st.st_uid, st.st_gid) != 0) {
+    return false;
+  }
+  if (!CopyAttributes(original, temp) || ::fchmod(temp, st.st_mode & 07777) != 0 ||
+      ::fstat(temp, &made) != 0) {
+    return false;
+  }
+  return (made.st_mode & 07777) == (st.st_mode & 07777) && made.st_uid == st.st_uid &&
+         made.st_gid == st.st_gid;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Writers of this program take turns in a folder, from their first look at the file to the
+// check after the rename: a lock on the folder itself (flock), which stays while the files in
+// it are replaced. Where the folder cannot be locked (some network file systems) the looks
+// and the exchange alone guard the write.
+class FolderTurn {
+ public:
+  FolderTurn(const FolderTurn&) = delete;
+  FolderTurn& operator=(const FolderTurn&) = delete;
+  explicit FolderTurn(int directory) : directory_(directory) {}
+  ~FolderTurn() {
+    if (held_) ::flock(directory_, LOCK_UN);
+  }
+  // False when another writer kept its turn until the deadline.
+  bool Take(std::int64_t deadline) {
+    for (;;) {
+      if (::flock(directory_, LOCK_EX | LOCK_NB) == 0) {
+        held_ = true;
+        return true;
+      }
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK) return true;
+      if (Monotonic() >= deadline) return false;
+      const timespec pause{0, 200'000};
+      ::nanosleep(&pause, nullptr);
+    }
+  }
+
+ private:
+  int directory_;
+  bool held_ = false;
+};
+
+struct EditRequest {
+  std::string_view section;
+  const ProfileEdit& edit;
+  ProfileEditOptions options;
+  std::int64_t deadline;
+};
+
+Outcome WriteOnce(int directory, const Target& target, const EditRequest& request,
+                  ProfileVersion& written, ProfileWriteError& error) {
   const char* name = target.name.c_str();
-  struct stat original {};
-  std::string bytes;
-  bool exists = true;
   {
     // The name was resolved to a regular file; anything else in its place now (a device, or
     // a link swapped in) is neither opened nor replaced.
     struct stat before {};
     if (::fstatat(directory, name, &before, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(before.st_mode)) {
+      error = S_ISLNK(before.st_mode) ? ProfileWriteError::kReplaced : ProfileWriteError::kNotAFile;
       return Outcome::kFailed;
     }
-    Fd fd(::openat(directory, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
-    if (fd.get() < 0) {
-      if (errno != ENOENT) return Outcome::kFailed;
-      exists = false;
-    } else {
-      const Outcome read = ReadWhole(fd.get(), original, bytes);
-      if (read != Outcome::kDone) return read;
-      if (!MayWrite(directory, name, original, W_OK)) return Outcome::kFailed;
+  }
+  if (!WaitUntilSettled(directory, name, request.deadline, error)) return Outcome::kFailed;
+  FolderTurn turn(directory);
+  if (!turn.Take(request.deadline)) {
+    error = ProfileWriteError::kBusy;
+    return Outcome::kFailed;
+  }
+
+  struct stat original {};
+  std::string bytes;
+  bool exists = true;
+  Fd fd(::openat(directory, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
+  if (fd.get() < 0) {
+    if (errno != ENOENT) {
+      error = errno == ELOOP                      ? ProfileWriteError::kReplaced
+              : errno == EACCES || errno == EPERM ? ProfileWriteError::kFileReadOnly
+              : errno == ENXIO                    ? ProfileWriteError::kNotAFile
+                                                  : ProfileWriteError::kIo;
+      return Outcome::kFailed;
     }
+    exists = false;
+  } else {
+    const Outcome read = ReadWhole(fd.get(), original, bytes);
+    if (read == Outcome::kChangedMeanwhile) return read;
+    if (read == Outcome::kFailed) {
+      error = errno == EFBIG    ? ProfileWriteError::kTooLarge
+              : errno == ENODEV ? ProfileWriteError::kNotAFile
+                                : ProfileWriteError::kIo;
+      return Outcome::kFailed;
+    }
+  }
+  if (!exists && !request.options.mayCreate) {
+    error = ProfileWriteError::kMissing;
+    return Outcome::kFailed;
+  }
+  const ParsedProfile parsed(std::move(bytes));
+  if (request.options.requireSection &&
+      (!exists || parsed.FindSection(request.section) == nullptr)) {
+    error = ProfileWriteError::kNotAProfile;
+    return Outcome::kFailed;
+  }
+  if (exists && !MayWrite(directory, name, original, W_OK)) {
+    error = ProfileWriteError::kFileReadOnly;
+    return Outcome::kFailed;
   }
   struct stat dir {};
   if (::fstat(directory, &dir) != 0 || !MayWrite(directory, ".", dir, W_OK | X_OK)) {
+    error = ProfileWriteError::kFolderReadOnly;
     return Outcome::kFailed;
   }
 
-  const ParsedProfile parsed(std::move(bytes));
-  const std::string next = parsed.WithValue(section, key, value);
-  if (next.size() > kMaxProfileFileSize) return Outcome::kFailed;
-  if (exists && next == parsed.Bytes()) return Outcome::kDone;
-
-  TempFile temp(directory);
-  // A new file gets 0666 less the umask from the kernel itself; an existing file's bits
-  // are copied once the temporary file is private to us.
-  if (!temp.Create(target.name, exists ? 0600 : 0666)) return Outcome::kFailed;
-  if (exists) {
-    struct stat made {};
-    if (::fstat(temp.fd(), &made) != 0) return Outcome::kFailed;
-    // The replacement must belong to whoever owned the original; when that cannot be
-    // arranged the write is refused rather than handing the user's file to someone else.
-    if ((made.st_uid != original.st_uid || made.st_gid != original.st_gid) &&
-        ::fchown(temp.fd(), original.st_uid, original.st_gid) != 0) {
+  const ProfileVersion found = exists ? VersionOf(parsed.Bytes()) : ProfileVersion{};
+  const std::vector<ProfileKeyValue> keys = request.edit(FoundContent(parsed, exists, found));
+  std::vector<ParsedProfile::Assignment> assignments;
+  assignments.reserve(keys.size());
+  for (const ProfileKeyValue& kv : keys) {
+    const std::string_view key = TrimBlanks(kv.key);
+    if (!profile_detail::IsWritableKeyName(key) || !profile_detail::IsWritableValue(kv.value)) {
+      error = ProfileWriteError::kRefused;
       return Outcome::kFailed;
     }
-    if (::fchmod(temp.fd(), original.st_mode & 07777) != 0) return Outcome::kFailed;
+    assignments.push_back({key, kv.value});
   }
-  if (!WriteAll(temp.fd(), next) || ::fsync(temp.fd()) != 0 || !temp.Close()) {
+  // The whole result is checked before anything is written: all of it lands or none.
+  std::string next = parsed.WithValues(request.section, assignments);
+  if (next.size() > kMaxProfileFileSize) {
+    error = ProfileWriteError::kTooLarge;
+    return Outcome::kFailed;
+  }
+  if (assignments.empty() || (exists && next == parsed.Bytes())) {
+    written = found;
+    return Outcome::kDone;
+  }
+
+  TempFile temp(directory);
+  // A new file gets 0666 less the umask from the kernel itself (and the folder's default
+  // access list); an existing file's access is copied once the temporary file is private.
+  if (!temp.Create(target.name, exists ? 0600 : 0666)) {
+    error = DiskError(errno);
+    return Outcome::kFailed;
+  }
+  if (exists && !KeepAccess(fd.get(), original, temp.fd())) {
+    error = ProfileWriteError::kAccessNotKept;
+    return Outcome::kFailed;
+  }
+  struct stat made {};
+  if (!WriteAll(temp.fd(), next) || ::fsync(temp.fd()) != 0 || ::fstat(temp.fd(), &made) != 0 ||
+      !temp.Close()) {
+    error = ProfileWriteError::kIo;  // No space, quota, file size limit, I/O error.
     return Outcome::kFailed;
   }
 
-  // An editor may have saved the file since it was read; its edit must not be lost.
+  // Look again right before the rename: an editor may have saved the file since it was read,
+  // and its edit must not be lost.
   struct stat current {};
   if (::fstatat(directory, name, &current, AT_SYMLINK_NOFOLLOW) == 0) {
     if (!exists || StampOf(current) != StampOf(original)) return Outcome::kChangedMeanwhile;
   } else if (errno != ENOENT || exists) {
-    return exists ? Outcome::kChangedMeanwhile : Outcome::kFailed;
+    return Outcome::kChangedMeanwhile;
   }
-  bool renamed = false;
+  auto renameError = [&error](int e) {
+    error = e == EACCES || e == EPERM ? ProfileWriteError::kFileReadOnly
+            : e == EBUSY              ? ProfileWriteError::kBusy
+                                      : DiskError(e);
+    return Outcome::kFailed;
+  };
+  bool renamed = false;    // The temporary name is gone.
+  bool exchanged = false;  // The original stands under the temporary name, and goes with it.
   if (!exists) {
-    // A file made under the name since the check above is someone's work: never replace it.
+    // A file made under the name since the look above is someone's work: never replace it.
     renamed = ::renameat2(directory, temp.name().c_str(), directory, name, RENAME_NOREPLACE) == 0;
     if (!renamed && errno == EEXIST) return Outcome::kChangedMeanwhile;
-    // A file system that cannot promise it says EINVAL; the check above has to do there.
-    if (!renamed && errno != EINVAL && errno != ENOSYS) return Outcome::kFailed;
+    // A file system that cannot promise it says EINVAL; the look above has to do there.
+    if (!renamed && errno != EINVAL && errno != ENOSYS) return renameError(errno);
+  } else {
+    exchanged = ::renameat2(directory, temp.name().c_str(), directory, name, RENAME_EXCHANGE) == 0;
+    if (!exchanged && errno != EINVAL && errno != ENOSYS) return renameError(errno);
   }
-  if (!renamed && ::renameat(directory, temp.name().c_str(), directory, name) != 0) {
-    return Outcome::kFailed;
+  if (exchanged) {
+    // The exchange shows what was replaced: the file read, or what another writer put in its
+    // place between the look above and the exchange. The latter goes back under the name and
+    // the edit starts again from it.
+    struct stat out {};
+    const bool asRead = ::fstatat(directory, temp.name().c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        S_ISREG(out.st_mode) && SameFile(out, original) &&
+                        out.st_size == original.st_size &&
+                        Nanoseconds(out.st_mtim) == Nanoseconds(original.st_mtim);
+    if (!asRead) {
+      struct stat back {};
+      if (::renameat2(directory, temp.name().c_str(), directory, name, RENAME_EXCHANGE) == 0 &&
+          ::fstatat(directory, temp.name().c_str(), &back, AT_SYMLINK_NOFOLLOW) == 0 &&
+          SameFile(back, made)) {
+        return Outcome::kChangedMeanwhile;
+      }
+      // Yet another writer came in between: nothing under the temporary name is removed,
+      // since it may be someone's work.
+      temp.Keep();
+      error = ProfileWriteError::kReplaced;
+      return Outcome::kFailed;
+    }
+  } else if (!renamed) {
+    // No exchange (or no promise) on this file system: the look above has to do.
+    if (::renameat(directory, temp.name().c_str(), directory, name) != 0) return renameError(errno);
+    renamed = true;
   }
-  temp.Keep();
+  if (renamed) temp.Keep();
+
+  // What stands under the name now must be what was written; another writer's rename right
+  // after this one would otherwise hide that this write is not there.
+  struct stat placed {};
+  const bool inPlace =
+      ::fstatat(directory, name, &placed, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(placed, made);
   // The new content is in place; only a failing disk can still make it undurable, and that
   // is reported. File systems that cannot sync a directory say EINVAL.
-  if (::fsync(directory) != 0 && errno != EINVAL) return Outcome::kFailed;
+  const bool durable = ::fsync(directory) == 0 || errno == EINVAL;
+  if (!inPlace) {
+    error = ProfileWriteError::kReplaced;
+    return Outcome::kFailed;
+  }
+  g_ownWrite = StampOf(placed);
+  if (!durable) {
+    error = ProfileWriteError::kIo;
+    return Outcome::kFailed;
+  }
+  written = VersionOf(next);
   return Outcome::kDone;
+}
+
+BOOL Fail(ProfileWriteError error) {
+  t_lastError = error;
+  return 0;
+}
+
+BOOL Edit(std::string_view section, const char* fileName, const ProfileEdit& edit,
+          const ProfileEditOptions& options, ProfileVersion* written) {
+  Target target;
+  if (!ResolveTarget(fileName, target)) return Fail(ProfileWriteError::kPath);
+  // The directory is opened first: everything after happens inside it, and without it the
+  // result could not be made durable.
+  Fd directory(::open(target.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.get() < 0) {
+    return Fail(errno == ENOENT   ? ProfileWriteError::kMissing
+                : errno == EACCES ? ProfileWriteError::kFolderReadOnly
+                                  : ProfileWriteError::kPath);
+  }
+  ResetCache();
+  const std::int64_t giveUp = g_writeGiveUpOverride >= 0 ? g_writeGiveUpOverride : kWriteGiveUpTime;
+  const EditRequest request{section, edit, options, Monotonic() + giveUp};
+  // A file that keeps changing under the write is tried again a few times, within the time
+  // a write may wait.
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    ProfileVersion version;
+    ProfileWriteError error = ProfileWriteError::kIo;
+    switch (WriteOnce(directory.get(), target, request, version, error)) {
+      case Outcome::kDone:
+        t_lastError = ProfileWriteError::kNone;
+        if (written != nullptr) *written = version;
+        return 1;
+      case Outcome::kFailed:
+        return Fail(error);
+      case Outcome::kChangedMeanwhile:
+        if (Monotonic() >= request.deadline) return Fail(ProfileWriteError::kBusy);
+        break;
+    }
+  }
+  return Fail(ProfileWriteError::kBusy);
 }
 
 }  // namespace
@@ -339,7 +744,12 @@ namespace profile_detail {
 
 void SetCacheSettleTimeForTesting(std::int64_t nanoseconds) {
   g_settleOverride = nanoseconds < 0 ? -1 : nanoseconds;
-  TheCache().profile.reset();
+  ResetCache();
+}
+
+void SetWriteSettleTimeForTesting(std::int64_t settle, std::int64_t giveUp) {
+  g_writeSettleOverride = settle < 0 ? -1 : settle;
+  g_writeGiveUpOverride = giveUp < 0 ? -1 : giveUp;
 }
 
 }  // namespace profile_detail
@@ -388,32 +798,60 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
                                const char* fileName) {
   if (section == nullptr || key == nullptr || value == nullptr || fileName == nullptr ||
       *fileName == '\0') {
-    return 0;
+    return Fail(ProfileWriteError::kRefused);
   }
   const std::string_view sectionName = TrimBlanks(section);
   const std::string_view keyName = TrimBlanks(key);
   if (!profile_detail::IsWritableSectionName(sectionName) ||
       !profile_detail::IsWritableKeyName(keyName) || !profile_detail::IsWritableValue(value)) {
-    return 0;
+    return Fail(ProfileWriteError::kRefused);
   }
+  const ProfileEdit one = [&](const ProfileContent&) {
+    return std::vector<ProfileKeyValue>{{std::string(keyName), std::string(value)}};
+  };
+  return Edit(sectionName, fileName, one, {.mayCreate = true, .requireSection = false}, nullptr);
+}
+
+BOOL EditPrivateProfileSection(const char* section, const char* fileName, const ProfileEdit& edit,
+                               const ProfileEditOptions& options, ProfileVersion* written) {
+  if (section == nullptr || fileName == nullptr || *fileName == '\0' || !edit) {
+    return Fail(ProfileWriteError::kRefused);
+  }
+  const std::string_view sectionName = TrimBlanks(section);
+  if (!profile_detail::IsWritableSectionName(sectionName)) {
+    return Fail(ProfileWriteError::kRefused);
+  }
+  return Edit(sectionName, fileName, edit, options, written);
+}
+
+ProfileWriteError GetLastProfileWriteError() { return t_lastError; }
+
+bool IsProfileFileWritable(const char* fileName) {
   Target target;
-  if (!ResolveTarget(fileName, target)) return 0;
-  // The directory is opened first: everything after happens inside it, and without it the
-  // result could not be made durable.
+  if (fileName == nullptr || !ResolveTarget(fileName, target)) return false;
   Fd directory(::open(target.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (directory.get() < 0) return 0;
-  TheCache().profile.reset();
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    switch (WriteOnce(directory.get(), target, sectionName, keyName, value)) {
-      case Outcome::kDone:
-        return 1;
-      case Outcome::kFailed:
-        return 0;
-      case Outcome::kChangedMeanwhile:
-        break;
-    }
-  }
-  return 0;
+  struct stat file {};
+  struct stat dir {};
+  return directory.get() >= 0 &&
+         ::fstatat(directory.get(), target.name.c_str(), &file, AT_SYMLINK_NOFOLLOW) == 0 &&
+         IsUsableRegularFile(file) && MayWrite(directory.get(), target.name.c_str(), file, W_OK) &&
+         ::fstat(directory.get(), &dir) == 0 && MayWrite(directory.get(), ".", dir, W_OK | X_OK);
+}
+
+bool AdoptProfileFile(const char* fileName) {
+  struct stat st {};
+  if (fileName == nullptr || ::stat(fileName, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  g_ownWrite = StampOf(st);
+  return true;
+}
+
+ProfileVersion GetProfileVersion(const char* fileName) {
+  if (fileName == nullptr) return {};
+  const ParsedProfile* profile = ProfileForReading(fileName);
+  if (profile == nullptr) return {};
+  Cache& cache = TheCache();
+  if (!cache.digest) cache.digest = DigestOf(profile->Bytes());
+  return {true, profile->Bytes().size(), *cache.digest};
 }
 
 }  // namespace win

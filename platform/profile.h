@@ -5,8 +5,8 @@
 // around a name, in the file and in the call, are ignored: the key "  7" finds "7=..." and
 // "  7 = ...". A line whose first non-blank character is ';' is a comment; a line without
 // '=' inside a section is no entry. Where a section or key occurs twice, the first wins for
-// reading and is the one a write changes. LF and CRLF files both read (a CR that ends the
-// file ends its last line, as a CR LF cut after the CR); a UTF-8 byte-order mark is ignored
+// reading and is the one a write changes. A line ends at an LF, a CR LF, or a CR that no LF
+// follows (old Mac files), the end of the file included; a UTF-8 byte-order mark is ignored
 // for matching and kept. Bytes are bytes: nothing is transcoded.
 //
 // Files larger than kMaxProfileFileSize are not read (every read yields its default) and
@@ -66,11 +66,16 @@ INT16 GetPrivateProfileInt(const char* section, const char* key, int defaultValu
 /// "key=value". An existing key keeps its spelling and position and only its value changes;
 /// a missing key is added after the last entry line of its section; a missing section is
 /// added at the end of the file (which is created when it does not exist). Every other byte
-/// of the file stays as it was, and the file's own line ending is used for new lines.
+/// of the file stays as it was, and new lines end as the file's first line ending does.
 ///
-/// The write is atomic and durable: a temporary file beside the target receives the whole
-/// new content, is synced, takes the target's permission bits, owner and group (the write is
-/// refused when they cannot be kept) and is renamed over it; the directory is synced. A
+/// The write waits until the file has stood unchanged for half a second (not after this
+/// process's own write; it gives up after five seconds), so that it never starts from a file
+/// another program is still writing. It is atomic and durable: a temporary file beside the
+/// target receives the whole new content, takes the target's owner and group, extended
+/// attributes, access control list and permission bits (the write is refused when they cannot
+/// be kept), is synced and exchanged with the target by one rename, after a last look that the
+/// target is still as read; a file changed meanwhile is read again and the write starts over.
+/// The directory is synced, and what stands under the name must then be what was written. A
 /// symbolic link is followed, so the link stays a link; only a regular file is replaced.
 /// Returns 1 on success. Returns 0 on any failure, leaving the file exactly as it was and no
 /// temporary file behind; the one exception is a failing sync of the directory after the
@@ -85,24 +90,30 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
 /// failed; kNone after a success. Program code turns it into the message the user sees.
 enum class ProfileWriteError {
   kNone,
-  kRefused,          ///< A name or value the service never writes (see above).
-  kMissing,          ///< The file is not there (and the write may not create it).
-  kNotAFile,         ///< A directory, device, FIFO or link to one stands under the name.
-  kNotAProfile,      ///< The file no longer holds the section the write requires.
-  kTooLarge,         ///< The file, or the content the write would give it, is above the limit.
-  kFileReadOnly,     ///< The file itself cannot be written.
-  kFolderReadOnly,   ///< Its folder cannot be written (no temporary file can be made there).
-  kAccessNotKept,    ///< Owner, group, permissions, ACL or an extended attribute cannot be kept.
-  kPath,             ///< The name cannot be resolved (too long, a dangling link, a loop).
-  kBusy,             ///< Another program kept writing the file; it never settled.
-  kReplaced,         ///< After the rename, what stands under the name is not what was written.
-  kIo,               ///< The disk refused: no space, no inodes, a file size limit, an I/O error.
+  kRefused,         ///< A name or value the service never writes (see above).
+  kMissing,         ///< The file is not there (and the write may not create it).
+  kNotAFile,        ///< A directory, device, FIFO or link to one stands under the name.
+  kNotAProfile,     ///< The file does not hold the section the write requires.
+  kTooLarge,        ///< The file, or the content the write would give it, is above the limit.
+  kFileReadOnly,    ///< The file itself cannot be written.
+  kFolderReadOnly,  ///< Its folder cannot be written (no temporary file can be made there).
+  kAccessNotKept,   ///< Owner, group, permissions, ACL or an extended attribute cannot be kept.
+  kPath,            ///< The name cannot be resolved (too long, a dangling link, a loop).
+  kBusy,            ///< Another program kept writing the file; it never settled.
+  kReplaced,        ///< A link took the file's place, or after the rename what stands under
+                    ///< the name is not what was written (another writer came in between).
+  kIo,              ///< The disk refused: no space, no inodes, a file size limit, an I/O error.
 };
 ProfileWriteError GetLastProfileWriteError();
 
-/// Whether `fileName` is a regular file that this process could replace by a write: the file
-/// and its folder writable. Nothing is written.
+/// Whether `fileName` is a regular file within the size limit that this process could replace
+/// by a write: the file and its folder writable (by the rules of the write). Nothing is written.
 bool IsProfileFileWritable(const char* fileName);
+
+/// Tells the service that this process has just made `fileName` itself where no other program
+/// writes it (a private copy): its next write need not wait for the file to settle, as a write
+/// after the service's own need not. False, and nothing changed, when it is no regular file.
+bool AdoptProfileFile(const char* fileName);
 
 /// Identifies one content of a file: two versions are equal only for the same bytes.
 struct ProfileVersion {
@@ -112,7 +123,9 @@ struct ProfileVersion {
   friend bool operator==(const ProfileVersion&, const ProfileVersion&) = default;
 };
 
-/// The version of `fileName`'s content as it is now (a missing or unreadable file: exists false).
+/// The version of `fileName`'s content as it is now (a missing or unreadable file, or one above
+/// the size limit: exists false). The digest is computed once per content read; while the
+/// file's status shows no change, a repeated call costs one stat.
 ProfileVersion GetProfileVersion(const char* fileName);
 
 /// One key and the value to give it.
@@ -141,16 +154,19 @@ class ProfileContent {
 using ProfileEdit = std::function<std::vector<ProfileKeyValue>(const ProfileContent& current)>;
 
 struct ProfileEditOptions {
-  bool mayCreate = false;        ///< Create the file when it does not exist.
-  bool requireSection = false;   ///< Write only into a file that holds `section` already.
+  bool mayCreate = false;       ///< Create the file when it does not exist.
+  bool requireSection = false;  ///< Write only into a file that holds `section` already.
 };
 
 /// Writes every key the edit returns into `section` of `fileName` in one atomic replace, with
 /// the guarantees of WritePrivateProfileString for each key: all land together or none do.
-/// Returns 1 on success and sets *written (when not null) to the version now on disk; returns
-/// 0 on failure with GetLastProfileWriteError() telling why, the file as it was.
-BOOL EditPrivateProfileSection(const char* section, const char* fileName,
-                               const ProfileEdit& edit, const ProfileEditOptions& options,
-                               ProfileVersion* written);
+/// The result is the same as the single writes one after another (a key given twice takes its
+/// last value); it is refused whole (kRefused) when one key or value could not be written,
+/// and (kTooLarge) when the whole result passes kMaxProfileFileSize. An edit that changes no
+/// byte writes nothing. Returns 1 on success and sets *written (when not null) to the version
+/// now on disk, equal to GetProfileVersion of the file right after; returns 0 on failure with
+/// GetLastProfileWriteError() telling why, the file as it was.
+BOOL EditPrivateProfileSection(const char* section, const char* fileName, const ProfileEdit& edit,
+                               const ProfileEditOptions& options, ProfileVersion* written);
 
 }  // namespace win

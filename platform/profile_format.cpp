@@ -92,12 +92,6 @@ void ParsedProfile::Index() {
   const std::size_t size = bytes_.size();
   if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) contentBegin_ = 3;
 
-  if (const void* first = std::memchr(data + contentBegin_, '\n', size - contentBegin_)) {
-    const std::size_t at = static_cast<const char*>(first) - data;
-    if (at > contentBegin_ && data[at - 1] == '\r') lineEnding_ = "\r\n";
-  }
-  endsWithLineBreak_ = size > contentBegin_ && data[size - 1] == '\n';
-
   auto trimmed = [data](std::size_t begin, std::size_t end, std::uint32_t& outBegin,
                         std::uint32_t& outEnd) {
     while (begin < end && IsBlank(data[begin])) ++begin;
@@ -106,18 +100,32 @@ void ParsedProfile::Index() {
     outEnd = static_cast<std::uint32_t>(end);
   };
 
+  // The next LF at or after the current line, found once for all the lines (ended by lone
+  // CRs) before it, so that a file of CR lines costs one pass.
+  std::size_t nextLf = contentBegin_;
+  bool lfSearched = false;
+  bool endingSeen = false;
   std::size_t lineStart = contentBegin_;
   while (lineStart < size) {
-    std::size_t contentEnd = size;
-    std::size_t lineEnd = size;
-    if (const void* nl = std::memchr(data + lineStart, '\n', size - lineStart)) {
-      contentEnd = static_cast<const char*>(nl) - data;
-      lineEnd = contentEnd + 1;
+    if (!lfSearched || nextLf < lineStart) {
+      const void* nl = std::memchr(data + lineStart, '\n', size - lineStart);
+      nextLf = nl != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nl) - data) : size;
+      lfSearched = true;
     }
-    // A CR before the LF belongs to the line ending, and so does a CR that ends the file (a
-    // CR LF whose LF is missing): otherwise a line added after it would complete the CR LF
-    // and take the CR away from the value it ended.
-    if (contentEnd > lineStart && data[contentEnd - 1] == '\r') --contentEnd;
+    // A line ends at an LF (a CR right before it belongs to the ending) or at a CR that no
+    // LF follows, as old Mac editors wrote them. A CR that ends the file ends its line.
+    std::size_t contentEnd = nextLf;
+    std::size_t lineEnd = nextLf < size ? nextLf + 1 : size;
+    if (const void* cr = std::memchr(data + lineStart, '\r', nextLf - lineStart)) {
+      const std::size_t crAt = static_cast<const char*>(cr) - data;
+      contentEnd = crAt;
+      if (!(crAt + 1 == nextLf && nextLf < size)) lineEnd = crAt + 1;
+    }
+    if (!endingSeen && lineEnd > contentEnd) {
+      endingSeen = true;
+      const std::size_t length = lineEnd - contentEnd;
+      lineEnding_ = length == 2 ? "\r\n" : data[contentEnd] == '\r' ? "\r" : "\n";
+    }
     std::size_t p = lineStart;
     while (p < contentEnd && IsBlank(data[p])) ++p;
     if (p < contentEnd && data[p] != ';') {
@@ -214,37 +222,81 @@ std::string_view ParsedProfile::ValueOf(const KeySpan& key) const {
 }
 
 std::string_view ParsedProfile::LineCompletion() const {
-  return !bytes_.empty() && bytes_.back() == '\r' ? std::string_view("\n") : lineEnding_;
+  if (bytes_.size() <= contentBegin_ || bytes_.back() == '\n') return {};
+  // A CR that ends a CR LF file is taken for a CR LF cut after its CR and completed; in a
+  // file of lone CRs it is a whole ending already.
+  if (bytes_.back() == '\r') return lineEnding_ == "\r" ? std::string_view() : "\n";
+  return lineEnding_;
 }
 
 std::string ParsedProfile::WithValue(std::string_view section, std::string_view key,
                                      std::string_view value) const {
+  const Assignment one{key, value};
+  return WithValues(section, {&one, 1});
+}
+
+std::string ParsedProfile::WithValues(std::string_view section,
+                                      std::span<const Assignment> assignments) const {
   const std::string_view bytes = bytes_;
-  std::string out;
   const SectionSpan* found = FindSection(section);
-  if (found != nullptr) {
-    if (const KeySpan* entry = FindKey(*found, key)) {
-      out.reserve(bytes.size() - (entry->valueEnd - entry->valueBegin) + value.size());
-      out.append(bytes.substr(0, entry->valueBegin));
-      out.append(value);
-      out.append(bytes.substr(entry->valueEnd));
-      return out;
+  struct Replacement {
+    const KeySpan* entry;
+    std::string_view value;
+  };
+  std::vector<Replacement> replaced;
+  std::vector<Assignment> added;
+  std::size_t growth = 0;
+  for (const Assignment& a : assignments) {
+    // A key set twice takes its last value, where its first setting would have put it.
+    if (const KeySpan* entry = found != nullptr ? FindKey(*found, a.key) : nullptr) {
+      auto same = std::find_if(replaced.begin(), replaced.end(),
+                               [entry](const Replacement& r) { return r.entry == entry; });
+      if (same != replaced.end()) {
+        same->value = a.value;
+      } else {
+        replaced.push_back({entry, a.value});
+      }
+    } else {
+      auto same = std::find_if(added.begin(), added.end(),
+                               [&a](const Assignment& b) { return EqualFolded(b.key, a.key); });
+      if (same != added.end()) {
+        same->value = a.value;
+      } else {
+        added.push_back(a);
+      }
     }
-    const std::uint32_t at =
-        found->endKey > found->firstKey ? keys_[found->endKey - 1].lineEnd : found->headerLineEnd;
-    const bool completeLine = at == bytes.size() && !endsWithLineBreak_;
-    out.reserve(bytes.size() + key.size() + value.size() + 6);
-    out.append(bytes.substr(0, at));
-    if (completeLine) out.append(LineCompletion());
-    out.append(key).append("=").append(value).append(lineEnding_);
-    out.append(bytes.substr(at));
+  }
+  for (const Replacement& r : replaced) growth += r.value.size();
+  for (const Assignment& a : added) growth += a.key.size() + a.value.size() + 3;
+  std::sort(replaced.begin(), replaced.end(), [](const Replacement& x, const Replacement& y) {
+    return x.entry->valueBegin < y.entry->valueBegin;
+  });
+
+  std::string out;
+  out.reserve(bytes.size() + growth + section.size() + 8);
+  std::size_t copied = 0;
+  for (const Replacement& r : replaced) {
+    out.append(bytes.substr(copied, r.entry->valueBegin - copied));
+    out.append(r.value);
+    copied = r.entry->valueEnd;
+  }
+  if (added.empty()) {
+    out.append(bytes.substr(copied));
     return out;
   }
-  out.reserve(bytes.size() + section.size() + key.size() + value.size() + 10);
-  out.append(bytes);
-  if (bytes.size() > contentBegin_ && !endsWithLineBreak_) out.append(LineCompletion());
-  out.append("[").append(section).append("]").append(lineEnding_);
-  out.append(key).append("=").append(value).append(lineEnding_);
+  // New entries follow the last entry of the section (every replaced one lies before that
+  // point), or a new section at the end holds them.
+  std::size_t at = bytes.size();
+  if (found != nullptr) {
+    at = found->endKey > found->firstKey ? keys_[found->endKey - 1].lineEnd : found->headerLineEnd;
+  }
+  out.append(bytes.substr(copied, at - copied));
+  if (at == bytes.size()) out.append(LineCompletion());
+  if (found == nullptr) out.append("[").append(section).append("]").append(lineEnding_);
+  for (const Assignment& a : added) {
+    out.append(a.key).append("=").append(a.value).append(lineEnding_);
+  }
+  out.append(bytes.substr(at));
   return out;
 }
 

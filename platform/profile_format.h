@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,11 @@ class ParsedProfile {
   ParsedProfile& operator=(const ParsedProfile&) = delete;
 
   const std::string& Bytes() const { return bytes_; }
+  /// Every section header and every entry line, in file order (for a listing of the file).
+  const std::vector<SectionSpan>& Sections() const { return sections_; }
+  const std::vector<KeySpan>& Keys() const { return keys_; }
+  /// Where the content starts: past a UTF-8 byte-order mark, else 0.
+  std::uint32_t ContentBegin() const { return contentBegin_; }
 
   /// The first section whose name matches `name` without regard to ASCII case, or null.
   /// `name` is expected without blanks around it; an empty name matches nothing.
@@ -73,13 +79,22 @@ class ParsedProfile {
   /// enclosing double or single quotes.
   std::string_view ValueOf(const KeySpan& key) const;
 
+  /// One key (checked with IsWritableKeyName, trimmed) and its value (IsWritableValue).
+  struct Assignment {
+    std::string_view key;
+    std::string_view value;
+  };
+
   /// The content after setting `key` in `section` to `value` (all three already checked
   /// with the IsWritable functions, the names trimmed). An existing entry keeps everything
   /// before its '=' and its line ending; a new entry follows the last entry of its section;
-  /// a new section goes to the end. New lines end as the file's first line does (LF when
-  /// the file has no line break).
+  /// a new section goes to the end. New lines end as the file's first line ending does (LF,
+  /// CR LF or a lone CR; LF when the file has no line break).
   std::string WithValue(std::string_view section, std::string_view key,
                         std::string_view value) const;
+  /// The content after every assignment, in one pass: the same bytes as setting them one
+  /// after another with WithValue (a key given twice ends with its last value).
+  std::string WithValues(std::string_view section, std::span<const Assignment> assignments) const;
 
  private:
   struct SortedKey {
@@ -89,8 +104,9 @@ class ParsedProfile {
   };
 
   void Index();
-  /// What ends a last line that has no line break yet: an LF after a CR there (it completes
-  /// the CR LF), else the file's line ending.
+  /// What goes after the last line before a line is added after it: nothing when it ends
+  /// in LF (or in a lone CR in a file of lone CRs), an LF after a CR (it completes the CR LF),
+  /// else the file's line ending.
   std::string_view LineCompletion() const;
   std::string_view Slice(std::uint32_t begin, std::uint32_t end) const;
 
@@ -99,7 +115,6 @@ class ParsedProfile {
   std::vector<KeySpan> keys_;
   std::vector<SortedKey> sorted_;  ///< Ordered by section, name length, name; then position.
   std::string_view lineEnding_ = "\n";
-  bool endsWithLineBreak_ = false;
   std::uint32_t contentBegin_ = 0;  ///< Past a UTF-8 byte-order mark.
 };
 

@@ -11,4 +11,10 @@ namespace win::profile_detail {
 /// cache on files they have just written. A negative value restores the built-in rule.
 void SetCacheSettleTimeForTesting(std::int64_t nanoseconds);
 
+/// The time a file must have stood unchanged before a write reads it (half a second), and
+/// the time after which a write gives up on a file that never settles (five seconds). Tests
+/// use 0 to write at once into files they have just made. A negative value restores the
+/// built-in time.
+void SetWriteSettleTimeForTesting(std::int64_t settle, std::int64_t giveUp = -1);
+
 }  // namespace win::profile_detail

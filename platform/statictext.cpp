@@ -1,5 +1,6 @@
 #include "platform/statictext.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QPainter>
 #include <QScrollBar>
@@ -10,6 +11,12 @@
 namespace win {
 
 namespace {
+
+// A screen reader meets a static text as a label, as it does the classic static control.
+QAccessibleInterface* StaticTextAccessible(const QString&, QObject* object) {
+  auto* text = dynamic_cast<StaticText*>(object);
+  return text ? new QAccessibleWidget(text, QAccessible::StaticText) : nullptr;
+}
 
 // Lays `text` out in lines of `width` pixels, one font height apart; returns the height.
 int Lay(QTextLayout& layout, int width, int lineHeight) {
@@ -28,6 +35,8 @@ int Lay(QTextLayout& layout, int width, int lineHeight) {
 
 StaticText::StaticText(Qt::Alignment alignment, QWidget* parent)
     : QWidget(parent), alignment_(alignment), scroll_(new QScrollBar(Qt::Vertical, this)) {
+  static const bool accessible = (QAccessible::installFactory(StaticTextAccessible), true);
+  (void)accessible;
   setFocusPolicy(Qt::NoFocus);
   scroll_->setFocusPolicy(Qt::NoFocus);
   scroll_->hide();

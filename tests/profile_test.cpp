@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -147,6 +148,8 @@ std::vector<ReadCase> ReadCases() {
        "v"},
       {"CaseIgnoredInNames", "[recallix]\nnopriority=1\n", "RECALLIX", "NoPriority", "!", 1024,
        "1"},
+      // 'Z' is the last letter folded; a range that stops short of it fails only here.
+      {"CaseOfZIgnoredInNames", "[zZ]\nzaZ=1\n", "Zz", "ZAz", "!", 1024, "1"},
       {"CommentLinesAreNoEntries", "[R]\n;k=no\n  ; k=no\nk=yes\n", "R", "k", "!", 1024, "yes"},
       {"CommentIsNoEntryUnderItsOwnText", "[R]\n;k=no\n", "R", ";k", "!", 1024, "!"},
       {"LineWithoutEqualsIsNoEntry", "[R]\nk\n", "R", "k", "!", 1024, "!"},
@@ -167,6 +170,9 @@ std::vector<ReadCase> ReadCases() {
       {"UnmatchedQuotesStay", "[R]\nk=\"x'\n", "R", "k", "!", 1024, "\"x'"},
       {"LoneQuoteStays", "[R]\nk=\"\n", "R", "k", "!", 1024, "\""},
       {"CrlfFile", "[R]\r\nk=v\r\n", "R", "k", "!", 1024, "v"},
+      {"LoneCarriageReturnsEndLines", "[R]\rMaximumQuestion=3\rk=v\r", "R", "MaximumQuestion", "!",
+       1024, "3"},
+      {"LoneCarriageReturnBeforeCrlfEndsLine", "[R]\ra=1\rk=v\r\n", "R", "k", "!", 1024, "v"},
       {"ByteOrderMarkIgnored", kBom + "[R]\nk=v\n", "R", "k", "!", 1024, "v"},
       {"NulEndsValue", "[R]\nk=ab \0cd\n"s, "R", "k", "!", 1024, "ab"},
       {"KeyHoldingNulNeverMatches", "[R]\nk\0=x\nk=y\n"s, "R", "k", "!", 1024, "y"},
@@ -300,6 +306,12 @@ std::vector<WriteCase> WriteCases() {
        "[S]\r\nx=1\r\n[R]\r\na=1\r\n", "1"},
       {"NewKeyInCrlfFile", "[R]\r\na=1\r\n", "R", "b", "2", 1, "[R]\r\na=1\r\nb=2\r\n", "2"},
       {"NewLineEndsLikeFirstLine", "[R]\r\na=1\n", "R", "b", "2", 1, "[R]\r\na=1\nb=2\r\n", "2"},
+      {"ReplaceInFileOfLoneCarriageReturns", "[R]\ra=1\rb=2\r", "R", "a", "3", 1, "[R]\ra=3\rb=2\r",
+       "3"},
+      {"NewKeyInFileOfLoneCarriageReturns", "[R]\ra=1\r[S]\r", "R", "b", "2", 1,
+       "[R]\ra=1\rb=2\r[S]\r", "2"},
+      {"NewSectionInFileOfLoneCarriageReturns", "[S]\rx=1", "R", "a", "1", 1,
+       "[S]\rx=1\r[R]\ra=1\r", "1"},
       {"NewSectionAtEnd", "[S]\nx=1\n", "R", "a", "1", 1, "[S]\nx=1\n[R]\na=1\n", "1"},
       {"NewSectionAfterLastLineWithoutBreak", "[S]\nx=1", "R", "a", "1", 1, "[S]\nx=1\n[R]\na=1\n",
        "1"},
@@ -358,6 +370,15 @@ TEST_F(ProfileTest, LineAddedAfterCutCrlfKeepsTheValueBeforeIt) {
       EXPECT_EQ(Read(file, "R", "a"), "1") << "adding to " << section << " in " << content;
     }
   }
+}
+
+// A file whose only line ends in a lone CR: every line added takes that ending.
+TEST_F(ProfileTest, LinesAddedTakeTheFilesLoneCarriageReturn) {
+  const std::string file = Path("q.rcq");
+  WriteBytes(file, "[a]\r");
+  ASSERT_EQ(win::WritePrivateProfileString("a", "k", "1", file.c_str()), 1);
+  ASSERT_EQ(win::WritePrivateProfileString("a", "j", "2", file.c_str()), 1);
+  EXPECT_EQ(ReadBytes(file), "[a]\rk=1\rj=2\r");
 }
 
 TEST_F(ProfileTest, NullArgumentsGiveDefaultOrAreRefused) {
@@ -662,6 +683,303 @@ TEST_F(ProfileTest, ChangeWithinOneTimestampTickIsSeen) {
   RewriteInPlace(file, "[R]\n1=new\n");
   ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), fixed, 0), 0);
   EXPECT_EQ(Read(file, "R", "1"), "new");
+}
+
+// ---------------------------------------------------------------------------------------
+// Several keys in one edit, the cause of a failure, and the version of a content.
+
+using win::ProfileEditOptions;
+using win::ProfileKeyValue;
+using win::ProfileWriteError;
+
+std::vector<ProfileKeyValue> Settings() {
+  return {{"NoPriority", "  1"},        {"UseList", "  0"},      {"UseRange", "  0"},
+          {"LowRange", "  1"},          {"HighRange", "  3"},    {"Frequency", " 50"},
+          {"LastQuestionAdded", "  1"}, {"PriorityList", "0000"}};
+}
+
+win::ProfileEdit Returning(std::vector<ProfileKeyValue> keys) {
+  return [keys = std::move(keys)](const win::ProfileContent&) { return keys; };
+}
+
+// The edit gives the same bytes as the single writes one after another, in one replace of
+// the file, and reports the version the file then has.
+TEST_F(ProfileTest, EditWritesEveryKeyAtOnce) {
+  const std::string original =
+      "; deck\r\n[RECALLIX]\r\nMaximumQuestion=3\r\n1=Q\r\n"
+      "frequency= 10\r\n; end\r\n[Other]\r\nx=1\r\n";
+  const std::string single = Path("single.rcq");
+  WriteBytes(single, original);
+  for (const ProfileKeyValue& kv : Settings()) {
+    ASSERT_EQ(win::WritePrivateProfileString("RECALLIX", kv.key.c_str(), kv.value.c_str(),
+                                             single.c_str()),
+              1);
+  }
+  const std::string file = Path("q.rcq");
+  WriteBytes(file, original);
+  const ino_t before = StatOf(file).st_ino;
+  const win::ProfileVersion versionBefore = win::GetProfileVersion(file.c_str());
+  int calls = 0;
+  win::ProfileVersion written;
+  const win::ProfileEdit edit = [&](const win::ProfileContent& content) {
+    ++calls;
+    EXPECT_TRUE(content.HasSection(" recallix "));
+    EXPECT_FALSE(content.HasSection("Absent"));
+    EXPECT_EQ(content.Value("RECALLIX", "Frequency"), "10");
+    EXPECT_EQ(content.Value("RECALLIX", "NoPriority"), std::nullopt);
+    EXPECT_EQ(content.Version(), versionBefore);
+    return Settings();
+  };
+  ASSERT_EQ(win::EditPrivateProfileSection("RECALLIX", file.c_str(), edit,
+                                           {.mayCreate = false, .requireSection = true}, &written),
+            1);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(win::GetLastProfileWriteError(), ProfileWriteError::kNone);
+  EXPECT_EQ(ReadBytes(file), ReadBytes(single));
+  EXPECT_NE(StatOf(file).st_ino, before);
+  EXPECT_EQ(Listing(Dir()), (std::set<std::string>{"q.rcq", "single.rcq"}));
+  EXPECT_EQ(written, win::GetProfileVersion(file.c_str()));
+  EXPECT_EQ(written.size, ReadBytes(file)->size());
+}
+
+TEST_F(ProfileTest, EditOfNoChangeLeavesTheFileAndGivesItsVersion) {
+  const std::string file = Path("q.rcq");
+  WriteBytes(file, "[R]\na=1\n");
+  const ino_t before = StatOf(file).st_ino;
+  win::ProfileVersion written;
+  ASSERT_EQ(
+      win::EditPrivateProfileSection("R", file.c_str(), Returning({{"A", "1"}}), {}, &written), 1);
+  EXPECT_EQ(StatOf(file).st_ino, before);
+  EXPECT_EQ(written, win::GetProfileVersion(file.c_str()));
+}
+
+// A key given twice takes its last value, in the place of the first.
+TEST_F(ProfileTest, EditOfOneKeyTwiceKeepsTheLastValue) {
+  const std::string file = Path("q.rcq");
+  WriteBytes(file, "[R]\na=1\n");
+  ASSERT_EQ(win::EditPrivateProfileSection(
+                "R", file.c_str(), Returning({{"b", "1"}, {"a", "2"}, {" B", "3"}, {"A", "4"}}), {},
+                nullptr),
+            1);
+  EXPECT_EQ(ReadBytes(file), "[R]\na=4\nb=3\n");
+}
+
+// The edit decides from the file as it is when the write reads it: one that changed after
+// that read, before the rename, is read again and the edit runs again on the new content.
+TEST_F(ProfileTest, EditStartsAgainFromAFileChangedMeanwhile) {
+  const std::string file = Path("q.rcq");
+  WriteBytes(file, "[R]\nlist=0000\n");
+  std::vector<std::string> seen;
+  const win::ProfileEdit edit = [&](const win::ProfileContent& content) {
+    seen.push_back(content.Value("R", "list").value_or("?"));
+    if (seen.size() == 1) {
+      // Another program saves, with another length, while this write works.
+      RewriteInPlace(file, "[R]\nlist=00200\nnote=kept\n");
+    }
+    std::string list = *content.Value("R", "list");
+    list[1] = '1';
+    return std::vector<ProfileKeyValue>{{"list", list}};
+  };
+  ASSERT_EQ(win::EditPrivateProfileSection("R", file.c_str(), edit, {}, nullptr), 1);
+  EXPECT_EQ(seen, (std::vector<std::string>{"0000", "00200"}));
+  EXPECT_EQ(ReadBytes(file), "[R]\nlist=01200\nnote=kept\n");
+  EXPECT_EQ(Listing(Dir()), std::set<std::string>{"q.rcq"});
+}
+
+// Each failure names its cause and leaves the file as it was, with nothing beside it.
+struct CauseCase {
+  const char* name;
+  std::function<std::string(const std::string& dir)> prepare;  // Gives the name to write.
+  ProfileEditOptions options;
+  std::vector<ProfileKeyValue> keys;
+  ProfileWriteError cause;
+};
+
+void PrintTo(const CauseCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<CauseCase> CauseCases() {
+  auto file = [](std::string content, mode_t mode = 0644) {
+    return [content, mode](const std::string& dir) {
+      const std::string path = dir + "/q.rcq";
+      WriteBytes(path, content);
+      ::chmod(path.c_str(), mode);
+      return path;
+    };
+  };
+  const std::string nearLimit =
+      "[RECALLIX]\n;" + std::string(win::kMaxProfileFileSize - 40, 'x') + "\n";
+  return {
+      {"MissingFileNotCreated",
+       [](const std::string& dir) { return dir + "/q.rcq"; },
+       {.mayCreate = false, .requireSection = false},
+       Settings(),
+       ProfileWriteError::kMissing},
+      {"MissingFolder",
+       [](const std::string& dir) { return dir + "/gone/q.rcq"; },
+       {.mayCreate = true, .requireSection = false},
+       Settings(),
+       ProfileWriteError::kMissing},
+      {"FileWithoutTheSection",
+       file("[Notes]\nx=1\n"),
+       {.mayCreate = false, .requireSection = true},
+       Settings(),
+       ProfileWriteError::kNotAProfile},
+      {"LinkToAnotherFile",
+       [](const std::string& dir) {
+         WriteBytes(dir + "/notes.txt", "shopping\nmilk\n");
+         ::symlink("notes.txt", (dir + "/q.rcq").c_str());
+         return dir + "/q.rcq";
+       },
+       {.mayCreate = false, .requireSection = true},
+       Settings(),
+       ProfileWriteError::kNotAProfile},
+      {"ResultAboveTheLimit", file(nearLimit), {}, Settings(), ProfileWriteError::kTooLarge},
+      {"FileAboveTheLimit",
+       [](const std::string& dir) {
+         WriteBytes(dir + "/q.rcq", "[RECALLIX]\n");
+         ::truncate((dir + "/q.rcq").c_str(), win::kMaxProfileFileSize + 1);
+         return dir + "/q.rcq";
+       },
+       {},
+       Settings(),
+       ProfileWriteError::kTooLarge},
+      {"ReadOnlyFile",
+       file("[RECALLIX]\n", 0444),
+       {},
+       Settings(),
+       ProfileWriteError::kFileReadOnly},
+      {"ReadOnlyFolder",
+       [](const std::string& dir) {
+         ::mkdir((dir + "/sub").c_str(), 0755);
+         WriteBytes(dir + "/sub/q.rcq", "[RECALLIX]\n");
+         ::chmod((dir + "/sub").c_str(), 0555);
+         return dir + "/sub/q.rcq";
+       },
+       {},
+       Settings(),
+       ProfileWriteError::kFolderReadOnly},
+      {"Directory",
+       [](const std::string& dir) {
+         ::mkdir((dir + "/q.rcq").c_str(), 0755);
+         return dir + "/q.rcq";
+       },
+       {.mayCreate = true, .requireSection = false},
+       Settings(),
+       ProfileWriteError::kNotAFile},
+      {"Fifo",
+       [](const std::string& dir) {
+         ::mkfifo((dir + "/q.rcq").c_str(), 0644);
+         return dir + "/q.rcq";
+       },
+       {},
+       Settings(),
+       ProfileWriteError::kNotAFile},
+      {"DanglingLink",
+       [](const std::string& dir) {
+         ::symlink("gone.rcq", (dir + "/q.rcq").c_str());
+         return dir + "/q.rcq";
+       },
+       {.mayCreate = true, .requireSection = false},
+       Settings(),
+       ProfileWriteError::kPath},
+      {"NameTooLong",
+       [](const std::string& dir) { return dir + "/" + std::string(300, 'n'); },
+       {.mayCreate = true, .requireSection = false},
+       Settings(),
+       ProfileWriteError::kPath},
+      {"KeyTheServiceNeverWrites",
+       file("[RECALLIX]\n"),
+       {},
+       {{"a", "1"}, {"b=c", "2"}},
+       ProfileWriteError::kRefused},
+      {"ValueHoldingLineBreak",
+       file("[RECALLIX]\n"),
+       {},
+       {{"a", "1"}, {"b", "2\r"}},
+       ProfileWriteError::kRefused},
+  };
+}
+
+class ProfileWriteCauseTest : public ProfileTest,
+                              public ::testing::WithParamInterface<CauseCase> {};
+
+TEST_P(ProfileWriteCauseTest, FailureNamesItsCause) {
+  const CauseCase& c = GetParam();
+  const std::string name = c.prepare(Dir());
+  const std::set<std::string> listing = Listing(Dir());
+  // A FIFO is not opened: that would wait for a writer.
+  struct stat st {};
+  const bool regular = ::lstat(name.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode);
+  const std::optional<std::string> before = regular ? ReadBytes(name) : std::nullopt;
+  EXPECT_EQ(win::EditPrivateProfileSection("RECALLIX", name.c_str(), Returning(c.keys), c.options,
+                                           nullptr),
+            0);
+  EXPECT_EQ(win::GetLastProfileWriteError(), c.cause);
+  if (regular) {
+    EXPECT_EQ(ReadBytes(name), before);
+  }
+  EXPECT_EQ(Listing(Dir()), listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProfileWriteCauseTest, ::testing::ValuesIn(CauseCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProfileTest, DiskRefusalIsAnIoFailure) {
+  const std::string file = Path("q.rcq");
+  WriteBytes(file, "[R]\na=1\n");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100, 100};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+    const BOOL ok =
+        win::WritePrivateProfileString("R", "a", std::string(200, 'v').c_str(), file.c_str());
+    ::_exit(ok == 0 && win::GetLastProfileWriteError() == ProfileWriteError::kIo ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadBytes(file), "[R]\na=1\n");
+}
+
+TEST_F(ProfileTest, WritabilityOfWhatStandsUnderTheName) {
+  WriteBytes(Path("q.rcq"), "[R]\n");
+  WriteBytes(Path("ro.rcq"), "[R]\n");
+  ASSERT_EQ(::chmod(Path("ro.rcq").c_str(), 0444), 0);
+  ASSERT_EQ(::mkdir(Path("sub").c_str(), 0755), 0);
+  WriteBytes(Path("sub/q.rcq"), "[R]\n");
+  ASSERT_EQ(::chmod(Path("sub").c_str(), 0555), 0);
+  ASSERT_EQ(::symlink("q.rcq", Path("link.rcq").c_str()), 0);
+  const struct {
+    std::string name;
+    bool writable;
+  } cases[] = {{Path("q.rcq"), true},      {Path("link.rcq"), true}, {Path("ro.rcq"), false},
+               {Path("sub/q.rcq"), false}, {Path("sub"), false},     {Path("none.rcq"), false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(win::IsProfileFileWritable(c.name.c_str()), c.writable) << c.name;
+  }
+  EXPECT_FALSE(win::IsProfileFileWritable(nullptr));
+  EXPECT_EQ(ReadBytes(Path("q.rcq")), "[R]\n");
+}
+
+TEST_F(ProfileTest, VersionTellsContentsApart) {
+  const std::string file = Path("q.rcq");
+  EXPECT_FALSE(win::GetProfileVersion(file.c_str()).exists);
+  WriteBytes(file, "[R]\na=1\n");
+  const win::ProfileVersion first = win::GetProfileVersion(file.c_str());
+  EXPECT_TRUE(first.exists);
+  EXPECT_EQ(first.size, 8u);
+  EXPECT_EQ(win::GetProfileVersion(file.c_str()), first);
+  WriteBytes(Path("copy.rcq"), "[R]\na=1\n");
+  EXPECT_EQ(win::GetProfileVersion(Path("copy.rcq").c_str()), first) << "same bytes, same version";
+  RewriteInPlace(file, "[R]\na=2\n");
+  const win::ProfileVersion second = win::GetProfileVersion(file.c_str());
+  EXPECT_EQ(second.size, first.size);
+  EXPECT_NE(second.digest, first.digest);
+  ASSERT_EQ(::mkdir(Path("dir").c_str(), 0755), 0);
+  EXPECT_FALSE(win::GetProfileVersion(Path("dir").c_str()).exists);
+  EXPECT_FALSE(win::GetProfileVersion(nullptr).exists);
 }
 
 }  // namespace

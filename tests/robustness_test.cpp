@@ -19,11 +19,13 @@
 #include <random>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/profile.h"
+#include "platform/profile_testing.h"
 #include "question_file_fixture.h"
 
 namespace {
@@ -302,6 +304,228 @@ TEST(LargeFileTest, LongLinesWithinTheLimitReadAndSave) {
   EXPECT_TRUE(Write(file, "Frequency", " 50"));
   EXPECT_TRUE(ReadBytes(file) == head + "PriorityList=0101\nFrequency= 50\n")
       << "bytes outside the two keys changed";
+  EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"q.rcq"});
+}
+
+// --- other programs writing the file ---------------------------------------------------------
+
+// A directory on a memory file system where there is one: the races below are about the
+// order of renames and looks, not the disk, and tmpfs lets them run many times a second.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    std::string pattern =
+        (fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
+        "recallix-race-XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Waits for a child and gives its exit code, or -1 when it did not exit.
+int ExitCodeOf(pid_t child) {
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+std::string EditorContent(int lines) {
+  std::string content = "; kept in an editor\n[RECALLIX]\nMaximumQuestion=9\nPriorityList=0000\n";
+  for (int i = 0; i < lines; ++i) content += "; line " + std::to_string(i) + " of the deck\n";
+  return content;
+}
+
+// An editor that saves in place: it truncates the file, writes half of its text, pauses for
+// 0.3 s and writes the rest. A save that starts in the pause (told through `started`) must
+// wait for the file to settle, so that no line of the editor is lost and the save lands too.
+// Each run is a pair of processes on a file of its own; the runs go on at the same time.
+// RECALLIX_EDITOR_RUNS sets their number (50).
+TEST(EditorSavingInPlaceTest, NoLineIsLost) {
+  ScratchDirectory dir;
+  ASSERT_FALSE(dir.Path().empty());
+  const int runs = IterationsFromEnvironment("RECALLIX_EDITOR_RUNS", 50);
+  const std::string content = EditorContent(6000);
+  const std::string before = EditorContent(10);
+  std::vector<pid_t> savers;
+  for (int run = 0; run < runs; ++run) {
+    const fs::path file = dir.Path() / ("q" + std::to_string(run) + ".rcq");
+    WriteBytes(file, before);
+    const pid_t saver = ::fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+      ::alarm(30);
+      win::profile_detail::SetWriteSettleTimeForTesting(-1);  // The program's own wait.
+      int started[2];
+      if (::pipe(started) != 0) ::_exit(10);
+      const pid_t editor = ::fork();
+      if (editor == 0) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC);
+        const std::size_t half = content.size() / 2;
+        if (fd < 0 || ::write(fd, content.data(), half) != static_cast<ssize_t>(half)) ::_exit(11);
+        if (::write(started[1], "s", 1) != 1) ::_exit(12);
+        ::usleep(300'000);
+        const std::size_t rest = content.size() - half;
+        if (::write(fd, content.data() + half, rest) != static_cast<ssize_t>(rest)) ::_exit(13);
+        ::_exit(::close(fd) == 0 ? 0 : 14);
+      }
+      char byte = 0;
+      if (editor < 0 || ::read(started[0], &byte, 1) != 1) ::_exit(15);
+      const bool saved = Write(file, "PriorityList", "0101");
+      if (ExitCodeOf(editor) != 0) ::_exit(16);
+      ::_exit(saved ? 0 : 17);
+    }
+    savers.push_back(saver);
+  }
+  int failedSaves = 0;
+  for (const pid_t saver : savers) {
+    const int code = ExitCodeOf(saver);
+    ASSERT_TRUE(code == 0 || code == 17) << "a run went wrong: " << code;
+    failedSaves += code == 17;
+  }
+  std::string expected = content;
+  expected.replace(expected.find("PriorityList=0000"), 17, "PriorityList=0101");
+  int linesLost = 0;
+  for (int run = 0; run < runs; ++run) {
+    const std::string now = ReadBytes(dir.Path() / ("q" + std::to_string(run) + ".rcq"));
+    if (now != expected) {
+      ADD_FAILURE() << "run " << run << ": " << now.size()
+                    << " bytes, not the editor's text with the save";
+      linesLost += static_cast<int>(std::count(content.begin(), content.end(), '\n') -
+                                    std::count(now.begin(), now.end(), '\n'));
+    }
+  }
+  EXPECT_EQ(failedSaves, 0);
+  std::printf("%d editor runs: %d lines lost, %d saves failed\n", runs, linesLost, failedSaves);
+  EXPECT_EQ(Listing(dir.Path()).size(), static_cast<std::size_t>(runs)) << "temporary files left";
+}
+
+// A file that never settles: the save gives up with kBusy after its time and writes nothing,
+// so the editor's last text stands.
+TEST(EditorSavingInPlaceTest, FileThatNeverSettlesIsNotWritten) {
+  ScratchDirectory dir;
+  ASSERT_FALSE(dir.Path().empty());
+  const fs::path file = dir.Path() / "q.rcq";
+  const std::string texts[] = {EditorContent(100), EditorContent(200)};
+  WriteBytes(file, texts[0]);
+  const pid_t editor = ::fork();
+  ASSERT_GE(editor, 0);
+  if (editor == 0) {
+    // Saves in place every 50 ms for 1.5 s.
+    for (int i = 0; i < 30; ++i) {
+      const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC);
+      const std::string& text = texts[i % 2];
+      if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        ::_exit(1);
+      }
+      ::close(fd);
+      ::usleep(50'000);
+    }
+    ::_exit(0);
+  }
+  ::usleep(20'000);
+  win::profile_detail::SetWriteSettleTimeForTesting(200'000'000, 600'000'000);
+  const auto start = std::chrono::steady_clock::now();
+  const bool saved = Write(file, "PriorityList", "0101");
+  const auto waited = std::chrono::steady_clock::now() - start;
+  const win::ProfileWriteError cause = win::GetLastProfileWriteError();
+  win::profile_detail::SetWriteSettleTimeForTesting(0);
+  ASSERT_EQ(ExitCodeOf(editor), 0);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(cause, win::ProfileWriteError::kBusy);
+  EXPECT_LT(waited, std::chrono::seconds(2)) << "the wait is bounded";
+  EXPECT_EQ(ReadBytes(file), texts[1]);
+  EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"q.rcq"});
+}
+
+// A file this process wrote last needs no wait: two saves in a row of a drill take no time.
+TEST(EditorSavingInPlaceTest, OwnWriteNeedsNoWait) {
+  ScratchDirectory dir;
+  ASSERT_FALSE(dir.Path().empty());
+  const fs::path file = dir.Path() / "q.rcq";
+  WriteBytes(file, EditorContent(10));
+  win::profile_detail::SetWriteSettleTimeForTesting(0);
+  ASSERT_TRUE(Write(file, "PriorityList", "0101"));
+  win::profile_detail::SetWriteSettleTimeForTesting(-1);
+  const auto start = std::chrono::steady_clock::now();
+  const bool saved = Write(file, "PriorityList", "0202") && Write(file, "Frequency", " 50");
+  const auto took = std::chrono::steady_clock::now() - start;
+  win::profile_detail::SetWriteSettleTimeForTesting(0);
+  EXPECT_TRUE(saved);
+  EXPECT_LT(took, std::chrono::milliseconds(400));
+}
+
+// Writers in other processes, each setting its own key over and over in one file. A write
+// that reported success must never be undone by another's rename: at the end every key holds
+// at least the last value its writer was told had been saved, and no other line is lost.
+// RECALLIX_RACE_WRITES sets the writes per writer (2000).
+TEST(RenameRaceTest, NoSavedWriteIsUndone) {
+  ScratchDirectory dir;
+  ASSERT_FALSE(dir.Path().empty());
+  const fs::path file = dir.Path() / "q.rcq";
+  constexpr int kWriters = 6;
+  const int writes = IterationsFromEnvironment("RECALLIX_RACE_WRITES", 2000);
+  const std::string head = EditorContent(50);
+  WriteBytes(file, head);
+  struct Report {
+    int lastSaved = 0;
+    int failed = 0;
+  };
+  std::vector<pid_t> children;
+  int reports[2];
+  ASSERT_EQ(::pipe(reports), 0);
+  for (int w = 0; w < kWriters; ++w) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::alarm(120);
+      Report report;
+      const std::string key = "Writer" + std::to_string(w);
+      for (int i = 1; i <= writes; ++i) {
+        if (Write(file, key.c_str(), std::to_string(i))) {
+          report.lastSaved = i;
+        } else {
+          ++report.failed;
+        }
+      }
+      const int message[3] = {w, report.lastSaved, report.failed};
+      ::_exit(::write(reports[1], message, sizeof message) == sizeof message ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  ::close(reports[1]);
+  Report got[kWriters];
+  for (int w = 0; w < kWriters; ++w) {
+    int message[3];
+    ASSERT_EQ(::read(reports[0], message, sizeof message), static_cast<ssize_t>(sizeof message));
+    got[message[0]] = {message[1], message[2]};
+  }
+  ::close(reports[0]);
+  for (const pid_t child : children) EXPECT_EQ(ExitCodeOf(child), 0);
+  int undone = 0;
+  int failed = 0;
+  for (int w = 0; w < kWriters; ++w) {
+    const std::string key = "Writer" + std::to_string(w);
+    const int value = std::atoi(Read(file, key.c_str()).c_str());
+    EXPECT_GE(value, got[w].lastSaved) << key;
+    undone += value < got[w].lastSaved;
+    failed += got[w].failed;
+  }
+  // Without the writers' lines the file is what it was.
+  std::string others;
+  std::istringstream lines(ReadBytes(file));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("Writer", 0) != 0) others += line + "\n";
+  }
+  EXPECT_EQ(others, head) << "lines of the file were lost";
+  std::printf("%d writers x %d writes: %d saved writes undone, %d writes failed\n", kWriters,
+              writes, undone, failed);
   EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"q.rcq"});
 }
 

@@ -69,18 +69,18 @@ struct Model {
 
   explicit Model(std::string content) : bytes(std::move(content)) {
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) contentBegin = 3;
-    const std::size_t firstBreak = bytes.find('\n', contentBegin);
-    if (firstBreak != std::string::npos && firstBreak > contentBegin &&
-        bytes[firstBreak - 1] == '\r') {
-      lineEnding = "\r\n";
-    }
+    bool endingSeen = false;
     std::size_t at = contentBegin;
     while (at < bytes.size()) {
-      const std::size_t lf = bytes.find('\n', at);
-      const std::size_t end = lf == std::string::npos ? bytes.size() : lf + 1;
-      std::size_t contentEnd = lf == std::string::npos ? bytes.size() : lf;
-      // A CR before the LF, or at the very end, ends the line.
-      if (contentEnd > at && bytes[contentEnd - 1] == '\r') --contentEnd;
+      // A line ends at an LF, a CR LF, or a CR that no LF follows.
+      const std::size_t brk = bytes.find_first_of("\r\n", at);
+      std::size_t contentEnd = brk == std::string::npos ? bytes.size() : brk;
+      std::size_t end = contentEnd;
+      if (brk != std::string::npos) {
+        end = bytes.compare(brk, 2, "\r\n") == 0 ? brk + 2 : brk + 1;
+        if (!endingSeen) lineEnding = bytes.substr(brk, end - brk);
+        endingSeen = true;
+      }
       const std::string_view line(bytes.data() + at, contentEnd - at);
       const std::string_view body = Trim(line);
       const std::size_t close = body.find(']');
@@ -140,9 +140,12 @@ struct Model {
         holdsBreak(key) || holdsBreak(value)) {
       return std::nullopt;
     }
-    const bool endsWithBreak = bytes.size() > contentBegin && bytes.back() == '\n';
-    // A last line without its LF is completed first; after a CR, the LF alone completes it.
-    const std::string completion = !bytes.empty() && bytes.back() == '\r' ? "\n" : lineEnding;
+    // A last line without its ending gets one first; a CR at the end of a file of CR LF or LF
+    // lines is taken for a cut CR LF and gets the LF alone.
+    std::string completion;
+    if (bytes.size() > contentBegin && bytes.back() != '\n') {
+      completion = bytes.back() != '\r' ? lineEnding : lineEnding == "\r" ? "" : "\n";
+    }
     std::string out;
     if (const ModelSection* s = FindSection(section)) {
       if (const ModelEntry* e = Find(section, key)) {
@@ -152,13 +155,13 @@ struct Model {
       }
       const std::size_t at = s->entries.empty() ? s->headerEnd : s->entries.back().lineEnd;
       out = bytes.substr(0, at);
-      if (at == bytes.size() && !endsWithBreak) out += completion;
+      if (at == bytes.size()) out += completion;
       out.append(key).append("=").append(value).append(lineEnding);
       out.append(bytes.substr(at));
       return out;
     }
     out = bytes;
-    if (bytes.size() > contentBegin && !endsWithBreak) out += completion;
+    out += completion;
     out.append("[").append(section).append("]").append(lineEnding);
     out.append(key).append("=").append(value).append(lineEnding);
     return out;
@@ -192,6 +195,8 @@ class Harness {
     // new content of the file is a new inode (written by a rename), so a stale parse cannot
     // be mistaken for a current one.
     win::profile_detail::SetCacheSettleTimeForTesting(0);
+    // The file was made an instant ago by the harness itself.
+    win::profile_detail::SetWriteSettleTimeForTesting(0);
   }
 
   const char* File() const { return file_.c_str(); }
@@ -399,9 +404,9 @@ void CheckWrite(const Model& model, const FileState& before, const std::string& 
   }
   const std::string_view replaced(o.data() + prefix, o.size() - prefix - suffix);
   if (!replaced.empty()) {
-    FUZZ_CHECK(replaced.find('\n') == std::string_view::npos,
+    FUZZ_CHECK(replaced.find_first_of("\r\n") == std::string_view::npos,
                what + " replaced more than one line");
-    const std::size_t lineStart = o.rfind('\n', prefix == 0 ? 0 : prefix - 1);
+    const std::size_t lineStart = o.find_last_of("\r\n", prefix == 0 ? 0 : prefix - 1);
     const std::size_t from = lineStart == std::string::npos || prefix == 0 ? 0 : lineStart + 1;
     FUZZ_CHECK(o.find('=', from) < prefix, what + " changed bytes before the '=' of a line");
   }
@@ -413,6 +418,73 @@ void CheckWrite(const Model& model, const FileState& before, const std::string& 
     FUZZ_CHECK(ReadWhole(s.section.c_str(), s.key.c_str(), harness.File()) == s.value,
                what + " changed [" + Shown(s.section) + "] " + Shown(s.key));
   }
+}
+
+// Several keys in one edit: the same bytes as the single writes one after another, or a
+// refusal with its cause and the file untouched. The edit sees the content as the model does,
+// and the version it reports is the file's version afterwards.
+void CheckEdit(const FileState& before, const std::string& section, recallix::fuzz::Input& in,
+               const std::vector<std::pair<std::string, std::string>>& names) {
+  Harness& harness = TheHarness();
+  const std::uint8_t how = in.Byte();
+  win::ProfileEditOptions options;
+  options.mayCreate = (how & 0x20) != 0;
+  options.requireSection = (how & 0x40) != 0;
+  std::vector<win::ProfileKeyValue> keys;
+  for (int i = 0, count = 1 + how % 4; i < count; ++i) {
+    const auto* known = names.empty() ? nullptr : &names[in.Byte() % names.size()];
+    const bool fromFile = (how & 0x10) && known != nullptr && !known->second.empty();
+    std::string key = Name(in, fromFile, known ? &known->second : nullptr);
+    keys.push_back({std::move(key), ValueText(in)});
+  }
+
+  const Model model(before.bytes);
+  std::optional<std::string> expected = before.bytes;
+  win::ProfileWriteError cause = win::ProfileWriteError::kNone;
+  for (const auto& kv : keys) {
+    if (expected) expected = Model(*expected).Written(section, kv.key, kv.value);
+  }
+  const bool validSection = Model("").Written(section, "k", "v").has_value();
+  if (!validSection) {
+    cause = win::ProfileWriteError::kRefused;
+  } else if (!before.exists && !options.mayCreate) {
+    cause = win::ProfileWriteError::kMissing;
+  } else if (options.requireSection && (!before.exists || model.FindSection(section) == nullptr)) {
+    cause = win::ProfileWriteError::kNotAProfile;
+  } else if (!expected) {
+    cause = win::ProfileWriteError::kRefused;
+  }
+
+  int calls = 0;
+  const win::ProfileEdit edit = [&](const win::ProfileContent& content) {
+    ++calls;
+    FUZZ_CHECK(content.HasSection(section) == (model.FindSection(section) != nullptr),
+               "the edit saw another section");
+    for (const auto& kv : keys) {
+      FUZZ_CHECK(content.Value(section, CutAtNul(kv.key)) == model.Value(section, kv.key),
+                 "the edit saw another value of " + Shown(kv.key));
+    }
+    return keys;
+  };
+  win::ProfileVersion written;
+  const win::BOOL result =
+      win::EditPrivateProfileSection(section.c_str(), harness.File(), edit, options, &written);
+  const FileState after = harness.Current();
+  harness.CheckAlone(after.exists);
+  const std::string what = "edit of [" + Shown(section) + "] with " + std::to_string(keys.size());
+  if (cause != win::ProfileWriteError::kNone) {
+    FUZZ_CHECK(result == 0 && win::GetLastProfileWriteError() == cause,
+               what + " not refused for its cause");
+    FUZZ_CHECK(after.exists == before.exists && after.bytes == before.bytes &&
+                   after.inode == before.inode && after.modified == before.modified,
+               what + " refused but the file changed");
+    return;
+  }
+  FUZZ_CHECK(result == 1 && calls == 1, what + " failed or ran the edit more than once");
+  FUZZ_CHECK(after.exists && after.bytes == *expected,
+             what + " gave\n" + Shown(after.bytes) + "\nexpected\n" + Shown(*expected));
+  FUZZ_CHECK(win::GetProfileVersion(harness.File()) == written,
+             what + " reported another version than the file's");
 }
 
 }  // namespace
@@ -449,6 +521,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 1:
         CheckReadInt(model, section, key, in);
         break;
+      case 3:
+        if (code & 0x10) {
+          CheckEdit(before, section, in, names);
+          break;
+        }
+        [[fallthrough]];
       default:
         CheckWrite(model, before, section, key, ValueText(in), (code >> 4) == 15);
         break;
