@@ -299,6 +299,15 @@ void DialogWidget::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Right:
       MoveInGroup(true);
       return;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+      // A text that scrolls can be read with the keyboard too, whatever has the focus.
+      for (const Entry& e : controls_) {
+        if (auto* text = dynamic_cast<StaticText*>(e.widget); text && text->Scrolls()) {
+          text->ScrollPage(event->key() == Qt::Key_PageDown);
+        }
+      }
+      return;
     default:
       QDialog::keyPressEvent(event);
   }

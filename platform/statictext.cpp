@@ -64,6 +64,13 @@ int StaticText::TextWidth() const { return Scrolls() ? width() - scroll_->width(
 
 int StaticText::ScrollRange() const { return Scrolls() ? scroll_->maximum() : 0; }
 
+int StaticText::ScrollPosition() const { return scroll_->value(); }
+
+void StaticText::ScrollPage(bool down) {
+  scroll_->triggerAction(down ? QAbstractSlider::SliderPageStepAdd
+                              : QAbstractSlider::SliderPageStepSub);
+}
+
 void StaticText::UpdateScrolling() {
   if (HeightForWidth(width()) <= height()) {
     scroll_->hide();

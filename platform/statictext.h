@@ -23,6 +23,9 @@ class StaticText : public QWidget {
   int TextWidth() const;
   /// How far the text can scroll: the text's height less the control's.
   int ScrollRange() const;
+  /// How far it has scrolled, and a page further down or back up.
+  int ScrollPosition() const;
+  void ScrollPage(bool down);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -111,6 +111,10 @@ class QtModal final : public Modal {
     auto* text = dynamic_cast<StaticText*>(Control(id));
     return text && text->Scrolls();
   }
+  int ScrollPosition(int id) const override {
+    auto* text = dynamic_cast<StaticText*>(Control(id));
+    return text ? text->ScrollPosition() : 0;
+  }
 
   void Click(int id) override {
     if (QWidget* control = Control(id)) {
@@ -133,6 +137,7 @@ class QtModal final : public Modal {
     Key(shift ? Qt::Key_Backtab : Qt::Key_Tab, shift ? Qt::ShiftModifier : Qt::NoModifier);
   }
   void PressArrow(bool down) override { Key(down ? Qt::Key_Down : Qt::Key_Up); }
+  void PressPage(bool down) override { Key(down ? Qt::Key_PageDown : Qt::Key_PageUp); }
   void RequestClose() override { widget_->close(); }
 
   void ChooseFile(const std::string& path) override {

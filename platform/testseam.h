@@ -72,8 +72,10 @@ class Modal {
   /// heights for the window manager's icon and buttons). One description each; empty when
   /// every text shows whole.
   virtual std::vector<std::string> CutTexts() const = 0;
-  /// Whether static control `id` holds more text than it shows, to be scrolled to.
+  /// Whether static control `id` holds more text than it shows, to be scrolled to, and how
+  /// many pixels down it has been scrolled.
   virtual bool Scrolls(int id) const = 0;
+  virtual int ScrollPosition(int id) const = 0;
 
   /// Clicks a control with the mouse (buttons, radio buttons).
   virtual void Click(int id) = 0;
@@ -84,6 +86,8 @@ class Modal {
   virtual void PressTab(bool shift = false) = 0;
   /// Arrow keys inside a radio group.
   virtual void PressArrow(bool down) = 0;
+  /// Page Down or Page Up.
+  virtual void PressPage(bool down) = 0;
   /// A close request from the window manager.
   virtual void RequestClose() = 0;
   /// File dialogs: types `path` as the file name and presses Enter.

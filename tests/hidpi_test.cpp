@@ -97,6 +97,14 @@ TEST_F(HighDensityTest, AnAnswerTallerThanTheScreenScrollsInsideItsControl) {
     EXPECT_EQ(window.bottom, screen.bottom);
     EXPECT_TRUE(m.Scrolls(104));
     for (const std::string& cut : m.CutTexts()) ADD_FAILURE() << cut;
+    // Read on with the keyboard, the focus staying on "Next Question".
+    EXPECT_EQ(m.ScrollPosition(104), 0);
+    m.PressPage(true);
+    const int page = m.ScrollPosition(104);
+    EXPECT_GT(page, 0);
+    m.PressPage(false);
+    EXPECT_EQ(m.ScrollPosition(104), 0);
+    EXPECT_EQ(m.FocusedId(), win::IDOK);
     m.PressEscape();
   });
   ShowAnswer(OpenFile().AnswerText, &main_);
