@@ -13,6 +13,8 @@ packages=(cmake make g++ qt6-base-dev libgl-dev libgtest-dev libgmock-dev libben
 # The package test: an X server without a screen and a hand on it, the tools that compute the
 # package's dependencies and install it, and the validators of the desktop entry and metainfo.
 test_packages=(xvfb xdotool dpkg-dev desktop-file-utils appstream)
+# The access tests of the profile service: setfacl and getfacl.
+test_packages+=(acl)
 # The fuzzers: clang with libFuzzer, and the runtimes of its sanitizers (leaks included).
 fuzz_packages=(clang libclang-rt-dev)
 # The start-up benchmark: the X server, xev (x11-utils) and GNU time.
