@@ -255,6 +255,10 @@ class TempFile {
   }
 
   void Keep() { name_.clear(); }
+  void Remove() {
+    ::unlinkat(directory_, name_.c_str(), 0);
+    name_.clear();
+  }
 
  private:
   int directory_;
@@ -670,6 +674,8 @@ Outcome WriteOnce(int directory, const Target& target, const EditRequest& reques
       error = ProfileWriteError::kReplaced;
       return Outcome::kFailed;
     }
+    // The original, now under the temporary name, goes before the folder is synced.
+    temp.Remove();
   } else if (!renamed) {
     // No exchange (or no promise) on this file system: the look above has to do.
     if (::renameat(directory, temp.name().c_str(), directory, name) != 0) return renameError(errno);
