@@ -9,10 +9,20 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake make g++ qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
+  pkg-config libsqlite3-dev libzip-dev libzstd-dev libxml2-dev
   fonts-dejavu-core)
 # The package test: an X server without a screen and a hand on it, the tools that compute the
-# package's dependencies and install it, and the validators of the desktop entry and metainfo.
-test_packages=(xvfb xdotool dpkg-dev desktop-file-utils appstream)
+# package's dependencies and install it (CPack's Debian generator runs `file`), and the
+# validators of the desktop entry and metainfo; a headless Wayland compositor with Qt's Wayland
+# platform; the MIME database and its query. The accessibility test: a private D-Bus session,
+# the accessibility bus and a client on it.
+test_packages=(xvfb xdotool dpkg-dev file desktop-file-utils appstream
+  weston qt6-wayland shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin
+  dbus at-spi2-core python3-pyatspi)
+# The importer's test reads real KVTML decks.
+test_packages+=(kdeedu-kvtml-data)
+# The manual pages are checked by groff.
+test_packages+=(groff-base)
 # The access tests of the profile service: setfacl and getfacl.
 test_packages+=(acl)
 # The fuzzers: clang with libFuzzer, and the runtimes of its sanitizers (leaks included).
@@ -26,24 +36,35 @@ install_missing() {
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installing: ${missing[*]}"
   local sudo=()
-  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "Missing packages: ${missing[*]} - install them as root with: apt-get install ${missing[*]}" >&2
+      exit 1
+    fi
+    sudo=(sudo)
+  fi
+  echo "Installing: ${missing[*]}"
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# configure_and_build DIR [CMAKE-OPTION ...] [-- TARGET ...]: no target builds everything.
 configure_and_build() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
-  cmake --build "$dir" -j "$(nproc)"
+  local options=() targets=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do options+=("$1"); shift; done
+  [ $# -gt 0 ] && shift && targets=(--target "$@")
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "${options[@]}" >/dev/null
+  cmake --build "$dir" -j "$(nproc)" "${targets[@]}"
 }
 
 mode=${1:-run}
 case "$mode" in
   run)
     install_missing
-    configure_and_build build
+    # The program and its help viewer only: no tests, no benchmarks.
+    configure_and_build build -- recallix recallix-help
     exec ./build/app/recallix
     ;;
   test)

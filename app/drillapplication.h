@@ -9,7 +9,8 @@ namespace recallix {
 class DrillApplication : public win::TApplication {
  public:
   /// The application "Recallix" on the program's own resources. `runQuestionFile` is what the
-  /// main window's File | Open runs.
+  /// main window's File | Open runs. A program started in the root folder or in a folder that
+  /// has gone moves to the home folder, where the first File | Open then starts.
   explicit DrillApplication(MainWindow::FileCommand runQuestionFile = {});
 
  protected:

@@ -1,7 +1,9 @@
 // The cost of one pick in each mode on a file of 997 questions with a realistic status
-// string, and how much processor time a list-mode pick spends while it waits for the clock.
+// string, and the time a user waits for a list-mode pick, in the worst case too.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "drill/selection.h"
@@ -67,26 +69,43 @@ BENCHMARK(BM_PickEqual);
 BENCHMARK(BM_PickList);
 BENCHMARK(BM_PickRange);
 
-// The real clock. With 100 of the 499 questions on the list and a frequency of 99, four in
-// five candidates are rejected, so a pick waits several ticks. Each pick starts at a fresh
-// reading, as picks of the drill do: within one reading a pick repeats the one before. Real
-// time is what the user waits; the CPU time is what the waiting costs the machine.
-void BM_PickListWaitingForTheClock(benchmark::State& state) {
-  LoadFile({0, 1, 0, 1, 3, 99, 1});
-  recallix::OpenFileState& file = OpenFile();
-  for (int q = 1; q <= 997; q += 2) file.StatusString[q] = q % 10 == 1 ? '1' : '0';
+// The real clock, as the user waits for it: every pick starts at a fresh reading, as picks of
+// the drill do. Real time is what the user waits; the slowest pick of the run is reported too.
+void PickWithTheRealClock(benchmark::State& state) {
   win::SetClock(nullptr);
+  double slowest = 0;
   for (auto _ : state) {
     state.PauseTiming();
     win::AwaitClockChange(win::SystemClock().Now());
     state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(recallix::PickQuestion());
+    slowest = std::max(
+        slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count());
   }
+  state.counters["slowest_ms"] = slowest;
 }
-BENCHMARK(BM_PickListWaitingForTheClock)
-    ->Iterations(40)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+
+// 100 of the 499 questions on the list and a frequency of 99: four in five candidates would
+// be rejected.
+void BM_PickListRealClock(benchmark::State& state) {
+  LoadFile({0, 1, 0, 1, 3, 99, 1});
+  recallix::OpenFileState& file = OpenFile();
+  for (int q = 1; q <= 997; q += 2) file.StatusString[q] = q % 10 == 1 ? '1' : '0';
+  PickWithTheRealClock(state);
+}
+BENCHMARK(BM_PickListRealClock)->Iterations(40)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The worst case: one question on the list among 499 and a frequency of 99, so a draw over
+// all questions would find the one candidate once in about 500.
+void BM_PickListWorstCase(benchmark::State& state) {
+  LoadFile({0, 1, 0, 1, 3, 99, 1});
+  recallix::OpenFileState& file = OpenFile();
+  for (int q = 1; q <= 997; q += 2) file.StatusString[q] = q == 499 ? '1' : '0';
+  PickWithTheRealClock(state);
+}
+BENCHMARK(BM_PickListWorstCase)->Iterations(40)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -9,6 +9,10 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Recallix asks the questions of a plain text file in random order and shows each answer.\n\
 The hard ones can go on a priority list, the easy ones can be set aside, and a share of\n\
 the questions can come from the list or from a range of question numbers.")
+string(APPEND CPACK_PACKAGE_DESCRIPTION "\n\
+recallix-import turns other programs' decks (tab- or comma-separated text, KVTML, Anki\n\
+packages) into question files, and recallix-check reports a question file's problems\n\
+line by line.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://recallix.org/")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -16,4 +20,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt loads its Wayland platform as a plugin, which no library of the programs names; an X11
+# session does without it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 include(CPack)

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <span>
 
+#include "drill/caption.h"
 #include "drill/drillmessages.h"
 #include "options/optionsdialog.h"
 #include "platform/user.h"
@@ -49,11 +50,7 @@ void LayOut(win::HWND dialog, int textId, const char* measured, double heightBas
   const double v = win::HIWORD(units) / 16.0;
   const double n = (static_cast<double>(std::strlen(measured)) * h) / 65 + 1;
 
-  TextBuffer caption(101);
-  caption.AppendText("Recallix [tm] 2.0 - [");
-  caption.AppendText(OpenFile().QuestionFileName);
-  caption.AppendText("]");
-  win::SetWindowText(dialog, caption.Text());
+  win::SetWindowText(dialog, DrillCaption(OpenFile().QuestionFileName).c_str());
 
   win::SetWindowPos(dialog, nullptr, T(62 * h), T(62 * v), T(526 * h), T((12 * n + heightBase) * v),
                     0);

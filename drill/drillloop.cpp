@@ -7,6 +7,7 @@
 #include "drill/selection.h"
 #include "filedialog/questionfiledialog.h"
 #include "platform/commdlg.h"
+#include "platform/filelock.h"
 #include "platform/profile.h"
 #include "platform/random.h"
 #include "platform/user.h"
@@ -75,12 +76,17 @@ bool RunPass(win::TWindow& mainWindow, MissingQuestions& missing) {
 void RunQuestionFile(win::TWindow& mainWindow) {
   OpenFileState& file = OpenFile();
   file.QuestionFileName[0] = '\0';
-  auto* dialog =
-      new QuestionFileDialog(&mainWindow, win::OFN_FILEMUSTEXIST, 0, file.QuestionFileName, 79);
+  auto* dialog = new QuestionFileDialog(&mainWindow, win::OFN_FILEMUSTEXIST, 0,
+                                        file.QuestionFileName, kFileNameSize - 1);
   if (win::GetApplication()->ExecDialog(dialog) != 1) return;
 
   file.FileUsable = 1;
   file.LastDialogResult = 1;
+  // Held until the settings are saved; another copy that opens the file meanwhile drills it
+  // read-only. Where no lock can be had at all, the drill goes on as before locks.
+  win::FileLock lock;
+  file.OpenElsewhere =
+      lock.Acquire(file.QuestionFileName) == win::FileLockResult::kHeldElsewhere ? 1 : 0;
   LoadPrioritySettings();
   // A refused file keeps its own stored settings: the settings in force belong to another file.
   if (file.FileUsable != 1) return;

@@ -1,6 +1,8 @@
 #include "drill/selection.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "platform/random.h"
 #include "questionfile/openfile.h"
@@ -46,6 +48,34 @@ bool AnyAccepted(Mode mode, bool priority, const PrioritySettings& s) {
   return false;
 }
 
+// The candidates a branch accepts, in increasing order.
+struct Accepted {
+  std::array<std::int16_t, (kLastStatusPosition + 1) / 2> questions;
+  int count = 0;
+};
+
+Accepted AcceptedCandidates(Mode mode, bool priority, const PrioritySettings& s) {
+  Accepted accepted;
+  const int highest = HighestQuestion();
+  for (int q = 1; q <= highest; q += 2) {
+    if (Accepts(mode, priority, s, q)) {
+      accepted.questions[accepted.count++] = static_cast<std::int16_t>(q);
+    }
+  }
+  return accepted;
+}
+
+// A loop that draws below the highest question until a candidate passes ends on each accepted
+// candidate with the share of its draw values among the accepted ones: two for every question
+// but the highest, which has one. One draw over the accepted draw values alone, in increasing
+// order, gives the same shares: value r makes the candidate r / 2 of the list, the last value
+// being the highest question's alone when it is accepted.
+int DrawAccepted(const Accepted& accepted) {
+  const bool highestAccepted = accepted.questions[accepted.count - 1] == HighestQuestion();
+  const int values = 2 * accepted.count - (highestAccepted ? 1 : 0);
+  return accepted.questions[win::Random(values) / 2];
+}
+
 }  // namespace
 
 bool PickQuestion() {
@@ -56,6 +86,7 @@ bool PickQuestion() {
   const Mode mode = ModeInForce(s);
 
   if (mode == Mode::Equal) {
+    // Never more than a few hundred draws, none of them waiting for the clock.
     if (!AnyAccepted(mode, false, s)) return false;
     for (;;) {
       const int c = CandidateFromDraw(win::Random(highest));
@@ -67,26 +98,13 @@ bool PickQuestion() {
   }
 
   win::Randomize();
-  const int f = win::Random(101);
-  bool priority = f <= s.Frequency;
-  // A branch without a candidate would be retried for ever.
-  if (!AnyAccepted(mode, priority, s)) {
-    priority = !priority;
-    if (!AnyAccepted(mode, priority, s)) return false;
-  }
-  bool rejected = false;
-  win::TimeOfDay seeded;
-  for (;;) {
-    // Within one reading the draw would bring the same candidate again.
-    if (rejected) win::AwaitClockChange(seeded);
-    seeded = win::Randomize();
-    const int c = CandidateFromDraw(win::Random(highest));
-    if (Accepts(mode, priority, s, c)) {
-      file.CurrentEntry = static_cast<std::int16_t>(c);
-      return true;
-    }
-    rejected = true;
-  }
+  bool priority = win::Random(101) <= s.Frequency;
+  Accepted accepted = AcceptedCandidates(mode, priority, s);
+  // A branch without a candidate gives way to the other.
+  if (accepted.count == 0) accepted = AcceptedCandidates(mode, !priority, s);
+  if (accepted.count == 0) return false;
+  file.CurrentEntry = static_cast<std::int16_t>(DrawAccepted(accepted));
+  return true;
 }
 
 bool CanBePicked(int q) {

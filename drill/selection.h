@@ -9,11 +9,13 @@ constexpr int CandidateFromDraw(int r) { return r % 2 == 0 ? r + 1 : r; }
 
 /// Chooses a question by the first of NoPriority, UseList, UseRange of CommittedSettings that
 /// is 1 (none of them: the equal mode) and sets CurrentEntry to it. The list and range modes
-/// seed the generator from the clock before their percentage draw and before every candidate;
-/// a rejected candidate is drawn again only once the clock reading has changed, waited for
-/// without spinning. When the branch drawn has no candidate the other branch is taken.
-/// Returns false, leaving CurrentEntry alone, when no question can be chosen at all.
-/// Only questions up to status position 1023 are ever drawn.
+/// seed the generator from the clock once per pick, before their percentage draw; their
+/// question is one draw over the draw values of the candidates the branch accepts, so each
+/// comes up with the share a draw-until-accepted loop gives it, and no pick waits or retries.
+/// The equal mode draws until a candidate passes, never seeding and never waiting.
+/// When the branch drawn has no candidate the other branch is taken. Returns false, leaving
+/// CurrentEntry alone, when no question can be chosen at all. Only questions up to status
+/// position 1023 are ever drawn.
 bool PickQuestion();
 
 /// Whether a pick in the mode in force can yield question q.

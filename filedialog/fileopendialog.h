@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 
 #include "filedialog/commondialog.h"
 
@@ -10,18 +11,19 @@ namespace recallix {
 
 class FileOpenDialog : public CommonDialog {
  public:
-  static constexpr win::DWORD kFileBufferSize = 80;
-  static constexpr win::DWORD kDirectoryBufferSize = 68;
+  /// Every path the system takes (PATH_MAX counts the NUL), for the file and its folder.
+  static constexpr win::DWORD kFileBufferSize = PATH_MAX;
+  static constexpr win::DWORD kDirectoryBufferSize = PATH_MAX;
 
   /// Fills OpenFileRecord for a run over `parent`'s window (none without a parent). The
   /// caller's text is made a full path: relative to the current directory, "." and ".."
   /// resolved, letters and name lengths left as they are. Its folder (with the closing '/')
   /// becomes the initial directory when it fits DirectoryBuffer, else the initial directory
   /// is empty (the current one); its name becomes the initial file name, cut where folder and
-  /// name together pass 79 characters. The dialog takes no path longer than the caller can
-  /// hold (`callerCapacity` characters, at most 79). `mode` 1 is the save dialog, any other
-  /// value the open dialog. A derived type that overrides FilterText, TitleText or
-  /// DefaultExtension calls ApplyTypeTexts at the end of its constructor.
+  /// name together pass kFileBufferSize - 1 characters. The dialog takes no path longer than
+  /// the caller can hold (`callerCapacity` characters, at most kFileBufferSize - 1). `mode` 1 is
+  /// the save dialog, any other value the open dialog. A derived type that overrides FilterText,
+  /// TitleText or DefaultExtension calls ApplyTypeTexts at the end of its constructor.
   FileOpenDialog(win::TWindowsObject* parent, win::DWORD flags, win::BYTE mode, char* callerBuffer,
                  win::WORD callerCapacity);
   /// Unless the user cancelled, copies FileBuffer into CallerBuffer: at most CallerCapacity

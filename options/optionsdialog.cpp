@@ -15,7 +15,7 @@ constexpr int kReenableAll = 127;
 
 // Rewrites the status of every question of the file by `from` -> `to` pairs and writes the
 // status string at once.
-void RewriteStatuses(const char (&from)[2], const char (&to)[2]) {
+FileWrite RewriteStatuses(const char (&from)[2], const char (&to)[2]) {
   OpenFileState& file = OpenFile();
   for (int n = 1; n <= file.MaximumQuestion; ++n) {
     char* status = StatusAt(n);
@@ -27,7 +27,21 @@ void RewriteStatuses(const char (&from)[2], const char (&to)[2]) {
       }
     }
   }
-  WriteStatusString();
+  return WriteStatusString();
+}
+
+// The command's message, or one of its variants when the change stays in memory.
+const win::Message& Told(FileWrite write, const win::Message& written, const win::Message& notKept,
+                         const win::Message& notWritten) {
+  switch (write) {
+    case FileWrite::kWritten:
+      break;
+    case FileWrite::kNotKept:
+      return notKept;
+    case FileWrite::kFailed:
+      return notWritten;
+  }
+  return written;
 }
 
 void CommitTransfer() {
@@ -59,13 +73,14 @@ PriorityOptionsDialog::PriorityOptionsDialog(win::TWindowsObject* questionDialog
 }
 
 void PriorityOptionsDialog::ClearPriorityList() {
-  RewriteStatuses({'1', '3'}, {'0', '2'});
-  win::MessageBox(HWindow, kListCleared);
+  const FileWrite write = RewriteStatuses({'1', '3'}, {'0', '2'});
+  win::MessageBox(HWindow, Told(write, kListCleared, kListClearedNotKept, kListClearedNotWritten));
 }
 
 void PriorityOptionsDialog::ReenableAllQuestions() {
-  RewriteStatuses({'2', '3'}, {'0', '1'});
-  win::MessageBox(HWindow, kQuestionsReenabled);
+  const FileWrite write = RewriteStatuses({'2', '3'}, {'0', '1'});
+  win::MessageBox(HWindow, Told(write, kQuestionsReenabled, kQuestionsReenabledNotKept,
+                                kQuestionsReenabledNotWritten));
 }
 
 void RunPriorityOptions(win::TDialog& questionDialog) {

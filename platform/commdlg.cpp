@@ -143,6 +143,14 @@ class FileDialogWidget final : public QFileDialog {
     }
     const QByteArray path = QFile::encodeName(info.absoluteFilePath());
     const QByteArray name = QFile::encodeName(info.fileName());
+    // First: a path longer than the system takes cannot even be looked up, and would be
+    // called missing.
+    if (static_cast<DWORD>(path.size()) >= ofn_.nMaxFile) {
+      Tell(path, "This path is longer than " + QByteArray::number(ofn_.nMaxFile - 1) +
+                     " characters, the most that can be taken here. Choose a file with a "
+                     "shorter path.");
+      return;
+    }
     const bool mustExist = ofn_.Flags & OFN_FILEMUSTEXIST;
     if ((mustExist || (ofn_.Flags & OFN_PATHMUSTEXIST)) &&
         !QFileInfo(info.absolutePath()).isDir()) {
@@ -151,12 +159,6 @@ class FileDialogWidget final : public QFileDialog {
     }
     if (mustExist && !info.exists()) {
       Tell(path, "There is no file of this name. Check the name and the folder and try again.");
-      return;
-    }
-    if (static_cast<DWORD>(path.size()) >= ofn_.nMaxFile) {
-      Tell(path, "This path is longer than " + QByteArray::number(ofn_.nMaxFile - 1) +
-                     " characters, the most that can be taken here. Choose a file with a "
-                     "shorter path.");
       return;
     }
     if (ofn_.lpstrFileTitle && static_cast<DWORD>(name.size()) >= ofn_.nMaxFileTitle) {

@@ -113,7 +113,8 @@ DialogWidget::DialogWidget(const DialogTemplate& tpl, QWidget* owner, TWindowsOb
       const int id = c.id;
       connect(button, &QPushButton::clicked, this, [this, id] { SendCommand(id); });
     } else if (auto* radio = qobject_cast<QRadioButton*>(w)) {
-      radio->setAutoExclusive(false);
+      // Left auto-exclusive, which the group overrides: that is what makes a screen reader
+      // call it a radio button rather than a check box.
       if (radios == nullptr) {
         radios = new QButtonGroup(this);
         radios->setExclusive(true);
@@ -175,6 +176,19 @@ void DialogWidget::NameEdits() {
     }
     edit.widget->setAccessibleName((group + QLatin1Char(' ') + label).trimmed());
   }
+}
+
+// The texts the program puts into the dialog (statics with an id of their own, such as a
+// question) describe it, so that a screen reader reads them out when the dialog opens.
+// Fixed labels (id -1) are not repeated: they are read with the controls they name.
+void DialogWidget::Describe() {
+  QStringList texts;
+  for (const Entry& e : controls_) {
+    if (auto* text = dynamic_cast<StaticText*>(e.widget); text && e.tpl->id != -1) {
+      texts << text->Text();
+    }
+  }
+  setAccessibleDescription(texts.join(QLatin1Char('\n')));
 }
 
 void DialogWidget::SetInitialFocus() {

@@ -17,6 +17,8 @@ class DialogWidget : public QDialog {
   /// Builds the dialog and its controls; `owner` may be null.
   DialogWidget(const DialogTemplate& tpl, QWidget* owner, TWindowsObject* object);
   void SetInitialFocus();
+  /// Sets the accessible description from the texts the program has put into the dialog.
+  void Describe();
   /// Sends a command to the dialog object, as a control or key would.
   void SendCommand(int id);
 

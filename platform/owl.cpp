@@ -147,8 +147,13 @@ void AddMenuItems(QWidget* menu, std::span<const MenuItemTemplate> items, TWindo
     // A tab-separated shortcut is a label only: no key is bound to it.
     auto* action = new QAction(text, menu);
     const int command = item.command;
-    QObject::connect(action, &QAction::triggered, action,
-                     [object, command] { object->Command(command); });
+    // The command runs from the message loop once the menu has closed, not inside whatever
+    // triggered the item: a screen reader's "Press" is a D-Bus call that would otherwise wait
+    // for its answer until the dialog the command opens had closed.
+    QObject::connect(action, &QAction::triggered, action, [action, object, command] {
+      QMetaObject::invokeMethod(
+          action, [object, command] { object->Command(command); }, Qt::QueuedConnection);
+    });
     menu->addAction(action);
   }
 }
@@ -264,6 +269,7 @@ int TDialog::RunModal() {
     control->Attached();
   }
   SetupWindow();
+  dialog.Describe();
   dialog.SetInitialFocus();
 
   ModalInfo info;
@@ -273,6 +279,9 @@ int TDialog::RunModal() {
   info.templateName = templateName_;
   ArmModalHook(&dialog, info);
   const int result = dialog.exec();
+  // The owner takes the keyboard back, as under the classic dialog manager; without a window
+  // manager to do it, the keyboard and a screen reader's focus would be nowhere.
+  if (owner && owner->isVisible()) owner->window()->activateWindow();
 
   for (TControl* control : Controls()) control->HWindow = nullptr;
   HWindow = nullptr;
@@ -372,6 +381,9 @@ void TApplication::Error(int code) {
 int WinMain(int argc, char** argv, TApplication& application, int showState) {
   QApplication qt(argc, argv);
   QApplication::setApplicationName(QString::fromStdString(application.Name));
+  // The desktop entry the windows belong to (the Wayland app id): the compositor and the
+  // task bar take the program's name and icon from it.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.recallix.Recallix"));
   return application.Run(showState);
 }
 

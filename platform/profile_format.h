@@ -60,6 +60,11 @@ class ParsedProfile {
   ParsedProfile& operator=(const ParsedProfile&) = delete;
 
   const std::string& Bytes() const { return bytes_; }
+  /// Every section header and every entry line, in file order (for a listing of the file).
+  const std::vector<SectionSpan>& Sections() const { return sections_; }
+  const std::vector<KeySpan>& Keys() const { return keys_; }
+  /// Where the content starts: past a UTF-8 byte-order mark, else 0.
+  std::uint32_t ContentBegin() const { return contentBegin_; }
 
   /// The first section whose name matches `name` without regard to ASCII case, or null.
   /// `name` is expected without blanks around it; an empty name matches nothing.

@@ -1,12 +1,25 @@
 #include "platform/statictext.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QTextLayout>
 
 namespace win {
 
+namespace {
+
+// A screen reader meets a static text as a label, as it does the classic static control.
+QAccessibleInterface* StaticTextAccessible(const QString&, QObject* object) {
+  auto* text = dynamic_cast<StaticText*>(object);
+  return text ? new QAccessibleWidget(text, QAccessible::StaticText) : nullptr;
+}
+
+}  // namespace
+
 StaticText::StaticText(Qt::Alignment alignment, QWidget* parent)
     : QWidget(parent), alignment_(alignment) {
+  static const bool accessible = (QAccessible::installFactory(StaticTextAccessible), true);
+  (void)accessible;
   setFocusPolicy(Qt::NoFocus);
 }
 

@@ -291,6 +291,9 @@ bool ChooseMenuItem(HWND window, const std::string& popup, const std::string& it
       if (action->isSeparator() || !action->isEnabled()) continue;
       if (action->text().toStdString() != item) continue;
       action->trigger();
+      // The command waits in the message loop for the menu to close; a test takes the choice
+      // as made when this returns, so the command is delivered here.
+      QCoreApplication::sendPostedEvents(action, QEvent::MetaCall);
       return true;
     }
   }

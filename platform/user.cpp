@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cstring>
+#include <utility>
 
 #include "platform/owl.h"
 #include "platform/qtbridge.h"
@@ -183,7 +184,21 @@ void ArmModalHook(QWidget* modal, const ModalInfo& info) {
 
 // --- message boxes --------------------------------------------------------------------------
 
+namespace {
+MessageSink& TheMessageSink() {
+  static MessageSink sink;
+  return sink;
+}
+}  // namespace
+
+MessageSink SetMessageSink(MessageSink sink) {
+  return std::exchange(TheMessageSink(), std::move(sink));
+}
+
 int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
+  if (const MessageSink& sink = TheMessageSink()) {
+    return sink(Message{caption ? caption : "", text ? text : "", style});
+  }
   const bool yesNo = (style & 0x0F) == MB_YESNO;
   if (TApplication* app = GetApplication(); app && app->Ending()) return yesNo ? IDNO : IDOK;
 
@@ -218,6 +233,8 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
     box.setEscapeButton(ok);
   }
   box.setAccessibleName(ToQString(caption));
+  // Read out with the caption when the box opens.
+  box.setAccessibleDescription(ToQString(text));
 
   ModalInfo info;
   info.kind = testing::ModalKind::MessageBox;
@@ -234,6 +251,8 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
 // --- windows ------------------------------------------------------------------------------
 
 HWND GetActiveWindow() {
+  // A program without an application object (the checker) has no windows at all.
+  if (QCoreApplication::instance() == nullptr) return nullptr;
   if (QWidget* modal = QApplication::activeModalWidget()) return Window::Of(modal);
   if (QWidget* active = QApplication::activeWindow()) return Window::Of(active);
   return nullptr;

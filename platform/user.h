@@ -1,6 +1,8 @@
 // Window functions: message boxes, window placement, captions, focus, resources, help.
 #pragma once
 
+#include <functional>
+
 #include "platform/windef.h"
 
 namespace win {
@@ -19,6 +21,14 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style);
 inline int MessageBox(HWND owner, const Message& message) {
   return MessageBox(owner, message.text, message.caption, message.style);
 }
+
+/// Where messages go instead of a box, for a program without windows (the question-file
+/// checker collects the drill's messages as its findings). While a sink is set, MessageBox
+/// hands it every message and returns its answer; no box is shown and no window is needed.
+using MessageSink = std::function<int(const Message& message)>;
+
+/// Sets the sink (an empty one shows boxes again) and returns the one it replaces.
+MessageSink SetMessageSink(MessageSink sink);
 
 /// The active top-level window of this program (the topmost modal dialog while one runs),
 /// or null.

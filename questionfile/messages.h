@@ -2,6 +2,7 @@
 // show: caption, text and style, in one place.
 #pragma once
 
+#include "platform/profile.h"
 #include "platform/user.h"
 
 namespace recallix {
@@ -75,6 +76,18 @@ inline constexpr win::Message kNothingOutsideRange{
 inline constexpr win::Message kStatusStringReset{
     "Priority List", "The Priority List Has Been Cleared And All Questions Re-enabled",
     win::MB_ICONINFORMATION};
+/// The reset in memory, when its write failed.
+inline constexpr win::Message kStatusStringResetNotWritten{
+    "Priority List",
+    "The Priority List Has Been Cleared And All Questions Re-enabled - The .RCQ File Could Not "
+    "Be Written",
+    win::MB_ICONEXCLAMATION};
+/// The reset in memory, in a file drilled read-only.
+inline constexpr win::Message kStatusStringResetNotKept{
+    "Priority List",
+    "The Priority List Has Been Cleared And All Questions Re-enabled - Changes Made Here Will Not "
+    "Be Kept",
+    win::MB_ICONINFORMATION};
 
 inline constexpr win::Message kFileInitialization{
     ".RCQ File Initialization", "Default Priority Settings Will Be Written To Current .RCQ File",
@@ -96,5 +109,88 @@ inline constexpr win::Message kQuestionFileGone{
     win::MB_ICONSTOP};
 inline constexpr win::Message kFileTooLarge{
     ".RCQ Error", "Cannot Use This .RCQ File - It Is Larger Than 16 MB", win::MB_ICONSTOP};
+inline constexpr win::Message kNotARegularFile{
+    ".RCQ Error", "Cannot Use This .RCQ File - It Is A Folder, A Device Or A Pipe, Not A File",
+    win::MB_ICONSTOP};
+inline constexpr win::Message kCannotReadFile{
+    ".RCQ Error", "Cannot Read This .RCQ File - Please Check That The File Can Be Read",
+    win::MB_ICONSTOP};
+
+// Files drilled without writing anything to them, said once when they are opened.
+inline constexpr win::Message kFileReadOnly{
+    ".RCQ File Is Read-Only",
+    "This .RCQ File Cannot Be Written - Changes To The Priority List And Disabled Questions Will "
+    "Not Be Kept",
+    win::MB_ICONEXCLAMATION};
+inline constexpr win::Message kFileInUse{
+    ".RCQ File In Use",
+    "This .RCQ File Is Open In Another Recallix Window - Changes Made Here Will Not Be Kept",
+    win::MB_ICONEXCLAMATION};
+
+// Why a save failed, one text for each cause the profile service tells.
+inline constexpr win::Message kQuestionFileReplaced{
+    ".RCQ Error", "Cannot Save The Priority Settings - The .RCQ File Has Been Moved Or Replaced",
+    win::MB_ICONSTOP};
+inline constexpr win::Message kSaveFolderReadOnly{
+    ".RCQ Error",
+    "Cannot Save The Priority Settings - Please Check That The Folder Of The .RCQ File Can Be "
+    "Written",
+    win::MB_ICONSTOP};
+inline constexpr win::Message kSaveAccessNotKept{
+    ".RCQ Error",
+    "Cannot Save The Priority Settings - The Owner Or The Access Rights Of The .RCQ File Could "
+    "Not Be Kept",
+    win::MB_ICONSTOP};
+inline constexpr win::Message kSaveTooLarge{
+    ".RCQ Error", "Cannot Save The Priority Settings - The .RCQ File Would Be Larger Than 16 MB",
+    win::MB_ICONSTOP};
+inline constexpr win::Message kSavePath{
+    ".RCQ Error",
+    "Cannot Save The Priority Settings - The Path Of The .RCQ File Cannot Be Followed",
+    win::MB_ICONSTOP};
+inline constexpr win::Message kSaveBusy{
+    ".RCQ Error",
+    "Cannot Save The Priority Settings - Another Program Kept Writing The .RCQ File - Please Try "
+    "Again",
+    win::MB_ICONSTOP};
+inline constexpr win::Message kSaveReplacedMeanwhile{
+    ".RCQ Error",
+    "Cannot Save The Priority Settings - Another Program Replaced The .RCQ File While It Was "
+    "Saved",
+    win::MB_ICONSTOP};
+inline constexpr win::Message kSaveDiskRefused{
+    ".RCQ Error", "Cannot Save The Priority Settings - The Disk Is Full Or Could Not Be Written",
+    win::MB_ICONSTOP};
+
+/// The save's message for the cause of its failure.
+constexpr const win::Message& SaveFailureMessage(win::ProfileWriteError cause) {
+  using E = win::ProfileWriteError;
+  switch (cause) {
+    case E::kMissing:
+      return kQuestionFileGone;
+    case E::kNotAFile:
+    case E::kNotAProfile:
+      return kQuestionFileReplaced;
+    case E::kTooLarge:
+      return kSaveTooLarge;
+    case E::kFolderReadOnly:
+      return kSaveFolderReadOnly;
+    case E::kAccessNotKept:
+      return kSaveAccessNotKept;
+    case E::kPath:
+      return kSavePath;
+    case E::kBusy:
+      return kSaveBusy;
+    case E::kReplaced:
+      return kSaveReplacedMeanwhile;
+    case E::kIo:
+      return kSaveDiskRefused;
+    case E::kNone:
+    case E::kRefused:
+    case E::kFileReadOnly:
+      break;
+  }
+  return kCannotSaveSettings;
+}
 
 }  // namespace recallix

@@ -1,5 +1,8 @@
 #include "questionfile/openfile.h"
 
+#include <cstring>
+#include <vector>
+
 #include "platform/profile.h"
 
 namespace recallix {
@@ -14,17 +17,84 @@ char* StatusAt(int n) {
   return &OpenFile().StatusString[n];
 }
 
-bool WriteQuestionFileValue(const char* key, const char* value) {
-  const char* name = OpenFile().QuestionFileName;
-  // The profile service would make a new file holding nothing but this key, and the user's
-  // progress would go there instead of into the file that was moved or deleted.
-  if (win::GetProfileFileState(name) == win::ProfileFileState::kMissing) return false;
-  return win::WritePrivateProfileString(kSection, key, value, name) != 0;
+namespace {
+
+struct SettingField {
+  const char* key;
+  std::int16_t PrioritySettings::*field;
+};
+
+constexpr SettingField kSettingFields[] = {
+    {kNoPriorityKey, &PrioritySettings::NoPriority},
+    {kUseListKey, &PrioritySettings::UseList},
+    {kUseRangeKey, &PrioritySettings::UseRange},
+    {kLowRangeKey, &PrioritySettings::LowRange},
+    {kHighRangeKey, &PrioritySettings::HighRange},
+    {kFrequencyKey, &PrioritySettings::Frequency},
+    {kLastQuestionAddedKey, &PrioritySettings::LastQuestionAdded},
+};
+
+// The keys of one write, decided from the file as it is at that moment.
+std::vector<win::ProfileKeyValue> KeysToWrite(const win::ProfileContent& current, bool settings,
+                                              bool merge) {
+  const OpenFileState& file = OpenFile();
+  std::vector<win::ProfileKeyValue> keys;
+  if (settings) {
+    for (const SettingField& f : kSettingFields) {
+      const std::int16_t value = file.CommittedSettings.*f.field;
+      if (merge && value == file.SeenSettings.*f.field) continue;
+      keys.push_back({f.key, RightAlignedText(value).c_str()});
+    }
+  }
+  if (!merge) {
+    keys.push_back({kPriorityListKey, StatusStringValue(file.StatusString)});
+    return keys;
+  }
+  std::string list = current.Value(kSection, kPriorityListKey).value_or("");
+  bool changed = false;
+  for (std::size_t i = 0; i < kStatusPositions; ++i) {
+    const char status = file.StatusString[i];
+    if (status == '\0' || status == file.SeenStatus[i]) continue;
+    // A position past the end of the file's value: the ones before it become plain questions,
+    // as the load makes them.
+    if (list.size() <= i) list.resize(i + 1, kStatusPlain);
+    list[i] = status;
+    changed = true;
+  }
+  if (changed) keys.push_back({kPriorityListKey, list});
+  return keys;
 }
 
-bool WriteStatusString() {
-  const std::string value = StatusStringValue(OpenFile().StatusString);
-  return WriteQuestionFileValue(kPriorityListKey, value.c_str());
+}  // namespace
+
+FileWrite WriteOpenFile(bool settings) {
+  OpenFileState& file = OpenFile();
+  if (file.ReadOnly == 1) return FileWrite::kNotKept;
+  bool merged = false;
+  const win::ProfileEdit edit = [&](const win::ProfileContent& current) {
+    merged = file.WrittenElsewhere == 1 || !(current.Version() == file.SeenVersion);
+    return KeysToWrite(current, settings, merged);
+  };
+  // A write during a drill goes only into a file that is still a question file: a link or
+  // another file put in its place must not receive the settings.
+  const win::ProfileEditOptions options{.mayCreate = false, .requireSection = true};
+  win::ProfileVersion written;
+  if (win::EditPrivateProfileSection(kSection, file.QuestionFileName, edit, options, &written) ==
+      0) {
+    return FileWrite::kFailed;
+  }
+  if (merged) file.WrittenElsewhere = 1;
+  file.SeenVersion = written;
+  std::memcpy(file.SeenStatus, file.StatusString, kStatusPositions);
+  if (settings) file.SeenSettings = file.CommittedSettings;
+  return FileWrite::kWritten;
+}
+
+void MarkFileSeen(const win::ProfileVersion& version) {
+  OpenFileState& file = OpenFile();
+  file.SeenVersion = version;
+  file.SeenSettings = file.LoadedSettings;
+  std::memcpy(file.SeenStatus, file.StatusString, kStatusPositions);
 }
 
 }  // namespace recallix

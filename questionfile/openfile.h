@@ -2,13 +2,16 @@
 // exit. A new file overwrites it; nothing clears it when the user leaves a file.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
+#include "platform/profile.h"
 #include "questionfile/format.h"
 
 namespace recallix {
 
-inline constexpr std::size_t kFileNameSize = 80;
+/// Every path the system takes: PATH_MAX counts the NUL.
+inline constexpr std::size_t kFileNameSize = PATH_MAX;
 inline constexpr std::size_t kEntryTextSize = 1024;
 
 /// Every member holds its start-up value as its initialiser, so `OpenFile() = {}` returns
@@ -28,6 +31,21 @@ struct OpenFileState {
   OptionsTransferRecord OptionsTransfer = {};
   std::int16_t CheckingLoadedValues = 0;
   std::int16_t QuietCheck = 0;
+
+  /// 1 when another copy of the program holds the file's lock; set before the load.
+  std::int16_t OpenElsewhere = 0;
+  /// 1 while nothing may be written to the file: it cannot be written, or another copy drills
+  /// it. The drill then keeps every change in memory only.
+  std::int16_t ReadOnly = 0;
+  /// The file as this drill last saw it, at the load or at its own last write: the version of
+  /// its content, its settings and its status string. What the drill has changed since is
+  /// what differs from these.
+  win::ProfileVersion SeenVersion = {};
+  PrioritySettings SeenSettings = {};
+  char SeenStatus[kStatusPositions] = {};
+  /// 1 once a write found that someone else had written the file since the drill last saw it;
+  /// from then on every write of this drill merges.
+  std::int16_t WrittenElsewhere = 0;
 };
 
 /// The one open-file state of the program.
@@ -36,13 +54,29 @@ OpenFileState& OpenFile();
 /// The status character of entry n, or null when n lies outside positions 0 to 1023.
 char* StatusAt(int n);
 
-/// Writes `value` under `key` in the section of the open file. A question file is never
-/// created: when the file is no longer there, nothing is written. True when the write reached
-/// the file.
-bool WriteQuestionFileValue(const char* key, const char* value);
+/// How a write of the open file ended.
+enum class FileWrite {
+  kWritten,  ///< In the file.
+  kNotKept,  ///< Not tried: the file is drilled read-only; the change stays in memory.
+  kFailed,   ///< Tried and failed (win::GetLastProfileWriteError tells why); the file is as it
+             ///< was and the change stays in memory.
+};
 
-/// Writes StatusString as the value of PriorityList of the open file (the characters up to
-/// the first NUL, or all 1024). True when the write reached the file.
-bool WriteStatusString();
+/// Writes StatusString as the value of PriorityList of the open file, and with `settings`
+/// also the seven settings of CommittedSettings, as one atomic replace into a file that still
+/// holds the section; a file that is gone is not made again. When the file is still the
+/// version this drill last saw, every key is written as the drill holds it (the characters of
+/// StatusString up to the first NUL, or all 1024). When someone else wrote it meanwhile, only
+/// what this drill changed since it last saw the file is written onto the values the file
+/// holds now: a setting only if it changed, and in PriorityList only the positions that
+/// changed; where both changed the same, the drill's value wins.
+FileWrite WriteOpenFile(bool settings);
+
+/// The status string alone, as WriteOpenFile(false).
+inline FileWrite WriteStatusString() { return WriteOpenFile(false); }
+
+/// Takes the file as it is now as what this drill has seen: SeenVersion, and SeenSettings
+/// and SeenStatus from LoadedSettings and StatusString.
+void MarkFileSeen(const win::ProfileVersion& version);
 
 }  // namespace recallix

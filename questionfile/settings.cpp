@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/profile.h"
 #include "platform/user.h"
@@ -19,28 +22,52 @@ std::int16_t ReadInteger(const char* key, int defaultValue) {
   return win::GetPrivateProfileInt(kSection, key, defaultValue, OpenFile().QuestionFileName);
 }
 
-// Writes the seven settings and the status string; true when every write reached the file.
-bool WriteSettings(const PrioritySettings& s) {
-  const struct {
-    const char* key;
-    std::int16_t value;
-  } fields[] = {
-      {kNoPriorityKey, s.NoPriority},
-      {kUseListKey, s.UseList},
-      {kUseRangeKey, s.UseRange},
-      {kLowRangeKey, s.LowRange},
-      {kHighRangeKey, s.HighRange},
-      {kFrequencyKey, s.Frequency},
-      {kLastQuestionAddedKey, s.LastQuestionAdded},
-  };
-  bool written = true;
-  for (const auto& field : fields) {
-    if (!WriteQuestionFileValue(field.key, RightAlignedText(field.value).c_str())) {
-      written = false;
+// The first settings of a file that has none, with a status string of 1024 "0", in one
+// atomic replace. The file was chosen a moment ago, so it need not hold the section yet.
+bool WriteDefaultSettings() {
+  const win::ProfileEdit edit = [](const win::ProfileContent&) {
+    std::vector<win::ProfileKeyValue> keys;
+    const PrioritySettings& d = DefaultPrioritySettings;
+    for (const auto& [key, value] :
+         {std::pair{kNoPriorityKey, d.NoPriority}, std::pair{kUseListKey, d.UseList},
+          std::pair{kUseRangeKey, d.UseRange}, std::pair{kLowRangeKey, d.LowRange},
+          std::pair{kHighRangeKey, d.HighRange}, std::pair{kFrequencyKey, d.Frequency},
+          std::pair{kLastQuestionAddedKey, d.LastQuestionAdded}}) {
+      keys.push_back({key, RightAlignedText(value).c_str()});
     }
+    keys.push_back({kPriorityListKey, std::string(kStatusPositions, kStatusPlain)});
+    return keys;
+  };
+  return win::EditPrivateProfileSection(kSection, OpenFile().QuestionFileName, edit,
+                                        {.mayCreate = false, .requireSection = false},
+                                        nullptr) != 0;
+}
+
+// Refuses a file that cannot be drilled at all before anything is said about its settings:
+// true when the file may be loaded.
+bool CanBeLoaded(const char* name) {
+  switch (win::GetProfileFileState(name)) {
+    case win::ProfileFileState::kFile:
+      break;
+    case win::ProfileFileState::kMissing:
+      // Deleted or moved since it was chosen.
+      Show(kQuestionFileGone);
+      return false;
+    case win::ProfileFileState::kNotAFile:
+      Show(kNotARegularFile);
+      return false;
+    case win::ProfileFileState::kTooLarge:
+      // Such a file reads as one without settings, the defaults then fail to reach it, and
+      // the user would be asked to check that it can be written, which is not what stands in
+      // the way.
+      Show(kFileTooLarge);
+      return false;
   }
-  if (!WriteStatusString()) written = false;
-  return written;
+  if (!win::GetProfileVersion(name).exists) {
+    Show(kCannotReadFile);
+    return false;
+  }
+  return true;
 }
 
 // A PriorityList shorter than the file's questions (edited by hand) leaves NUL at their
@@ -50,7 +77,10 @@ bool WriteSettings(const PrioritySettings& s) {
 void GiveEveryQuestionAStatus(OpenFileState& file) {
   const int last = std::min<int>(file.MaximumQuestion, kLastStatusPosition);
   for (int i = 0; i <= last; ++i) {
-    if (file.StatusString[i] == '\0') file.StatusString[i] = kStatusPlain;
+    if (file.StatusString[i] != '\0') continue;
+    file.StatusString[i] = kStatusPlain;
+    // Not a change of this drill's: a merging write leaves such a position to the file.
+    if (file.SeenStatus[i] == '\0') file.SeenStatus[i] = kStatusPlain;
   }
 }
 
@@ -58,17 +88,34 @@ void GiveEveryQuestionAStatus(OpenFileState& file) {
 
 void LoadPrioritySettings() {
   OpenFileState& file = OpenFile();
-  // Such a file reads as one without settings, the defaults then fail to reach it, and the
-  // user would be asked to check that it can be written, which is not what stands in the way.
-  if (win::GetProfileFileState(file.QuestionFileName) == win::ProfileFileState::kTooLarge) {
-    Show(kFileTooLarge);
+  if (!CanBeLoaded(file.QuestionFileName)) {
     file.FileUsable = 0;
     return;
   }
+  file.ReadOnly = 0;
+  file.WrittenElsewhere = 0;
+  if (file.OpenElsewhere == 1) {
+    file.ReadOnly = 1;
+    Show(kFileInUse);
+  } else if (!win::IsProfileFileWritable(file.QuestionFileName)) {
+    file.ReadOnly = 1;
+    Show(kFileReadOnly);
+  }
   PrioritySettings& loaded = file.LoadedSettings;
+  bool defaultsInMemory = false;
   for (bool defaultsWritten = false;; defaultsWritten = true) {
+    // Taken before the reads: a change in between only makes the next write merge.
+    file.SeenVersion = win::GetProfileVersion(file.QuestionFileName);
     loaded.NoPriority = ReadInteger(kNoPriorityKey, 2);
     if (loaded.NoPriority != 2) break;
+    if (file.ReadOnly == 1) {
+      // Drilled with the defaults as if they had been written and read back.
+      loaded = DefaultPrioritySettings;
+      std::memset(file.StatusString, kStatusPlain, kStatusPositions);
+      file.StatusString[kLastStatusPosition] = '\0';
+      defaultsInMemory = true;
+      break;
+    }
     if (defaultsWritten) {
       // The defaults did not reach the file; starting over would never end.
       Show(kCannotWriteFile);
@@ -77,19 +124,26 @@ void LoadPrioritySettings() {
     }
     Show(kFileInitialization);
     std::memset(file.StatusString, kStatusPlain, kStatusPositions);
-    WriteSettings(DefaultPrioritySettings);
+    if (!WriteDefaultSettings()) {
+      Show(kCannotWriteFile);
+      file.FileUsable = 0;
+      return;
+    }
   }
 
   file.MaximumQuestion = ReadInteger(kMaximumQuestionKey, 0);
-  loaded.UseList = ReadInteger(kUseListKey, 2);
-  loaded.UseRange = ReadInteger(kUseRangeKey, 2);
-  loaded.LowRange = ReadInteger(kLowRangeKey, -1);
-  loaded.HighRange = ReadInteger(kHighRangeKey, -1);
-  loaded.Frequency = ReadInteger(kFrequencyKey, -1);
-  loaded.LastQuestionAdded = ReadInteger(kLastQuestionAddedKey, -1);
-  std::memset(file.StatusString, 0, kStatusPositions);
-  win::GetPrivateProfileString(kSection, kPriorityListKey, kPriorityListDefault, file.StatusString,
-                               kStatusPositions, file.QuestionFileName);
+  if (!defaultsInMemory) {
+    loaded.UseList = ReadInteger(kUseListKey, 2);
+    loaded.UseRange = ReadInteger(kUseRangeKey, 2);
+    loaded.LowRange = ReadInteger(kLowRangeKey, -1);
+    loaded.HighRange = ReadInteger(kHighRangeKey, -1);
+    loaded.Frequency = ReadInteger(kFrequencyKey, -1);
+    loaded.LastQuestionAdded = ReadInteger(kLastQuestionAddedKey, -1);
+    std::memset(file.StatusString, 0, kStatusPositions);
+    win::GetPrivateProfileString(kSection, kPriorityListKey, kPriorityListDefault,
+                                 file.StatusString, kStatusPositions, file.QuestionFileName);
+  }
+  MarkFileSeen(file.SeenVersion);
 
   file.CheckingLoadedValues = 1;
   const std::int16_t valid = ValidatePrioritySettings();
@@ -104,11 +158,9 @@ void LoadPrioritySettings() {
 }
 
 void SavePrioritySettings() {
-  if (WriteSettings(OpenFile().CommittedSettings)) return;
-  const win::ProfileFileState state = win::GetProfileFileState(OpenFile().QuestionFileName);
-  const bool gone =
-      state == win::ProfileFileState::kMissing || state == win::ProfileFileState::kNotAFile;
-  Show(gone ? kQuestionFileGone : kCannotSaveSettings);
+  if (WriteOpenFile(true) == FileWrite::kFailed) {
+    Show(SaveFailureMessage(win::GetLastProfileWriteError()));
+  }
 }
 
 }  // namespace recallix

@@ -60,6 +60,9 @@ std::int16_t ValidatePrioritySettings() {
     Show(message);
   };
 
+  // With a refused MaximumQuestion the scans below see no question (or not the file's), so
+  // their finding says nothing about the statuses.
+  const bool maximumRefused = !IsOdd(maximum) || maximum < 1 || maximum > kLargestMaximumQuestion;
   if (!IsOdd(maximum) || maximum < 1) {
     fail(kMaximumQuestionError);
   } else if (maximum > kLargestMaximumQuestion) {
@@ -81,7 +84,7 @@ std::int16_t ValidatePrioritySettings() {
   }
 
   const EnabledScan enabled = ScanEnabledQuestions(maximum);
-  if (!enabled.onList && !enabled.plain) {
+  if (!maximumRefused && !enabled.onList && !enabled.plain) {
     Show(kNoEnabledQuestions);
     ResetStatusString();
   }
@@ -128,8 +131,17 @@ void ResetStatusString() {
   OpenFileState& file = OpenFile();
   std::memset(file.StatusString, kStatusPlain, kStatusPositions);
   if (char* kept = StatusAt(file.CommittedSettings.LastQuestionAdded)) *kept = kStatusOnList;
-  WriteStatusString();
-  Show(kStatusStringReset);
+  switch (WriteStatusString()) {
+    case FileWrite::kWritten:
+      Show(kStatusStringReset);
+      break;
+    case FileWrite::kNotKept:
+      Show(kStatusStringResetNotKept);
+      break;
+    case FileWrite::kFailed:
+      Show(kStatusStringResetNotWritten);
+      break;
+  }
 }
 
 }  // namespace recallix

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "deep_path.h"
 #include "drill/drilldialogs.h"
 #include "drill/drillloop.h"
 #include "drill/drillmessages.h"
@@ -198,6 +200,65 @@ TEST_F(DrillTest, AddToPriorityListPutsTheQuestionOnTheListAndMakesItTheLastAdde
     for (const std::string& failure : seam_.Failures()) ADD_FAILURE() << c.name << ": " << failure;
   }
   seam_.Clear();
+}
+
+TEST_F(DrillTest, AddingTheLastQuestionOffTheListResetsTheListAtOnce) {
+  // The list mode with question 1 on the list and 3 off it: adding 3 leaves nothing off the
+  // list, so the validation that Add runs resets the list, keeping 3, and writes it at once.
+  Settings s{"  0", "  1", "  0", "  1", "  3", "  1", "  1", "0100"};
+  testing::WriteBytes(file_, Entries(3) + SettingsLines(s));
+  std::string reset(kStatusPositions, '0');
+  reset[3] = '1';
+  Settings whileShown = s;
+  whileShown.priorityList = reset;
+  ExpectOpen();
+  // Question 3 comes up 99 times in 101; question 1 is answered with Next until it does.
+  std::function<void(int)> queuePass = [&](int pass) {
+    auto number = std::make_shared<int>(0);
+    ExpectDialog("DIALOG_QUESTION", [number](Modal& m) {
+      *number = NumberShown(m.ControlText(20));
+      m.PressEnter();
+    });
+    ExpectDialog("DIALOG_ANSWER", [&, number, pass](Modal& m) {
+      if (*number != 3 && pass < 20) {
+        queuePass(pass + 1);
+        m.Click(win::IDOK);
+        return;
+      }
+      ExpectMessage(kFullPriorityList);
+      ExpectMessageOnFile(kStatusStringReset, Entries(3) + SettingsLines(whileShown));
+      ExpectQuestionAndAnswer([](Modal& a) { a.Click(win::IDCANCEL); });
+      m.Click(106);
+    });
+  };
+  queuePass(0);
+  Drill();
+  EXPECT_EQ(OpenFile().StatusString[1], '0');
+  EXPECT_EQ(OpenFile().StatusString[3], '1');
+  EXPECT_EQ(OpenFile().CommittedSettings.LastQuestionAdded, 3);
+}
+
+TEST_F(DrillTest, AfterADisableTheOptionsDialogStillReportsAnEmptyList) {
+  // The disable validates quietly; the options dialog's validation that follows must not.
+  Settings s;
+  s.priorityList = "000000";
+  testing::WriteBytes(file_, Entries(5) + SettingsLines(s));
+  ExpectOpen();
+  ExpectQuestionAndAnswer([](Modal& m) { m.Click(109); });
+  ExpectDialog("DIALOG_QUESTION", [](Modal& m) {
+    m.Click(21);
+    m.PressEnter();
+  });
+  ExpectDialog("DIALOG_SETUPPRIORITY", [](Modal& m) {
+    m.Click(121);
+    m.Click(win::IDOK);
+  });
+  ExpectMessage(kEmptyPriorityList);
+  ExpectDialog("DIALOG_SETUPPRIORITY", [](Modal& m) { m.Click(win::IDCANCEL); });
+  ExpectMessage(kSettingsRetained);
+  ExpectDialog("DIALOG_ANSWER", [](Modal& m) { m.Click(win::IDCANCEL); });
+  Drill();
+  EXPECT_EQ(OpenFile().QuietCheck, 0);
 }
 
 TEST_F(DrillTest, DisableInTheEqualModeTakesTheQuestionOutOfTheDrill) {
@@ -501,15 +562,73 @@ TEST_F(DrillTest, QuestionAndAnswerDialogsAreSizedToTheirText) {
   }
 }
 
-TEST_F(DrillTest, TheCaptionHoldsTheWholeFileNameOf79Characters) {
-  const std::string name = "/" + std::string(78, 'n');
-  std::memcpy(OpenFile().QuestionFileName, name.c_str(), name.size() + 1);
+TEST_F(DrillTest, TheCaptionShowsThePathOrElseTheWholeNameAndTheLastFoldersThatFit) {
+  const std::string prefix = "Recallix [tm] 2.0 - [";
+  struct Case {
+    std::string path;
+    std::string shown;
+  };
+  const std::string fits = "/" + std::string(78, 'n');
+  const std::string deep = "/" + std::string(60, 'x') + "/school/spanish.rcq";
+  const std::string longName = std::string(90, 'n') + ".rcq";
+  const Case cases[] = {
+      {fits, fits},                                           // 101 characters in all
+      {deep, ".../school/spanish.rcq"},                       // a character too many
+      {"/a/b/" + longName, ".../" + longName},                // the name, whatever its length
+      {"/" + std::string(200, 'x') + "/q.rcq", ".../q.rcq"},  // no folder fits whole
+  };
+  for (const Case& c : cases) {
+    std::memcpy(OpenFile().QuestionFileName, c.path.c_str(), c.path.size() + 1);
+    seam_.Expect([&](Modal& m) {
+      EXPECT_EQ(m.Caption(), prefix + c.shown + "]");
+      if (c.shown.size() + prefix.size() + 1 <= 101) {
+        EXPECT_LE(m.Caption().size(), 101u);
+      }
+      m.PressEscape();
+    });
+    ShowQuestion(OpenFile().QuestionText, &main_);
+  }
+  EXPECT_EQ(prefix.size() + fits.size() + 1, 101u);
+  EXPECT_EQ(prefix.size() + deep.size() + 1, 102u);
+}
+
+// The longest path the system takes, through the open dialog, the load, the drill and the
+// save; and one a character longer, which the dialog refuses in its own words.
+TEST_F(DrillTest, AFileAtTheLongestPathIsOpenedDrilledAndSaved) {
+  const auto previous = std::filesystem::current_path();
+  Settings s;
+  s.priorityList = "0002";
+  const testing::DeepFile longest(dir_.Path(), kFileNameSize - 1, Entries(3) + SettingsLines(s));
+  const testing::DeepFile tooLong(dir_.Path(), kFileNameSize, Entries(3) + SettingsLines(s), 'e');
+  ASSERT_TRUE(longest.Ok() && tooLong.Ok());
+  ASSERT_EQ(longest.Path().size(), kFileNameSize - 1);
   seam_.Expect([&](Modal& m) {
-    EXPECT_EQ(m.Caption(), "Recallix [tm] 2.0 - [" + name + "]");
-    EXPECT_EQ(m.Caption().size(), 101u);
-    m.PressEscape();
+    m.ChooseFile(tooLong.Path());
+    ASSERT_TRUE(m.IsOpen());
+    m.ChooseFile(longest.Path());
   });
-  ShowQuestion(OpenFile().QuestionText, &main_);
+  seam_.Expect([&](Modal& m) {
+    EXPECT_EQ(m.Kind(), ModalKind::MessageBox);
+    EXPECT_NE(m.Text().find("longer than " + std::to_string(kFileNameSize - 1) + " characters"),
+              std::string::npos)
+        << m.Text();
+    m.Click(win::IDOK);
+  });
+  ExpectDialog("DIALOG_QUESTION", [&](Modal& m) {
+    EXPECT_EQ(m.ControlText(20), "Question 1");
+    EXPECT_EQ(m.Caption(), "Recallix [tm] 2.0 - [.../" +
+                               longest.Path().substr(longest.Path().rfind('/') + 1) + "]");
+    m.PressEnter();
+  });
+  ExpectDialog("DIALOG_ANSWER", [](Modal& m) { m.Click(106); });
+  ExpectDialog("DIALOG_QUESTION", [](Modal& m) { m.PressEnter(); });
+  ExpectDialog("DIALOG_ANSWER", [](Modal& m) { m.Click(win::IDCANCEL); });
+  Drill();
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(OpenFile().QuestionFileName, longest.Path());
+  s.priorityList = "0102";
+  EXPECT_EQ(longest.Read(), Entries(3) + SettingsLines(s));
+  EXPECT_EQ(tooLong.Read(), Entries(3) + SettingsLines(Settings{.priorityList = "0002"}));
 }
 
 // --- the priority options dialog, opened from the question -------------------------------
@@ -667,10 +786,11 @@ TEST_F(OptionsTest, ValuesWithSomethingAfterTheDigitsAreRefused) {
 TEST_F(OptionsTest, ClearingTheListWritesItAtOnceAndCancelKeepsTheListMode) {
   // List mode; once the list is cleared and the dialog cancelled, no question is on the list,
   // and the drill must still go on with the questions off it.
-  Settings s{"  0", "  1", "  0", "  1", "  3", " 99", "  1", "01231000"};
+  Settings s{"  0", "  1", "  0", "  1", "  3", " 99", "  1", "01231001"};
   testing::WriteBytes(file_, Entries(7) + SettingsLines(s));
   Settings cleared = s;
-  cleared.priorityList = "00220000";  // entries 1 to 7: "1" -> "0", "3" -> "2"
+  // Entries 1 to 7, MaximumQuestion included: "1" -> "0", "3" -> "2".
+  cleared.priorityList = "00220000";
   ExpectOpen();
   ExpectDialog("DIALOG_QUESTION", [](Modal& m) {
     m.Click(21);
@@ -697,29 +817,31 @@ TEST_F(OptionsTest, ClearingTheListWritesItAtOnceAndCancelKeepsTheListMode) {
   EXPECT_EQ(testing::ReadBytes(file_), Entries(7) + SettingsLines(cleared));
 }
 
-TEST_F(OptionsTest, ReenablingWritesTheListAtOnceEvenWhenNothingIsDisabled) {
-  // Questions 1 and 3 disabled, 3 on the list; position 6 lies past MaximumQuestion.
+TEST_F(OptionsTest, ReenablingWritesTheListAtOnceAndAnEditorsListMeanwhileIsKept) {
+  // Questions 1 and 5 disabled, 5 on the list; position 6 lies past MaximumQuestion.
   Settings s;
-  s.priorityList = "0203002";
+  s.priorityList = "0201032";
   testing::WriteBytes(file_, Entries(5) + SettingsLines(s));
   Settings reenabled = s;
-  reenabled.priorityList = "0001002";  // "2" -> "0", "3" -> "1", up to MaximumQuestion only
+  // "2" -> "0", "3" -> "1", up to MaximumQuestion and no further.
+  reenabled.priorityList = "0001012";
   const std::string written = Entries(5) + SettingsLines(reenabled);
+  Settings edited = s;
+  edited.priorityList = "0333333";
+  const std::string editedBytes = Entries(5) + SettingsLines(edited);
   DrillWithOptions([&] {
     ExpectDialog("DIALOG_SETUPPRIORITY", [&](Modal& m) {
       m.Click(127);
-      // Nothing is disabled now. The file is made to hold another list, so that only a
-      // write can bring the one in memory back.
-      Settings edited = s;
-      edited.priorityList = "0333333";
-      testing::WriteBytes(file_, Entries(5) + SettingsLines(edited));
+      // An editor writes another list; nothing is disabled in the drill now, so a second
+      // re-enable changes nothing of the drill's and the editor's list stays.
+      testing::WriteBytes(file_, editedBytes);
       m.Click(127);
       m.Click(win::IDOK);
     });
     ExpectMessageOnFile(kQuestionsReenabled, written);
-    ExpectMessageOnFile(kQuestionsReenabled, written);
+    ExpectMessageOnFile(kQuestionsReenabled, editedBytes);
   });
-  EXPECT_EQ(testing::ReadBytes(file_), written);
+  EXPECT_EQ(testing::ReadBytes(file_), editedBytes);
 }
 
 }  // namespace

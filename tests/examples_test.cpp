@@ -1,8 +1,13 @@
 // The example question files that ship with Recallix open cleanly: the first-time
-// initialisation is the only message, and every question has its answer.
+// initialisation is the only message, and every question has its answer. The test drills
+// copies without the program's settings lines, so an example that someone has opened from the
+// clone (which wrote its settings into it) is tested as it was shipped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "platform/profile.h"
@@ -16,13 +21,36 @@
 namespace recallix {
 namespace {
 
+// The file's lines without those of the keys that the program writes.
+std::string WithoutSettings(const std::string& bytes) {
+  const char* const keys[] = {kNoPriorityKey,        kUseListKey,     kUseRangeKey,
+                              kLowRangeKey,          kHighRangeKey,   kFrequencyKey,
+                              kLastQuestionAddedKey, kPriorityListKey};
+  auto lower = [](std::string t) {
+    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return std::tolower(c); });
+    return t;
+  };
+  std::istringstream in(bytes);
+  std::string out;
+  for (std::string line; std::getline(in, line);) {
+    std::string key = line.substr(0, line.find('='));
+    key.erase(0, key.find_first_not_of(" \t"));
+    key.erase(key.find_last_not_of(" \t\r") + 1);
+    const bool setting = line.find('=') != std::string::npos &&
+                         std::any_of(std::begin(keys), std::end(keys),
+                                     [&](const char* k) { return lower(key) == lower(k); });
+    if (!setting) out += line + "\n";
+  }
+  return out;
+}
+
 class ExamplesTest : public testing::QuestionFileTest,
                      public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ExamplesTest, OpensWithOnlyTheFirstTimeInitialisation) {
   const std::filesystem::path example =
       std::filesystem::path(RECALLIX_SOURCE_DIR) / "examples" / GetParam();
-  std::filesystem::copy_file(example, file_, std::filesystem::copy_options::overwrite_existing);
+  testing::WriteBytes(file_, WithoutSettings(testing::ReadBytes(example)));
   win::testing::Seam seam;
   seam.ExpectMessage();
   OpenFile().FileUsable = 1;

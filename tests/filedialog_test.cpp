@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "deep_path.h"
 #include "filedialog/fileopendialog.h"
 #include "filedialog/questionfiledialog.h"
 #include "platform/commdlg.h"
@@ -27,6 +28,10 @@ using win::testing::ModalKind;
 using win::testing::Seam;
 
 constexpr win::ResourceModule kModule{{}, {}, {}};
+
+// The file buffer, and the longest path it holds, which File | Open asks for.
+constexpr std::size_t kPathSize = FileOpenDialog::kFileBufferSize;
+constexpr win::WORD kLongest = FileOpenDialog::kFileBufferSize - 1;
 
 // Anything that Qt would keep for the user lands in this process's own folder, never in the
 // home directory; a test checks that nothing lands at all. Set before the QApplication exists.
@@ -51,14 +56,14 @@ class TestApplication : public win::TApplication {
 
 // File | Open passes exactly these.
 QuestionFileDialog* MakeQuestionDialog(win::TWindowsObject* owner, char* buffer) {
-  return new QuestionFileDialog(owner, win::OFN_FILEMUSTEXIST, 0, buffer, 79);
+  return new QuestionFileDialog(owner, win::OFN_FILEMUSTEXIST, 0, buffer, kLongest);
 }
 
 // A type of its own that adds a default extension.
 class RcqByDefaultDialog : public QuestionFileDialog {
  public:
   RcqByDefaultDialog(win::TWindowsObject* owner, char* buffer)
-      : QuestionFileDialog(owner, win::OFN_FILEMUSTEXIST, 0, buffer, 79) {
+      : QuestionFileDialog(owner, win::OFN_FILEMUSTEXIST, 0, buffer, kLongest) {
     ApplyTypeTexts();
   }
   const char* DefaultExtension() override { return "rcq"; }
@@ -113,21 +118,21 @@ TEST_F(FileDialogTest, TheConstructorFillsTheRecord) {
     win::WORD capacity;
   };
   const Case cases[] = {
-      {"as File | Open makes it", MakeQuestionDialog, true, 0x1020, true, "Open File", nullptr, 80,
-       0, 79},
+      {"as File | Open makes it", MakeQuestionDialog, true, 0x1020, true, "Open File", nullptr,
+       kPathSize, 0, kLongest},
       {"save mode without owner or filter",
-       [](win::TWindowsObject*, char* b) { return new FileOpenDialog(nullptr, 0, 1, b, 79); },
-       false, 0x0020, false, "Save File As", nullptr, 80, 1, 79},
+       [](win::TWindowsObject*, char* b) { return new FileOpenDialog(nullptr, 0, 1, b, kLongest); },
+       false, 0x0020, false, "Save File As", nullptr, kPathSize, 1, kLongest},
       {"caller holding 20 characters",
        [](win::TWindowsObject* o, char* b) { return new QuestionFileDialog(o, 0x1000, 0, b, 20); },
        true, 0x1020, true, "Open File", nullptr, 21, 0, 20},
       {"derived type's default extension",
        [](win::TWindowsObject* o, char* b) { return new RcqByDefaultDialog(o, b); }, true, 0x1020,
-       true, "Open File", "rcq", 80, 0, 79},
+       true, "Open File", "rcq", kPathSize, 0, kLongest},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    char buffer[80] = "";
+    char buffer[kPathSize] = "";
     FileOpenDialog* dialog = c.make(&owner_, buffer);
     const win::OPENFILENAME& r = dialog->OpenFileRecord;
     EXPECT_EQ(r.lStructSize, sizeof(win::OPENFILENAME));
@@ -170,8 +175,10 @@ TEST_F(FileDialogTest, TheConstructorFillsTheRecord) {
 }
 
 TEST_F(FileDialogTest, TheCallersTextBecomesInitialDirectoryAndName) {
-  const std::string dirs67 = "/" + std::string(65, 'd') + "/";
-  const std::string dirs68 = "/" + std::string(66, 'd') + "/";
+  // A folder that leaves room for "n.rcq" and no more, and one too long for the directory
+  // buffer.
+  const std::string dirsFit = "/" + std::string(kPathSize - 8, 'd') + "/";
+  const std::string dirsTooLong = "/" + std::string(kPathSize - 2, 'd') + "/";
   struct Case {
     std::string text;
     std::string directory;
@@ -185,16 +192,16 @@ TEST_F(FileDialogTest, TheCallersTextBecomesInitialDirectoryAndName) {
       {"../x.rcq", fs::path(root_).parent_path().string() + "/", "x.rcq"},
       {"/", "/", ""},
       {"/a/./b/../c.rcq", "/a/", "c.rcq"},
-      {dirs67 + "n.rcq", dirs67, "n.rcq"},
-      {dirs68 + "n.rcq", "", "n.rcq"},
-      {"/x/" + std::string(100, 'n'), "/x/", std::string(76, 'n')},
-      {dirs68 + std::string(100, 'n'), "", std::string(79, 'n')},
+      {dirsFit + "n.rcq", dirsFit, "n.rcq"},
+      {"/x/" + std::string(kPathSize - 3, 'n'), "/x/", std::string(kPathSize - 4, 'n')},
+      {dirsTooLong + "n.rcq", "", "n.rcq"},
+      {dirsTooLong + std::string(kPathSize + 10, 'n'), "", std::string(kLongest, 'n')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::string buffer = c.text;
-    buffer.resize(200);
-    FileOpenDialog dialog(&owner_, win::OFN_FILEMUSTEXIST, 0, buffer.data(), 79);
+    buffer.resize(3 * kPathSize);
+    FileOpenDialog dialog(&owner_, win::OFN_FILEMUSTEXIST, 0, buffer.data(), kLongest);
     EXPECT_EQ(std::string(dialog.DirectoryBuffer().data()), c.directory);
     EXPECT_EQ(std::string(dialog.FileBuffer().data()), c.name);
     dialog.Cancelled = 1;  // Not run: leave the caller's text alone.
@@ -206,7 +213,7 @@ TEST_F(FileDialogTest, OpensInTheCurrentDirectoryListingQuestionFilesOfAnyCase) 
     Touch(name);
   }
   Folder("sub");
-  char buffer[80] = "";
+  char buffer[kPathSize] = "";
   seam_.Expect([&](Modal& m) {
     EXPECT_EQ(m.Kind(), ModalKind::FileDialog);
     EXPECT_EQ(m.Caption(), "Open File");
@@ -256,11 +263,11 @@ TEST_F(FileDialogTest, AChosenFileLandsAsItsFullPath) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::current_path(root_);
-    char buffer[80] = "";
+    char buffer[kPathSize] = "";
     seam_.Expect([&](Modal& m) { c.act(m); });
     EXPECT_EQ(app_.ExecDialog(c.make(&owner_, buffer)), 1);
     EXPECT_EQ(std::string(buffer), c.path);
-    EXPECT_LE(std::strlen(buffer), 79u);
+    EXPECT_LE(std::strlen(buffer), std::size_t{kLongest});
   }
 }
 
@@ -278,7 +285,7 @@ TEST_F(FileDialogTest, CancelLeavesTheCallersTextAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // The dialog gets the name alone; a copy back would lose the "./".
-    char buffer[80] = "./keep.rcq";
+    char buffer[kPathSize] = "./keep.rcq";
     seam_.Expect([&](Modal& m) {
       EXPECT_EQ(m.ControlText(win::edt1), "keep.rcq");
       m.Type(win::edt1, "a.rcq");
@@ -309,7 +316,7 @@ TEST_F(FileDialogTest, TheNextOpenStartsWhereTheUserLastWent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::current_path(root_);
-    char buffer[80] = "";
+    char buffer[kPathSize] = "";
     seam_.Expect([&](Modal& m) { c.act(m); });
     EXPECT_EQ(app_.ExecDialog(MakeQuestionDialog(&owner_, buffer)), c.result);
     EXPECT_EQ(fs::current_path().string(), At("sub"));
@@ -328,7 +335,7 @@ TEST_F(FileDialogTest, TheNextOpenStartsWhereTheUserLastWent) {
 TEST_F(FileDialogTest, LeavesNoSettingsFileBehind) {
   ASSERT_FALSE(g_configHome.path.empty());
   Touch("sub/deep.rcq");
-  char buffer[80] = "";
+  char buffer[kPathSize] = "";
   seam_.Expect([&](Modal& m) { m.ChooseFile("sub/deep.rcq"); });
   EXPECT_EQ(app_.ExecDialog(MakeQuestionDialog(&owner_, buffer)), 1);
   EXPECT_TRUE(fs::is_empty(g_configHome.path));
@@ -339,7 +346,7 @@ class BrokenDialog : public QuestionFileDialog {
  public:
   BrokenDialog(win::TWindowsObject* owner, char* buffer,
                const std::function<void(FileOpenDialog&)>& breakIt)
-      : QuestionFileDialog(owner, win::OFN_FILEMUSTEXIST, 0, buffer, 79) {
+      : QuestionFileDialog(owner, win::OFN_FILEMUSTEXIST, 0, buffer, kLongest) {
     breakIt(*this);
   }
 };
@@ -356,7 +363,7 @@ TEST_F(FileDialogTest, EveryFailureGoesThroughTheErrorBoxAndGivesTwo) {
       {"hook flag without a hook", [](FileOpenDialog& d) { d.OpenFileRecord.lpfnHook = nullptr; },
        -0x000B},
       {"initial name without its NUL",
-       [](FileOpenDialog& d) { std::memset(d.OpenFileRecord.lpstrFile, 'x', 80); }, -0x3002},
+       [](FileOpenDialog& d) { std::memset(d.OpenFileRecord.lpstrFile, 'x', kPathSize); }, -0x3002},
       {"a file buffer of no size", [](FileOpenDialog& d) { d.OpenFileRecord.nMaxFile = 0; },
        -0x3003},
       {"a status set before the run", [](FileOpenDialog& d) { d.Status = win::EM_INVALIDCHILD; },
@@ -364,7 +371,7 @@ TEST_F(FileDialogTest, EveryFailureGoesThroughTheErrorBoxAndGivesTwo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    char buffer[80] = "";
+    char buffer[kPathSize] = "";
     {
       BrokenDialog direct(&owner_, buffer, c.breakIt);
       EXPECT_EQ(direct.RunModal(), c.code);
@@ -395,24 +402,28 @@ void ExpectRefusal(Seam& seam, const std::string& subject, const std::string& wo
 }
 
 TEST_F(FileDialogTest, APathLongerThanTheCallerHoldsIsRefusedWhileTheDialogStaysOpen) {
-  const std::string longFolder(70, 'f');
-  Touch(longFolder + "/long.rcq");
+  // File | Open takes the longest path the system takes; this file's path has one character
+  // more, so no single system call could even look it up.
+  const recallix::testing::DeepFile tooDeep(root_, kPathSize, "[RECALLIX]\n");
+  ASSERT_TRUE(tooDeep.Ok());
+  ASSERT_EQ(tooDeep.Path().size(), kLongest + 1u);
   Touch("sub/thirty-one.rcq");
   Touch("a.rcq");
+  const std::string limit = "longer than " + std::to_string(kLongest) + " characters";
   struct Case {
     const char* name;
     win::WORD capacity;
     std::string tooLong;
-    const char* words;
+    std::string words;
   };
   const Case cases[] = {
-      {"the 79 of File | Open", 79, At(longFolder + "/long.rcq"), "longer than 79 characters"},
+      {"the longest path of File | Open", kLongest, tooDeep.Path(), limit},
       {"a caller holding 30", 30, At("sub/thirty-one.rcq"), "longer than 30 characters"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_GT(c.tooLong.size(), c.capacity);
-    char buffer[100] = "";
+    char buffer[kPathSize] = "";
     seam_.Expect([&](Modal& m) {
       m.ChooseFile(c.tooLong);
       EXPECT_TRUE(m.IsOpen());
@@ -442,7 +453,7 @@ TEST_F(FileDialogTest, AFileThatDoesNotExistIsRefusedWhileTheDialogStaysOpen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    char buffer[80] = "";
+    char buffer[kPathSize] = "";
     seam_.Expect([&](Modal& m) {
       m.ChooseFile(c.typed);
       EXPECT_TRUE(m.IsOpen());
@@ -459,14 +470,14 @@ TEST_F(FileDialogTest, AnObjectThatMayNotCloseMakesTheDialogIgnoreOk) {
   class Reluctant : public QuestionFileDialog {
    public:
     Reluctant(win::TWindowsObject* owner, char* buffer, int* asked)
-        : QuestionFileDialog(owner, win::OFN_FILEMUSTEXIST, 0, buffer, 79), asked_(asked) {}
+        : QuestionFileDialog(owner, win::OFN_FILEMUSTEXIST, 0, buffer, kLongest), asked_(asked) {}
     bool CanClose() override { return ++*asked_ > 1; }
 
    private:
     int* asked_;
   };
   int asked = 0;
-  char buffer[80] = "";
+  char buffer[kPathSize] = "";
   seam_.Expect([&](Modal& m) {
     m.ChooseFile("a.rcq");
     EXPECT_TRUE(m.IsOpen());
@@ -494,7 +505,7 @@ TEST_F(FileDialogTest, TheSaveDialogTakesANewNameAndAsksBeforeReplacing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    char buffer[80] = "";
+    char buffer[kPathSize] = "";
     seam_.Expect([&](Modal& m) {
       EXPECT_EQ(m.Caption(), "Save File As");
       m.ChooseFile(c.typed);
@@ -507,8 +518,9 @@ TEST_F(FileDialogTest, TheSaveDialogTakesANewNameAndAsksBeforeReplacing) {
         m.Click(c.answer);
       });
     }
-    EXPECT_EQ(app_.ExecDialog(new FileOpenDialog(&owner_, win::OFN_OVERWRITEPROMPT, 1, buffer, 79)),
-              c.result);
+    EXPECT_EQ(
+        app_.ExecDialog(new FileOpenDialog(&owner_, win::OFN_OVERWRITEPROMPT, 1, buffer, kLongest)),
+        c.result);
     EXPECT_EQ(std::string(buffer), c.result == 1 ? At(c.typed) : "");
   }
 }

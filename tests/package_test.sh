@@ -5,8 +5,9 @@
 #      its main window, Help | Index starts the viewer beside it, and the viewer reads the
 #      help file of the moved tree;
 #   3. the Debian package: its name, its computed dependencies (met on this machine) and its
-#      contents; installed with dpkg into a scratch root it works the same way, and removing
-#      it leaves nothing behind.
+#      contents; installed with dpkg into a scratch root it works the same way, its MIME type
+#      makes a .rcq file a question file there, it runs natively under a headless Wayland
+#      compositor, and removing it leaves nothing behind.
 # Nothing outside the scratch directory is written: dpkg gets its own database and no log.
 #
 # Usage: package_test.sh BUILD_DIR SOURCE_DIR VERSION OPEN_WATCH
@@ -19,7 +20,8 @@ open_watch=$4
 
 source "$(dirname "$0")/scratch_display.sh"
 require_tools "./build.sh test installs it" Xvfb xdotool cpack dpkg dpkg-deb dpkg-checkbuilddeps \
-  desktop-file-validate appstreamcli || exit 1
+  desktop-file-validate appstreamcli update-mime-database xdg-mime mimetype gio weston weston-debug \
+  weston-info dbus-run-session || exit 1
 scratch_begin recallix-package
 
 fail() {
@@ -48,15 +50,28 @@ export PATH=$PATH:/usr/sbin:/sbin
 installed_files() {
   LC_ALL=C sort <<'EOF'
 bin/recallix
+bin/recallix-check
 bin/recallix-help
+bin/recallix-import
 share/applications/org.recallix.Recallix.desktop
 share/icons/hicolor/16x16/apps/org.recallix.Recallix.png
 share/icons/hicolor/32x32/apps/org.recallix.Recallix.png
 share/icons/hicolor/64x64/apps/org.recallix.Recallix.png
 share/icons/hicolor/128x128/apps/org.recallix.Recallix.png
 share/icons/hicolor/256x256/apps/org.recallix.Recallix.png
+share/man/man1/recallix-check.1.gz
+share/man/man1/recallix-import.1.gz
+share/icons/hicolor/16x16/mimetypes/application-x-recallix-questions.png
+share/icons/hicolor/32x32/mimetypes/application-x-recallix-questions.png
+share/icons/hicolor/64x64/mimetypes/application-x-recallix-questions.png
+share/icons/hicolor/128x128/mimetypes/application-x-recallix-questions.png
+share/icons/hicolor/256x256/mimetypes/application-x-recallix-questions.png
+share/mime/packages/recallix.xml
 share/metainfo/org.recallix.Recallix.metainfo.xml
 share/recallix/RECALX20.HLP
+share/recallix/examples/capitals.rcq
+share/recallix/examples/french-vocabulary.rcq
+share/recallix/examples/science.rcq
 EOF
 }
 
@@ -74,16 +89,30 @@ check_tree() {
     LC_ALL=C sort) || fail "$label: the installed files differ from the list above (< expected)"
   [ -x "$prefix/bin/recallix" ] && [ -x "$prefix/bin/recallix-help" ] ||
     fail "$label: the programs are not executable"
+  # The checker runs from the tree and passes an example; its page reads back as written.
+  "$prefix/bin/recallix-check" --quiet "$source/examples/capitals.rcq" 2>"$scratch/check.log" ||
+    fail "$label: recallix-check fails on an example: $(cat "$scratch/check.log")"
+  zcmp "$source/man/recallix-check.1" "$prefix/share/man/man1/recallix-check.1.gz" ||
+    fail "$label: wrong manual page"
   cmp "$source/resources/RECALX20.HLP" "$prefix/share/recallix/RECALX20.HLP" ||
     fail "$label: wrong help file"
+  for file in "$source"/examples/*.rcq; do
+    cmp "$file" "$prefix/share/recallix/examples/${file##*/}" || fail "$label: wrong example"
+  done
   cmp "$source/resources/desktop/org.recallix.Recallix.desktop" \
     "$prefix/share/applications/org.recallix.Recallix.desktop" || fail "$label: wrong desktop entry"
   cmp "$source/resources/desktop/org.recallix.Recallix.metainfo.xml" \
     "$prefix/share/metainfo/org.recallix.Recallix.metainfo.xml" || fail "$label: wrong metainfo"
-  for file in "$prefix"/share/icons/hicolor/*/apps/org.recallix.Recallix.png; do
+  cmp "$source/resources/desktop/recallix.xml" "$prefix/share/mime/packages/recallix.xml" ||
+    fail "$label: wrong MIME type"
+  for file in "$prefix"/share/icons/hicolor/*/apps/org.recallix.Recallix.png \
+    "$prefix"/share/icons/hicolor/*/mimetypes/application-x-recallix-questions.png; do
     size=$(basename "$(dirname "$(dirname "$file")")")
     [ "$(png_size "$file")" = "$size" ] || fail "$label: $file is no $size PNG image"
   done
+  # The program takes no file to open, so its entry claims no type of file.
+  ! grep -q '^MimeType=' "$prefix/share/applications/org.recallix.Recallix.desktop" ||
+    fail "$label: the desktop entry lists MIME types, but the program opens no file handed to it"
   # The desktop entry starts the installed program and shows the installed icon.
   grep -qx 'Exec=recallix' "$prefix/share/applications/org.recallix.Recallix.desktop" &&
     grep -qx 'Icon=org.recallix.Recallix' "$prefix/share/applications/org.recallix.Recallix.desktop" ||
@@ -174,6 +203,89 @@ run_two_copies() {
   done
 }
 
+# The MIME type in an installed tree, as a file manager learns it: the database built from the
+# tree's share/mime, then a .rcq file (in either case) asked for its type the generic way and
+# GNOME's way. The database is shared-mime-info's, not the package's: it goes again after.
+check_mime() {
+  local share=$1 label=$2 name way type
+  update-mime-database "$share/mime" >"$scratch/mime.log" 2>&1 || {
+    cat "$scratch/mime.log"
+    fail "$label: update-mime-database failed"
+  }
+  mkdir -p "$scratch/files"
+  for name in deck.rcq OLD.RCQ; do
+    printf '[RECALLIX]\nMaximumQuestion=1\n1=Question\n2=Answer\n' >"$scratch/files/$name"
+    for way in -uXDG_CURRENT_DESKTOP XDG_CURRENT_DESKTOP=GNOME; do
+      type=$(env "$way" XDG_DATA_DIRS="$share" xdg-mime query filetype "$scratch/files/$name")
+      [ "$type" = application/x-recallix-questions ] ||
+        fail "$label: xdg-mime (env $way) gives $name the type \"$type\""
+    done
+  done
+  grep -qx 'application/x-recallix-questions text/plain' "$share/mime/subclasses" ||
+    fail "$label: question files are no kind of text file"
+  grep -qx 'application/x-recallix-questions:application-x-recallix-questions' \
+    "$share/mime/icons" || fail "$label: question files have no icon of their own"
+  find "$share/mime" -mindepth 1 -maxdepth 1 ! -name packages -exec rm -r {} +
+}
+
+# The installed program under a headless Wayland compositor, on Qt's Wayland platform with no
+# X display: opened, one question answered and the file left, through the accessibility bus
+# (the compositor has no keyboard to type with). The compositor's protocol log shows the
+# windows it was asked for: their titles, the desktop entry they belong to, and the dialogs'
+# parents (placing them is the compositor's business). Afterwards the file holds the default settings the first opening wrote.
+run_wayland() {
+  local prefix=$1 work=$scratch/work-wayland socket=recallix-wayland
+  mkdir -p "$work"
+  weston --backend=headless-backend.so --socket="$socket" --idle-time=0 --debug --no-config \
+    --log="$work/weston.log" &
+  started+=($!)
+  wait_until 20 test -S "$XDG_RUNTIME_DIR/$socket" || {
+    cat "$work/weston.log"
+    fail "wayland: weston did not start"
+  }
+  export WAYLAND_DISPLAY=$socket
+  weston-debug -o "$work/proto.log" proto &
+  started+=($!)
+  # The log is live once it shows the requests of another client.
+  client_logged() {
+    weston-info >/dev/null 2>&1
+    grep -q 'get_registry' "$work/proto.log"
+  }
+  wait_until 20 client_logged || fail "wayland: weston-debug logs nothing"
+
+  local file=$work/cards.rcq
+  printf '[RECALLIX]\nMaximumQuestion=3\n1=Erste Frage?\n2=Erste Antwort\n3=Zweite Frage?\n4=Zweite Antwort\n' \
+    >"$file"
+  cp "$file" "$work/original.rcq"
+  # Qt 6.4's Wayland input method needs a seat, which the headless compositor does not have:
+  # the compose input method stands in.
+  (unset DISPLAY && QT_QPA_PLATFORM=wayland QT_IM_MODULE=compose dbus-run-session -- \
+    "$(dirname "$0")/atspi_run.sh" "$prefix/bin/recallix" pass "$file" "$work/recallix.log") ||
+    fail "wayland: the installed program did not get through one question"
+  unset WAYLAND_DISPLAY
+
+  local proto=$work/proto.log toplevel title
+  toplevel_of() { # the xdg_toplevel that was given the title $1
+    grep -F "set_title(\"$1\")" "$proto" | head -n1 | grep -o 'xdg_toplevel@[0-9]*'
+  }
+  local main
+  main=$(toplevel_of "Recallix [tm] 2.0") || fail "wayland: no window \"Recallix [tm] 2.0\""
+  grep -qF "$main.set_app_id(\"org.recallix.Recallix\")" "$proto" ||
+    fail "wayland: the main window does not name the desktop entry org.recallix.Recallix"
+  # (The message box belongs to the active window, and a compositor without a keyboard
+  # activates none: it has no owner here.)
+  for title in "Open File" "Recallix [tm] 2.0 - [$file]"; do
+    toplevel=$(toplevel_of "$title") || fail "wayland: no window \"$title\""
+    grep -qE "$toplevel\.set_parent\(xdg_toplevel@[0-9]+\)" "$proto" ||
+      fail "wayland: \"$title\" does not sit over its owner"
+  done
+  {
+    cat "$work/original.rcq"
+    printf 'NoPriority=  1\nUseList=  0\nUseRange=  0\nLowRange=  1\nHighRange=  3\n'
+    printf 'Frequency= 50\nLastQuestionAdded=  1\nPriorityList=%s\n' "$(printf '0%.0s' {1..1023})"
+  } | cmp - "$file" || fail "wayland: the file does not hold the settings saved (cmp: expected, file)"
+}
+
 scratch_display || fail "Xvfb did not start"
 
 # 1 and 2: cmake --install, then the whole tree moved elsewhere.
@@ -201,6 +313,9 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
   [[ ", $depends," == *", $library ("* ]] || fail "Depends lacks $library: $depends"
 done
+# Qt's Wayland platform is a plugin, which no library of the programs names.
+[ "$(dpkg-deb -f "$deb" Recommends)" = qt6-wayland ] ||
+  fail "the package does not recommend qt6-wayland: $(dpkg-deb -f "$deb" Recommends)"
 dpkg-checkbuilddeps -d "$depends" /dev/null || fail "this machine does not meet Depends: $depends"
 diff <(installed_files | sed 's|^bin/|-rwxr-xr-x root/root ./usr/bin/|;
                                   s|^share/|-rw-r--r-- root/root ./usr/share/|') \
@@ -225,6 +340,8 @@ dpkg_scratch --install "$deb"
   fail "the package is not installed"
 check_tree "$root/usr" package
 run_installed "$root/usr" package
+check_mime "$root/usr/share" package
+run_wayland "$root/usr"
 dpkg_scratch --remove recallix
 left=$(cd "$root" && find . -mindepth 1)
 [ -z "$left" ] || fail "removing the package left: $left"

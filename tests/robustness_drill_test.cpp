@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -17,7 +19,9 @@
 #include "drill/drillloop.h"
 #include "drill/drillmessages.h"
 #include "drill_fixture.h"
+#include "lock_process.h"
 #include "message_records.h"
+#include "options/optionsmessages.h"
 #include "platform/owl.h"
 #include "platform/random.h"
 #include "platform/testseam.h"
@@ -137,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   ReplaceByDirectory,
                   win::IDOK,
-                  {kNoQuestions, kQuestionFileGone},
+                  {kNoQuestions, kQuestionFileReplaced},
                   Left::kAnEmptyDirectory},
         FaultCase{"MadeReadOnlyThenLeft",
                   false,
@@ -168,7 +172,7 @@ TEST_F(FileFaultTest, DiskFullDuringTheSaveLeavesTheOldFile) {
   RunQuestionFile(main_);
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previousHandler);
-  EXPECT_EQ(Shown(), testing::Records({kCannotSaveSettings}));
+  EXPECT_EQ(Shown(), testing::Records({kSaveDiskRefused}));
   EXPECT_EQ(testing::ReadBytes(file_), kFile);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 1);
 }
@@ -211,6 +215,328 @@ TEST_F(FileFaultTest, LinesOfMegabytesAreDrilledAndSaved) {
   EXPECT_TRUE(Shown().empty());
   EXPECT_TRUE(testing::ReadBytes(file_) == before + "0102" + after)
       << "bytes outside the priority list changed";
+}
+
+}  // namespace
+}  // namespace recallix
+
+namespace recallix {
+namespace {
+
+namespace fs = std::filesystem;
+using win::testing::Modal;
+
+// The status string without its trailing NULs.
+std::string Visible(const char* status) {
+  const std::string s(status, kStatusPositions);
+  return s.substr(0, s.find_last_not_of('\0') + 1);
+}
+
+// The same two questions with the settings spelled out, so that an edit of one line shows.
+std::string File(const std::string& frequency, const std::string& priorityList) {
+  return "[RECALLIX]\nMaximumQuestion=3\n1=Question 1\n2=Answer 1\n3=Question 3\n4=Answer 3\n"
+         "NoPriority=  1\nUseList=  0\nUseRange=  0\nLowRange=  1\nHighRange=  3\nFrequency=" +
+         frequency + "\nLastQuestionAdded=  1\nPriorityList=" + priorityList + "\n";
+}
+
+// A real editor of the file, in a process of its own: sed writes a new file and renames it
+// over the question file, as most editors save.
+void Edit(const fs::path& file, const std::string& script) {
+  const std::string command = "sed -i -e '" + script + "' '" + file.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+class OtherWritersTest : public testing::DrillFixture {
+ protected:
+  void ExpectMessage(const win::Message& message) {
+    seam_.Expect([message](Modal& m) {
+      EXPECT_EQ(m.Caption(), message.caption);
+      EXPECT_EQ(m.Text(), message.text);
+      EXPECT_EQ(m.Style(), message.style);
+      m.Click(win::IDOK);
+    });
+  }
+  // One question and its answer: the answer dialog's button `button`, with `during` done to
+  // the file while the answer is shown.
+  void ExpectRound(int button, std::function<void()> during = {}) {
+    ExpectDialog("DIALOG_QUESTION", [](Modal& m) { m.PressEnter(); });
+    ExpectDialog("DIALOG_ANSWER", [button, during](Modal& m) {
+      if (during) during();
+      m.Click(button);
+    });
+  }
+  // Opens the options dialog on the next question, presses `command` there, then Cancel.
+  void ExpectOptionsCommand(int command, const win::Message& told) {
+    ExpectDialog("DIALOG_QUESTION", [](Modal& m) {
+      m.Click(21);
+      m.PressEnter();
+    });
+    ExpectDialog("DIALOG_SETUPPRIORITY", [command](Modal& m) {
+      m.Click(command);
+      m.Click(win::IDCANCEL);
+    });
+    ExpectMessage(told);
+    ExpectMessage(kSettingsRetained);
+  }
+};
+
+// Nobody else writes: the save writes what it always wrote, byte for byte.
+TEST_F(OtherWritersTest, AloneTheSaveWritesEverySettingAsBefore) {
+  testing::WriteBytes(file_, File("50", "0002"));  // spelled without the blanks of a save
+  ExpectOpen();
+  ExpectRound(106);
+  ExpectRound(win::IDCANCEL);
+  RunQuestionFile(main_);
+  EXPECT_TRUE(seam_.Messages().empty());
+  EXPECT_EQ(testing::ReadBytes(file_), File(" 50", "0102"));
+}
+
+// An editor changes a setting and two positions of PriorityList while the drill runs; the
+// drill puts question 1 on the list and then clears the list (positions 1 and 3). The save
+// keeps the editor's setting and its position 3 change where the drill changed nothing, and
+// the drill's value wins at position 1, which both changed.
+TEST_F(OtherWritersTest, TheSaveKeepsAnEditorsChangesAndAppliesOnlyTheDrillsOwn) {
+  testing::WriteBytes(file_, File(" 50", "0002"));
+  ExpectOpen();
+  ExpectRound(106, [this] {
+    Edit(file_, "s/^Frequency=.*/Frequency= 20/; s/^PriorityList=.*/PriorityList=0300/");
+  });
+  ExpectRound(win::IDCANCEL);
+  RunQuestionFile(main_);
+  EXPECT_TRUE(seam_.Messages().empty());
+  // Question 3 was disabled by the drill's load ("2") and is "0" in the editor's version; the
+  // drill never touched it, so the editor's "0" stays; position 1 is the drill's "1".
+  EXPECT_EQ(testing::ReadBytes(file_), File(" 20", "0100"));
+}
+
+// Clear, Re-enable and the save after them change only the positions they mean to change,
+// onto what the file holds at the moment of each write.
+TEST_F(OtherWritersTest, ListCommandsMergeOntoTheFileAsItIsNow) {
+  testing::WriteBytes(file_, File(" 50", "01030"));
+  ExpectOpen();
+  ExpectRound(win::IDOK, [this] {
+    // Question 3 disabled off the list, and an extra position past the questions.
+    Edit(file_, "s/^PriorityList=.*/PriorityList=0102022/");
+  });
+  // Clear turns the drill's "1" at 1 into "0" and its "3" at 3 into "2"; position 3 is "2"
+  // in the file already and the drill's own value there wins anyway.
+  ExpectOptionsCommand(126, kListCleared);
+  ExpectDialog("DIALOG_ANSWER", [this](Modal& m) {
+    EXPECT_EQ(testing::ReadBytes(file_), File(" 50", "0002022"));
+    Edit(file_, "s/^Frequency=.*/Frequency= 30/");
+    m.Click(win::IDCANCEL);
+  });
+  RunQuestionFile(main_);
+  // Nothing changed by the drill since its Clear: the editor's Frequency stays.
+  EXPECT_EQ(testing::ReadBytes(file_), File(" 30", "0002022"));
+}
+
+// Copy A left the file with question 3 on the list while copy B, opened before, still
+// drilled it (A stands here as a plain writer, as an older copy without the lock would be).
+// B then puts question 1 on the list and leaves: both questions are on the list.
+TEST_F(OtherWritersTest, TwoDrillsOfOneFileKeepEachOthersPositions) {
+  testing::WriteBytes(file_, File(" 50", "0000"));
+  ExpectOpen();
+  ExpectDialog("DIALOG_QUESTION", [this](Modal& m) {
+    Edit(file_,
+         "s/^PriorityList=.*/PriorityList=0001/; s/^LastQuestionAdded=.*/"
+         "LastQuestionAdded=  3/");
+    m.PressEnter();
+  });
+  int shown = 0;
+  ExpectDialog("DIALOG_ANSWER", [&shown](Modal& m) {
+    shown = std::atoi(m.ControlText(104).c_str() + 7);
+    m.Click(106);
+  });
+  ExpectRound(win::IDCANCEL);
+  RunQuestionFile(main_);
+  std::string list = "0001";
+  list[static_cast<std::size_t>(shown)] = '1';
+  std::string expected = File(" 50", list);
+  // B's own LastQuestionAdded is the question it added.
+  const std::string last = "LastQuestionAdded=  " + std::to_string(shown);
+  expected.replace(expected.find("LastQuestionAdded=  1"), last.size(), last);
+  EXPECT_EQ(testing::ReadBytes(file_), expected);
+}
+
+// The drill's writes go only into a question file: a link to another file put in its place
+// gets nothing, and the user hears that the file was moved or replaced.
+TEST_F(OtherWritersTest, AFileThatIsNoLongerAQuestionFileGetsNothing) {
+  testing::WriteBytes(file_, File(" 50", "0000"));
+  const fs::path notes = dir_.Path() / "notes.txt";
+  testing::WriteBytes(notes, "shopping: milk\n");
+  ExpectOpen();
+  ExpectRound(106);
+  ExpectRound(win::IDCANCEL, [&] {
+    fs::remove(file_);
+    fs::create_symlink(notes, file_);
+  });
+  ExpectMessage(kQuestionFileReplaced);
+  RunQuestionFile(main_);
+  EXPECT_EQ(testing::ReadBytes(notes), "shopping: milk\n");
+}
+
+// A write that fails during the drill says so in its message's place, and the change stays in
+// memory: the folder is made read-only after the load, so every write from then on fails.
+TEST_F(OtherWritersTest, AFailedWriteIsNeverReportedAsDone) {
+  const std::string before = File(" 50", "0000");
+  auto lockFolder = [this] {
+    fs::permissions(dir_.Path(), fs::perms::owner_write, fs::perm_options::remove);
+  };
+  testing::WriteBytes(file_, before);
+  ExpectOpen();
+  ExpectRound(win::IDOK, lockFolder);
+  ExpectOptionsCommand(126, kListClearedNotWritten);
+  ExpectDialog("DIALOG_ANSWER", [](Modal& m) { m.Click(win::IDOK); });
+  ExpectOptionsCommand(127, kQuestionsReenabledNotWritten);
+  ExpectDialog("DIALOG_ANSWER", [](Modal& m) { m.Click(win::IDCANCEL); });
+  ExpectMessage(kSaveFolderReadOnly);
+  RunQuestionFile(main_);
+  fs::permissions(dir_.Path(), fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(testing::ReadBytes(file_), before);
+}
+
+// List mode with every enabled question on the list: the load's validation resets the list
+// at once. The disk lets the file grow no more, so that write fails; the reset says so and
+// the drill goes on with the reset list in memory, and the save names the cause.
+TEST_F(OtherWritersTest, AFailedResetIsNeverReportedAsDone) {
+  std::string before = File(" 50", "0101");
+  before.replace(before.find("NoPriority=  1\nUseList=  0"), 26, "NoPriority=  0\nUseList=  1");
+  testing::WriteBytes(file_, before);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit full{before.size(), saved.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+  ExpectOpen();
+  ExpectMessage(kFullPriorityList);
+  ExpectMessage(kStatusStringResetNotWritten);
+  ExpectRound(win::IDCANCEL);
+  ExpectMessage(kSaveDiskRefused);
+  RunQuestionFile(main_);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_EQ(Visible(OpenFile().StatusString), "01" + std::string(1022, '0'));
+  EXPECT_EQ(testing::ReadBytes(file_), before);
+}
+
+// Files that are drilled but never written: said once when opened, every change kept in
+// memory only, nothing written, and no "Cannot Save" at the end.
+TEST_F(OtherWritersTest, AFileThatCannotBeWrittenIsDrilledReadOnly) {
+  struct Case {
+    const char* name;
+    std::string before;
+    bool folderReadOnly;  // else the file
+  };
+  const Case cases[] = {
+      {"a read-only file with settings", File(" 50", "0000"), false},
+      {"a read-only file without settings: the defaults, and no first-time message",
+       "[RECALLIX]\nMaximumQuestion=3\n1=Question 1\n2=Answer 1\n3=Question 3\n4=Answer 3\n",
+       false},
+      {"a writable file in a read-only folder", File(" 50", "0000"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    seam_.Clear();
+    OpenFile() = {};
+    testing::WriteBytes(file_, c.before);
+    const fs::path locked = c.folderReadOnly ? dir_.Path() : file_;
+    fs::permissions(locked, fs::perms::owner_write | fs::perms::group_write,
+                    fs::perm_options::remove);
+    ExpectOpen();
+    ExpectMessage(kFileReadOnly);
+    ExpectRound(106);
+    ExpectOptionsCommand(126, kListClearedNotKept);
+    ExpectDialog("DIALOG_ANSWER", [](Modal& m) { m.Click(109); });
+    ExpectOptionsCommand(127, kQuestionsReenabledNotKept);
+    ExpectDialog("DIALOG_ANSWER", [](Modal& m) { m.Click(win::IDCANCEL); });
+    RunQuestionFile(main_);
+    fs::permissions(locked, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(OpenFile().FileUsable, 1);
+    EXPECT_EQ(OpenFile().CommittedSettings.LastQuestionAdded % 2, 1);
+    EXPECT_EQ(testing::ReadBytes(file_), c.before);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_.Path())) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"q.rcq"});
+    for (const std::string& failure : seam_.Failures()) ADD_FAILURE() << failure;
+  }
+  seam_.Clear();
+}
+
+// A second copy, a process of its own, drills the file: this copy says so and drills it
+// read-only. Once that copy is killed, its lock is gone and the file is drilled as usual.
+TEST_F(OtherWritersTest, AFileOpenInAnotherCopyIsDrilledReadOnlyUntilThatCopyIsGone) {
+  const std::string before = File(" 50", "0000");
+  testing::WriteBytes(file_, before);
+  testing::LockHolderProcess other(file_.string());
+  ASSERT_EQ(other.Word(), "held");
+  ExpectOpen();
+  ExpectMessage(kFileInUse);
+  ExpectRound(106);
+  ExpectRound(win::IDCANCEL);
+  RunQuestionFile(main_);
+  EXPECT_EQ(testing::ReadBytes(file_), before);
+
+  other.Kill();
+  seam_.Clear();
+  ExpectOpen();
+  ExpectRound(106);
+  // While this copy drills, a third copy finds the file locked.
+  ExpectDialog("DIALOG_QUESTION", [this](Modal& m) {
+    testing::LockHolderProcess third(file_.string());
+    EXPECT_EQ(third.Word(), "elsewhere");
+    m.PressEnter();
+  });
+  ExpectDialog("DIALOG_ANSWER", [](Modal& m) { m.Click(win::IDCANCEL); });
+  RunQuestionFile(main_);
+  EXPECT_TRUE(seam_.Messages().empty());
+  EXPECT_NE(testing::ReadBytes(file_), before);
+  // Left: the lock went with the drill.
+  testing::LockHolderProcess after(file_.string());
+  EXPECT_EQ(after.Word(), "held");
+}
+
+// What the open dialog accepts but cannot be drilled is refused before anything is said about
+// settings, and nothing is written.
+TEST_F(OtherWritersTest, AFileThatCannotBeReadIsRefusedBeforeTheFirstTimeMessage) {
+  struct Case {
+    const char* name;
+    std::function<fs::path(const fs::path&)> make;  // the name chosen
+    std::function<void(const fs::path&)> afterChoice;
+    win::Message told;
+  };
+  const Case cases[] = {
+      {"a FIFO",
+       [](const fs::path& d) {
+         const fs::path p = d / "pipe.rcq";
+         EXPECT_EQ(::mkfifo(p.c_str(), 0600), 0);
+         return p;
+       },
+       {},
+       kNotARegularFile},
+      {"a device", [](const fs::path&) { return fs::path("/dev/null"); }, {}, kNotARegularFile},
+      {"deleted between the open dialog and the load",
+       [](const fs::path& d) {
+         testing::WriteBytes(d / "gone.rcq", "[RECALLIX]\nMaximumQuestion=3\n");
+         return d / "gone.rcq";
+       },
+       [](const fs::path& p) { fs::remove(p); }, kQuestionFileGone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    seam_.Clear();
+    OpenFile() = {};
+    const fs::path chosen = c.make(dir_.Path());
+    seam_.Expect([&](Modal& m) {
+      m.ChooseFile(chosen.string());
+      if (c.afterChoice) c.afterChoice(chosen);
+    });
+    ExpectMessage(c.told);
+    RunQuestionFile(main_);
+    EXPECT_EQ(OpenFile().FileUsable, 0);
+    for (const std::string& failure : seam_.Failures()) ADD_FAILURE() << failure;
+  }
+  seam_.Clear();
 }
 
 }  // namespace

@@ -174,70 +174,114 @@ TEST_F(SelectionTest, ListModeNeverPicksADisabledQuestion) {
   EXPECT_GT(picked.count(7), 0u);
 }
 
-TEST_F(SelectionTest, WithinOneReadingTheListModePicksTheSameQuestion) {
-  Load(997, List(1), Q(std::string(499, '0')));
-  clock_.now = 123456;
-  std::set<int> picked;
-  for (int i = 0; i < 20; ++i) {
-    ASSERT_TRUE(PickQuestion());
-    picked.insert(OpenFile().CurrentEntry);
-  }
-  EXPECT_EQ(picked.size(), 1u);
-  // Read before the percentage draw and before the one draw of a question: no waiting.
-  EXPECT_EQ(clock_.reads, 40);
-  EXPECT_EQ(clock_.sleeps, 0);
-}
-
-// The pick as the seeding points make it: seed and percentage draw at the first reading, then
-// a seed and a draw at each reading until a candidate passes.
-int ExpectedPick(SteppedClock& clock, long start, int maximum, bool (*accepts)(bool, int),
-                 int frequency, long* rejections) {
-  clock.now = start;
-  win::Randomize();
-  bool priority = win::Random(101) <= frequency;
-  for (long t = start;; ++t) {
-    clock.now = t;
-    win::Randomize();
-    const int c = CandidateFromDraw(win::Random(maximum));
-    if (accepts(priority, c)) {
-      *rejections = t - start;
-      return c;
-    }
-  }
-}
-
-TEST_F(SelectionTest, ListAndRangeModesSeedBeforeTheirPercentageAndEveryDraw) {
+TEST_F(SelectionTest, ListAndRangeModesPickByTheClockReadingAlone) {
   struct Case {
     const char* name;
     PrioritySettings settings;
-    bool (*accepts)(bool, int);
   };
-  // Status: question 3 alone on the list, 7 disabled; the others plain.
+  const Case cases[] = {{"list", List(1)}, {"range", Range(301, 699, 50)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(997, c.settings, Q("1" + std::string(498, '0')));
+    // Within one reading a pick repeats the one before, whatever was drawn in between.
+    for (long reading : {123456L, 98765L}) {
+      std::set<int> picked;
+      for (int i = 0; i < 20; ++i) {
+        clock_.now = reading;
+        ASSERT_TRUE(PickQuestion());
+        picked.insert(OpenFile().CurrentEntry);
+        win::Random(1000);
+      }
+      EXPECT_EQ(picked.size(), 1u) << reading;
+    }
+    // One reading per pick, before its percentage draw, and no waiting.
+    clock_.reads = clock_.sleeps = 0;
+    Picks(50);
+    EXPECT_EQ(clock_.reads, 50);
+    EXPECT_EQ(clock_.sleeps, 0);
+  }
+}
+
+// The upper quantile of the chi-square distribution with `df` degrees of freedom that a sound
+// pick exceeds once in a million runs (Wilson-Hilferty), so the test does not flicker.
+double ChiSquareLimit(int df) {
+  const double z = 4.75;
+  const double v = 2.0 / (9.0 * df);
+  return df * std::pow(1 - v + z * std::sqrt(v), 3);
+}
+
+// Every pick is the draw-until-accepted loop's: the branch (Frequency + 1) in 101, within it
+// each accepted candidate by its draw values (one for the highest question, two for the
+// others), and the other branch when the drawn one has no candidate. The worst case, one
+// candidate among 499, is among the cases and never waits for the clock.
+TEST_F(SelectionTest, PicksHaveTheSharesOfTheDrawUntilAcceptedLoop) {
+  struct Case {
+    const char* name;
+    std::int16_t maximum;
+    PrioritySettings settings;
+    std::string status;
+    long picks;
+  };
   const Case cases[] = {
-      {"list", List(50),
-       [](bool priority, int c) { return priority ? c == 3 : (c == 1 || c == 5 || c == 9); }},
-      {"range", Range(3, 5, 50),
-       [](bool priority, int c) { return priority ? (c == 3 || c == 5) : (c == 1 || c == 9); }},
+      {"equal mode, the highest question enabled", 11, Equal, Q("020130"), 60000},
+      {"list mode, the highest question on the list", 11, List(60), Q("100231"), 60000},
+      {"list mode, the highest question off the list", 11, List(30), Q("011010"), 60000},
+      {"range mode, the highest question inside", 11, Range(5, 11, 70), Q("002130"), 60000},
+      {"range mode, the highest question outside", 11, Range(3, 7, 40), Q("100200"), 60000},
+      {"list mode, nothing off the list", 9, List(20), Q("11213"), 30000},
+      {"list and range both set: the list mode", 11, {0, 1, 1, 3, 7, 60, 1}, Q("100231"), 60000},
+      {"worst case: one on the list among 499", 997, List(99),
+       Q(std::string(249, '0') + "1" + std::string(249, '0')), 20000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    long rejected = 0;
-    for (long start = 1000; start < 1400; start += 7) {
-      Load(9, c.settings, Q("01020"));
-      SteppedClock reference;
-      win::SetClock(&reference);
-      long rejections = 0;
-      const int expected = ExpectedPick(reference, start, 9, c.accepts, 50, &rejections);
-      win::SetClock(&clock_);
-      clock_.now = start;
-      clock_.sleeps = 0;
-      ASSERT_TRUE(PickQuestion());
-      EXPECT_EQ(OpenFile().CurrentEntry, expected) << start;
-      // One tick of waiting for each rejected candidate, none spent spinning.
-      EXPECT_EQ(clock_.sleeps, rejections) << start;
-      rejected += rejections;
+    const std::string& status = c.status;
+    Load(c.maximum, c.settings, status);
+    // The shares, from the branch test of every question and its draw values.
+    std::map<int, double> expected;
+    const int mode = c.settings.NoPriority == 1 ? 0 : c.settings.UseList == 1 ? 1 : 2;
+    auto accepts = [&](bool priority, int q) {
+      const char st = status[q];
+      const bool enabled = st == '0' || st == '1';
+      if (mode == 0) return enabled;
+      if (mode == 1) return st == (priority ? '1' : '0');
+      const bool inside = c.settings.LowRange <= q && q <= c.settings.HighRange;
+      return enabled && inside == priority;
+    };
+    for (bool priority : {true, false}) {
+      double share =
+          mode == 0 ? (priority ? 1.0 : 0.0)
+                    : (priority ? c.settings.Frequency + 1 : 100 - c.settings.Frequency) / 101.0;
+      double values = 0, otherValues = 0;
+      for (int q = 1; q <= c.maximum; q += 2) {
+        values += accepts(priority, q) ? (q == c.maximum ? 1 : 2) : 0;
+        otherValues += accepts(!priority, q) ? (q == c.maximum ? 1 : 2) : 0;
+      }
+      if (share == 0) continue;
+      ASSERT_GT(values + otherValues, 0);
+      const bool own = values > 0;
+      for (int q = 1; q <= c.maximum; q += 2) {
+        if (!accepts(own ? priority : !priority, q)) continue;
+        expected[q] += share * (q == c.maximum ? 1 : 2) / (own ? values : otherValues);
+      }
     }
-    EXPECT_GT(rejected, 0);
+    clock_.sleeps = 0;
+    const auto picked = Picks(c.picks);
+    EXPECT_EQ(clock_.sleeps, 0);
+    double chi = 0;
+    for (const auto& [q, count] : picked) {
+      ASSERT_TRUE(expected.count(q)) << "question " << q << " cannot be picked";
+    }
+    for (const auto& [q, p] : expected) {
+      const double e = p * c.picks;
+      const auto it = picked.find(q);
+      const double o = it == picked.end() ? 0 : static_cast<double>(it->second);
+      chi += (o - e) * (o - e) / e;
+    }
+    const int df = static_cast<int>(expected.size()) - 1;
+    if (df > 0) {
+      EXPECT_LT(chi, ChiSquareLimit(df)) << df << " degrees of freedom";
+    }
   }
 }
 
@@ -301,6 +345,9 @@ TEST_F(SelectionTest, CanBePickedFollowsTheModeInForce) {
       {"no mode word", {0, 0, 0, 1, 3, 50, 1}, "110011"},
       {"list", List(50), "110000"},
       {"range", Range(3, 5, 50), "110011"},
+      // The mode words are tested in their order: the first that is 1 wins.
+      {"equal and list both set: equal", {1, 1, 0, 3, 5, 50, 1}, "110011"},
+      {"list and range both set: list", {0, 1, 1, 3, 5, 50, 1}, "110000"},
   };
   const std::string status = std::string("0") + "0" + "0" + "1" + "0" + "2" + "0" + "3" + "0" +
                              "A" + "0" + std::string(1, '\0');

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "message_records.h"
+#include "platform/profile.h"
 #include "platform/testseam.h"
 #include "question_file_fixture.h"
 #include "questionfile/messages.h"
@@ -95,14 +96,12 @@ const LoadCase kLoads[] = {
      .committed = kChanged,
      .maximum = 1,
      .after = kEntries + "MaximumQuestion=1\n" + DefaultLines(k1024Zeros)},
-    {.name = "no settings and no MaximumQuestion: each message once",
+    {.name = "no settings and no MaximumQuestion: each message once, no reset",
      .before = kEntries,
-     .messages = {kFileInitialization, kMaximumQuestionError, kNoEnabledQuestions,
-                  kStatusStringReset, kInitializationDataError},
+     .messages = {kFileInitialization, kMaximumQuestionError, kInitializationDataError},
      .fileUsable = 0,
      .maximum = 0,
-     .status = "01" + std::string(1022, '0'),
-     .after = kEntries + DefaultLines("01" + std::string(1022, '0'))},
+     .after = kEntries + DefaultLines(k1024Zeros)},
     {.name = "a second file gets the defaults, not the settings of the first",
      .before = kEntries + "MaximumQuestion=5\n",
      .committedBefore = kChanged,
@@ -180,13 +179,25 @@ const LoadCase kLoads[] = {
      .messages = {kHighRangeError, kInitializationDataError},
      .fileUsable = 0,
      .status = "000000"},
-    {.name = "a read-only file without settings is refused and left as it was",
+    {.name = "a read-only file without settings is drilled with the defaults, unwritten",
      .before = kEntries + "MaximumQuestion=5\n",
      .readOnly = true,
-     .messages = {kFileInitialization, kCannotWriteFile},
+     .messages = {kFileReadOnly}},
+    {.name = "a read-only file with settings: said once, its own settings in force",
+     .before = kListModeFile,
+     .readOnly = true,
+     .messages = {kFileReadOnly},
+     .committed = kChanged,
+     .status = "000100"},
+    // The user corrects the typo and finds the statuses as they were.
+    {.name = "MaximumQuestion abc with every question disabled: refused, no reset written",
+     .before = kEntries + "MaximumQuestion=abc\n" +
+               "NoPriority=1\nUseList=0\nUseRange=0\nLowRange=1\nHighRange=3\nFrequency=50\n"
+               "LastQuestionAdded=1\nPriorityList=020202\n",
+     .messages = {kMaximumQuestionError, kInitializationDataError},
      .fileUsable = 0,
      .maximum = 0,
-     .status = k1024Zeros},
+     .status = "020202"},
 };
 
 class SettingsTest : public testing::QuestionFileTest {};
@@ -257,7 +268,7 @@ const SaveCase kSaves[] = {
               "LastQuestionAdded=997\n"
               "PriorityList=" +
               std::string(1024, '2') + "\n"},
-    {.name = "a read-only file: the user is told once and the file stays",
+    {.name = "a file made read-only during the drill: the user is told once and the file stays",
      .committed = {1, 0, 0, 1, 3, 7, 5},
      .status = "010002",
      .readOnly = true,
@@ -277,6 +288,8 @@ TEST_F(SettingsTest, Save) {
     }
     UseFile(path);
     OpenFileState& file = OpenFile();
+    // The file as the drill saw it at its load; nobody else has written it since.
+    MarkFileSeen(win::GetProfileVersion(path.c_str()));
     file.CommittedSettings = c.committed;
     std::memcpy(file.StatusString, c.status.data(), c.status.size());
 
@@ -292,6 +305,7 @@ TEST_F(SettingsTest, Save) {
 TEST_F(SettingsTest, SavedSettingsLoadBackUnchanged) {
   testing::WriteBytes(file_, kEntries + "MaximumQuestion=5\n");
   OpenFileState& file = OpenFile();
+  MarkFileSeen(win::GetProfileVersion(file_.c_str()));
   file.CommittedSettings = {0, 0, 1, 3, 5, 7, 5};
   std::memcpy(file.StatusString, "000102", 6);
   Seam seam;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -176,6 +177,44 @@ TEST_F(ShellTest, StartUpMakesTheMainWindowAndSetsItUpBeforeShowingIt) {
   EXPECT_EQ(shown.frame.top, 40);
   EXPECT_EQ(shown.frame.right - shown.frame.left, 540);
   EXPECT_EQ(shown.frame.bottom - shown.frame.top, 240);
+}
+
+TEST_F(ShellTest, StartedInTheRootFolderOrAGoneOneTheProgramStandsInTheHomeFolder) {
+  const fs::path home = directory_.Path() / "home";
+  fs::create_directories(home / "decks");
+  fs::create_directories(directory_.Path() / "gone");
+  const char* savedHome = std::getenv("HOME");
+  const std::string saved = savedHome ? savedHome : "";
+  struct Case {
+    fs::path current;
+    bool remove;        // the folder is removed while the program stands in it
+    const char* home;   // nullptr: no HOME
+    fs::path expected;  // where the program then stands, so where File | Open starts
+  };
+  const Case cases[] = {
+      {home / "decks", false, home.c_str(), home / "decks"},
+      {"/", false, home.c_str(), home},
+      {directory_.Path() / "gone", true, home.c_str(), home},
+      {"/", false, nullptr, "/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.current.string() + (c.home ? "" : ", no HOME"));
+    if (c.home) {
+      setenv("HOME", c.home, 1);
+    } else {
+      unsetenv("HOME");
+    }
+    fs::current_path(c.current);
+    if (c.remove) fs::remove(c.current);
+    { DrillApplication application; }
+    std::error_code error;
+    EXPECT_EQ(fs::current_path(error), c.expected);
+  }
+  if (savedHome) {
+    setenv("HOME", saved.c_str(), 1);
+  } else {
+    unsetenv("HOME");
+  }
 }
 
 TEST_F(ShellTest, WindowClassAttributes) {

@@ -1,0 +1,8 @@
+// recallix-check: reports the problems of question files as the drill would meet them.
+#include <cstdio>
+
+#include "check/check.h"
+
+int main(int argc, char** argv) {
+  return recallix::check::RunCheckCommand(argc, argv, stdout, stderr);
+}

@@ -1,0 +1,54 @@
+// What every deck reader produces: the cards in deck order, as plain UTF-8 text (HTML already
+// turned into text, line breaks still "\n"), and the counts of what was dropped on the way.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace recallix::import {
+
+struct Card {
+  std::string question;
+  std::string answer;
+  std::string where;  ///< For messages: "line 12", "note 1650000000123", "entry 7".
+};
+
+/// Things left out or changed on the way to a question file, for the summary.
+struct Counts {
+  std::size_t emptyCards = 0;     ///< Neither side holds any text.
+  std::size_t oneSidedCards = 0;  ///< One side holds no text.
+  std::size_t mediaDropped = 0;   ///< [sound:...] and <img> references.
+  std::size_t questionsCut = 0;   ///< Cut to the 1023 bytes an entry holds.
+  std::size_t answersCut = 0;
+  std::size_t valuesProtected = 0;   ///< Written so that the drill shows them as they were.
+  std::size_t lineBreaksJoined = 0;  ///< Values whose line breaks became " / ".
+  bool windows1252 = false;          ///< Bytes that are not UTF-8 were read as Windows-1252.
+};
+
+struct Deck {
+  std::vector<Card> cards;
+  Counts counts;
+};
+
+/// Adds the card when both sides hold text; otherwise counts it as empty or one-sided.
+void AddCard(Deck& deck, std::string question, std::string answer, std::string where);
+
+/// A failure reading the input: one line naming the place ("line 3, column 7", "note 12").
+struct ImportError {
+  std::string where;  ///< Empty when the whole input is at fault.
+  std::string what;
+};
+
+/// Called now and then while a long deck is read: items done out of a total (0 when unknown).
+using Progress = std::function<void(std::size_t done, std::size_t total)>;
+
+/// Which translations of a multi-language KVTML deck become question and answer.
+struct Languages {
+  int from = 0;
+  int to = 1;
+};
+
+}  // namespace recallix::import

@@ -1,0 +1,248 @@
+#include "import/importer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "import/questionwriter.h"
+#include "import/readers.h"
+#include "import/text.h"
+#include "platform/wholefile.h"
+
+namespace recallix::import {
+
+namespace {
+
+/// Text and XML decks are read whole; no real deck comes near this.
+constexpr std::size_t kMaxTextDeck = std::size_t{256} << 20;
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string ExtensionOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = base.rfind('.');
+  return dot == std::string_view::npos || dot == 0 ? std::string() : Lower(base.substr(dot));
+}
+
+bool StartsXml(std::string_view text) {
+  while (!text.empty() && (text[0] == ' ' || text[0] == '\t' || text[0] == '\r' || text[0] == '\n'))
+    text.remove_prefix(1);
+  return text.starts_with("<?xml") || text.starts_with("<kvtml") ||
+         text.starts_with("<!DOCTYPE kvtml") || text.starts_with("<!--");
+}
+
+std::string Plural(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+ImportResult Failure(const std::string& file, const ImportError& error) {
+  ImportResult result;
+  result.status = 1;
+  std::string where;
+  if (!error.where.empty()) {
+    const bool position = error.where[0] >= '0' && error.where[0] <= '9';
+    where = position ? error.where + ":" : " " + error.where + ":";
+  }
+  result.message = file + ":" + where + " " + error.what;
+  return result;
+}
+
+// Reads at most `limit` bytes of the file; false with errno set on failure, or EFBIG.
+bool ReadFile(const std::string& path, std::size_t limit, std::string& out) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  out.clear();
+  char chunk[1 << 16];
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      close(fd);
+      errno = error;
+      return false;
+    }
+    if (n == 0) break;
+    out.append(chunk, static_cast<std::size_t>(n));
+    if (out.size() > limit) {
+      close(fd);
+      errno = EFBIG;
+      return false;
+    }
+  }
+  close(fd);
+  return true;
+}
+
+}  // namespace
+
+Format DetectFormat(std::string_view head, std::string_view path) {
+  const std::string extension = ExtensionOf(path);
+  if (head.starts_with("PK\x03\x04") || head.starts_with("PK\x05\x06")) return Format::kAnki;
+  if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) {
+    std::string text;
+    const std::string_view even = head.substr(2, (head.size() - 2) & ~std::size_t{1});
+    Utf16ToUtf8(even, head[0] == '\xFE', text);
+    return StartsXml(text) ? Format::kKvtml : Format::kDelimited;
+  }
+  std::string_view text = head;
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  if (StartsXml(text)) return Format::kKvtml;
+  // The extension speaks only where the content does not: a package or an XML file that is
+  // not one is reported by its own reader.
+  if (extension == ".apkg" || extension == ".colpkg") return Format::kAnki;
+  if (extension == ".kvtml") return Format::kKvtml;
+  if (text.find('\0') != std::string_view::npos) return Format::kUnknown;
+  return Format::kDelimited;
+}
+
+std::string DefaultOutputName(std::string_view input) {
+  const std::size_t slash = input.rfind('/');
+  std::string base(slash == std::string_view::npos ? input : input.substr(slash + 1));
+  const std::size_t dot = base.rfind('.');
+  if (dot != std::string::npos && dot > 0) base.resize(dot);
+  if (base.empty()) base = "deck";
+  return base + ".rcq";
+}
+
+std::string Summary(std::size_t questions, const std::vector<std::string>& files,
+                    const Counts& counts) {
+  std::string out = Plural(questions, "question", "questions") + " written to ";
+  if (files.size() > 3) {
+    // A long deck gives many files; their names follow one pattern.
+    out += files.front() + " to " + files.back() + " (" + std::to_string(files.size()) + " files)";
+  } else {
+    for (std::size_t i = 0; i < files.size(); ++i) out += (i == 0 ? "" : ", ") + files[i];
+  }
+  std::vector<std::string> notes;
+  if (counts.emptyCards)
+    notes.push_back(Plural(counts.emptyCards, "card", "cards") + " skipped (empty)");
+  if (counts.oneSidedCards)
+    notes.push_back(Plural(counts.oneSidedCards, "card", "cards") + " skipped (one side empty)");
+  if (counts.questionsCut)
+    notes.push_back(Plural(counts.questionsCut, "question", "questions") + " cut to 1023 bytes");
+  if (counts.answersCut)
+    notes.push_back(Plural(counts.answersCut, "answer", "answers") + " cut to 1023 bytes");
+  if (counts.mediaDropped)
+    notes.push_back(
+        Plural(counts.mediaDropped, "sound or image reference", "sound or image references") +
+        " dropped");
+  if (counts.lineBreaksJoined)
+    notes.push_back(Plural(counts.lineBreaksJoined, "entry", "entries") +
+                    " with line breaks joined by \" / \"");
+  if (counts.valuesProtected)
+    notes.push_back(Plural(counts.valuesProtected, "entry", "entries") +
+                    " quoted or guarded to show as written");
+  if (counts.windows1252) notes.push_back("bytes that are not UTF-8 read as Windows-1252");
+  for (std::size_t i = 0; i < notes.size(); ++i) out += (i == 0 ? "; " : ", ") + notes[i];
+  return out;
+}
+
+ImportResult RunImport(const ImportOptions& options) {
+  const std::string& input = options.input;
+  struct stat inputStatus {};
+  if (stat(input.c_str(), &inputStatus) != 0) return Failure(input, {"", std::strerror(errno)});
+  if (S_ISDIR(inputStatus.st_mode)) return Failure(input, {"", "is a directory"});
+
+  std::string bytes;
+  std::string head;
+  {
+    const int fd = open(input.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return Failure(input, {"", std::strerror(errno)});
+    head.resize(4096);
+    const ssize_t n = read(fd, head.data(), head.size());
+    const int error = errno;
+    close(fd);
+    if (n < 0) return Failure(input, {"", std::strerror(error)});
+    head.resize(static_cast<std::size_t>(n));
+  }
+  const Format format = DetectFormat(head, input);
+  if (format == Format::kUnknown)
+    return Failure(input, {"",
+                           "unknown format: not tab- or comma-separated text, KVTML or an "
+                           "Anki package"});
+  if (options.languagesGiven && format != Format::kKvtml) {
+    ImportResult result = Failure(input, {"", "--from and --to apply to KVTML decks only"});
+    result.status = 2;
+    return result;
+  }
+
+  Deck deck;
+  std::optional<ImportError> error;
+  if (format == Format::kAnki) {
+    error = ReadAnkiPackage(input, deck, options.progress);
+  } else {
+    if (!ReadFile(input, kMaxTextDeck, bytes))
+      return Failure(input, {"", errno == EFBIG ? "larger than 256 MiB" : std::strerror(errno)});
+    error = format == Format::kKvtml
+                ? ReadKvtml(bytes, options.languages, deck)
+                : ReadDelimited(bytes, ExtensionOf(input), deck, options.progress);
+  }
+  if (error) return Failure(input, *error);
+
+  const Counts& c = deck.counts;
+  if (deck.cards.empty()) {
+    if (c.oneSidedCards > 0)
+      return Failure(input, {"", "no card has both a question and an answer (" +
+                                     Plural(c.oneSidedCards, "card has", "cards have") +
+                                     " one side only); nothing written"});
+    return Failure(
+        input,
+        {"", "no cards" +
+                 (c.emptyCards ? " (" + Plural(c.emptyCards, "empty card", "empty cards") + ")"
+                               : std::string()) +
+                 "; nothing written"});
+  }
+  if (deck.cards.size() == 1)
+    return Failure(input, {deck.cards[0].where,
+                           "the only card; a question file needs at least two questions "
+                           "(the drill's default range is 1 to 3); nothing written"});
+
+  const std::string output = options.output.empty() ? DefaultOutputName(input) : options.output;
+  ImportResult result;
+  result.counts = deck.counts;
+  std::vector<QuestionFile> files;
+  std::string problem;
+  if (!MakeQuestionFiles(deck.cards, output, result.counts, files, problem)) {
+    result.status = 1;
+    result.message = problem;
+    return result;
+  }
+  win::WholeFileSet set;
+  for (const QuestionFile& file : files) {
+    struct stat target {};
+    if (stat(file.path.c_str(), &target) == 0 && target.st_dev == inputStatus.st_dev &&
+        target.st_ino == inputStatus.st_ino) {
+      result.status = 1;
+      result.message = file.path + ": is the input; not replaced";
+      return result;
+    }
+    if (!set.Stage(file.path, file.bytes, options.force)) {
+      result.status = 1;
+      result.message = set.Error() + "; nothing written";
+      return result;
+    }
+  }
+  if (!set.Commit()) {
+    result.status = 1;
+    result.message = set.Error() + "; nothing written";
+    return result;
+  }
+  for (const QuestionFile& file : files) {
+    result.written.push_back(file.path);
+    result.questions += file.questions;
+  }
+  result.message = Summary(result.questions, result.written, result.counts);
+  return result;
+}
+
+}  // namespace recallix::import

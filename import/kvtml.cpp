@@ -1,0 +1,215 @@
+// KVTML, the XML vocabulary format of the KDE education programs: version 2.0 (identifiers,
+// entries of translations) and 1.x (<e> elements holding an original <o> and translations <t>).
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "import/html.h"
+#include "import/readers.h"
+#include "import/text.h"
+
+namespace recallix::import {
+
+namespace {
+
+using Doc = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
+
+bool NameIs(const xmlNode* node, const char* name) {
+  return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, BAD_CAST name) == 0;
+}
+
+const xmlNode* Child(const xmlNode* parent, const char* name) {
+  for (const xmlNode* c = parent->children; c != nullptr; c = c->next) {
+    if (NameIs(c, name)) return c;
+  }
+  return nullptr;
+}
+
+std::string Attribute(const xmlNode* node, const char* name) {
+  xmlChar* value = xmlGetProp(node, BAD_CAST name);
+  if (value == nullptr) return {};
+  std::string out(reinterpret_cast<const char*>(value));
+  xmlFree(value);
+  return out;
+}
+
+// The text of an element, tidied; KVTML holds plain text, not markup.
+std::string TextOf(const xmlNode* node, std::size_t* media) {
+  if (node == nullptr) return {};
+  xmlChar* content = xmlNodeGetContent(node);
+  if (content == nullptr) return {};
+  std::string out = PlainText(reinterpret_cast<const char*>(content), media);
+  xmlFree(content);
+  return out;
+}
+
+// The encoding the XML declaration names, lower case; empty when it names none.
+std::string DeclaredEncoding(std::string_view bytes) {
+  if (bytes.substr(0, 5) != "<?xml") return {};
+  const std::string_view declaration = bytes.substr(0, bytes.find("?>"));
+  const std::size_t at = declaration.find("encoding");
+  if (at == std::string_view::npos) return {};
+  const std::size_t open = declaration.find_first_of("\"'", at);
+  if (open == std::string_view::npos) return {};
+  const std::size_t close = declaration.find(declaration[open], open + 1);
+  std::string name(declaration.substr(open + 1, close - open - 1));
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+struct FirstError {
+  bool seen = false;
+  int line = 0;
+  int column = 0;
+  std::string message;
+  static void Record(void* self, xmlErrorPtr error) {
+    auto* first = static_cast<FirstError*>(self);
+    if (first->seen || error == nullptr || error->level < XML_ERR_ERROR) return;
+    first->seen = true;
+    first->line = error->line;
+    first->column = error->int2;
+    first->message = error->message != nullptr ? error->message : "";
+    while (!first->message.empty() &&
+           (first->message.back() == '\n' || first->message.back() == ' '))
+      first->message.pop_back();
+  }
+};
+
+void ReadVersion2(const xmlNode* root, const Languages& languages, int identifiers, Deck& deck) {
+  const xmlNode* entries = Child(root, "entries");
+  if (entries == nullptr) return;
+  const bool oneLanguage = identifiers < 2;
+  for (const xmlNode* e = entries->children; e != nullptr; e = e->next) {
+    if (!NameIs(e, "entry")) continue;
+    std::map<int, const xmlNode*> translations;
+    for (const xmlNode* t = e->children; t != nullptr; t = t->next) {
+      if (!NameIs(t, "translation")) continue;
+      const std::string id = Attribute(t, "id");
+      translations.emplace(id.empty() ? 0 : std::atoi(id.c_str()), t);
+    }
+    auto translation = [&](int id) -> const xmlNode* {
+      const auto it = translations.find(id);
+      return it == translations.end() ? nullptr : it->second;
+    };
+    std::size_t* media = &deck.counts.mediaDropped;
+    std::string question, answer;
+    if (oneLanguage) {
+      // A one-language deck is a list of words with clues: the clue asks, the word answers.
+      const xmlNode* t = translation(0);
+      if (t != nullptr) {
+        question = TextOf(Child(t, "comment"), media);
+        answer = TextOf(Child(t, "text"), media);
+      }
+    } else {
+      if (const xmlNode* t = translation(languages.from))
+        question = TextOf(Child(t, "text"), media);
+      if (const xmlNode* t = translation(languages.to)) answer = TextOf(Child(t, "text"), media);
+    }
+    AddCard(deck, std::move(question), std::move(answer), "entry " + Attribute(e, "id"));
+  }
+}
+
+// 1.x: every <e> anywhere below the root; its <o> is translation 0, its n-th <t> translation n.
+// A deck whose <t> elements are all empty is one-language: the remark ("r") of <o> asks.
+void CollectEntries(const xmlNode* node, std::vector<const xmlNode*>& entries,
+                    bool& anyTranslation) {
+  for (const xmlNode* c = node->children; c != nullptr; c = c->next) {
+    if (NameIs(c, "e")) {
+      entries.push_back(c);
+      for (const xmlNode* t = c->children; t != nullptr && !anyTranslation; t = t->next)
+        anyTranslation = NameIs(t, "t") && !TextOf(t, nullptr).empty();
+    } else if (c->type == XML_ELEMENT_NODE) {
+      CollectEntries(c, entries, anyTranslation);
+    }
+  }
+}
+
+void ReadVersion1(const xmlNode* root, const Languages& languages, Deck& deck) {
+  std::vector<const xmlNode*> entries;
+  bool anyTranslation = false;
+  CollectEntries(root, entries, anyTranslation);
+  std::size_t* media = &deck.counts.mediaDropped;
+  int number = 0;
+  for (const xmlNode* e : entries) {
+    ++number;
+    std::vector<const xmlNode*> sides;
+    if (const xmlNode* o = Child(e, "o")) sides.push_back(o);
+    if (sides.empty()) sides.push_back(nullptr);
+    for (const xmlNode* t = e->children; t != nullptr; t = t->next) {
+      if (NameIs(t, "t")) sides.push_back(t);
+    }
+    auto side = [&](int i) -> const xmlNode* {
+      return i >= 0 && static_cast<std::size_t>(i) < sides.size() ? sides[i] : nullptr;
+    };
+    std::string question, answer;
+    if (!anyTranslation) {
+      if (sides[0] != nullptr) question = PlainText(Attribute(sides[0], "r"), media);
+      answer = TextOf(sides[0], media);
+    } else {
+      question = TextOf(side(languages.from), media);
+      answer = TextOf(side(languages.to), media);
+    }
+    AddCard(deck, std::move(question), std::move(answer), "entry " + std::to_string(number));
+  }
+}
+
+}  // namespace
+
+std::optional<ImportError> ReadKvtml(std::string_view bytes, const Languages& languages,
+                                     Deck& deck) {
+  std::string converted;
+  const bool utf16 = bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF";
+  const std::string encoding = DeclaredEncoding(bytes);
+  int options = XML_PARSE_NONET;
+  if (!utf16 && (encoding.empty() || encoding == "utf-8" || encoding == "utf8") &&
+      !IsValidUtf8(bytes)) {
+    // Declared (or taken for) UTF-8 but holding other bytes, as files saved by older editors do:
+    // read as the drill reads question files rather than refused.
+    converted = DrillBytesToUtf8(bytes, &deck.counts.windows1252);
+    bytes = converted;
+    options |= XML_PARSE_IGNORE_ENC;
+  }
+  std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(),
+                                                                       &xmlFreeParserCtxt);
+  if (!context) return ImportError{"", "out of memory"};
+  // The first error names the place where the file goes wrong; later ones follow from it.
+  FirstError first;
+  xmlSetStructuredErrorFunc(&first, &FirstError::Record);
+  Doc doc(xmlCtxtReadMemory(context.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr,
+                            (options & XML_PARSE_IGNORE_ENC) ? "UTF-8" : nullptr, options),
+          &xmlFreeDoc);
+  xmlSetStructuredErrorFunc(nullptr, nullptr);
+  if (!doc || first.seen) {
+    if (!first.seen) return ImportError{"", "XML is not well-formed"};
+    return ImportError{std::to_string(first.line) + ":" + std::to_string(first.column),
+                       "XML is not well-formed: " + first.message};
+  }
+  const xmlNode* root = xmlDocGetRootElement(doc.get());
+  if (root == nullptr || !NameIs(root, "kvtml"))
+    return ImportError{"", "XML, but not KVTML (no <kvtml> root element)"};
+  const std::string version = Attribute(root, "version");
+  if (version.rfind("2", 0) == 0) {
+    int identifiers = 0;
+    if (const xmlNode* ids = Child(root, "identifiers")) {
+      for (const xmlNode* i = ids->children; i != nullptr; i = i->next) {
+        if (NameIs(i, "identifier")) ++identifiers;
+      }
+    }
+    if (identifiers >= 2 && (languages.from >= identifiers || languages.to >= identifiers)) {
+      return ImportError{"", "the deck has " + std::to_string(identifiers) + " languages (0 to " +
+                                 std::to_string(identifiers - 1) +
+                                 "); --from and --to must name two of them"};
+    }
+    ReadVersion2(root, languages, identifiers, deck);
+  } else {
+    ReadVersion1(root, languages, deck);
+  }
+  return std::nullopt;
+}
+
+}  // namespace recallix::import

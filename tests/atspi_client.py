@@ -1,0 +1,329 @@
+#!/usr/bin/python3
+"""Drives the running program through the accessibility bus, as a screen reader sees it.
+
+Usage: atspi_client.py SCENARIO PID QUESTION_FILE
+  full  reads every window of one whole pass (main window, open dialog, message box, question,
+        priority options, answer) as Orca would: the window's name, every control's role and
+        name, the checked radio button and the focused control; on the way it opens the file
+        through the open dialog, picks "Priority Questions From Range Below" with the range 1
+        to 3 and the frequency 40, shows the answer and leaves the file
+  pass  only opens the file, answers one question and leaves the file; it asks nothing of the
+        keyboard focus, for a desktop without a keyboard (a headless Wayland compositor)
+Both end the program by File | Exit. Every step is an accessibility action or a text set
+through the editable-text interface: no key or mouse event is sent. Each wait ends on the
+events the program sends and is bounded; a failure prints what the windows held.
+"""
+import os
+import re
+import sys
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import GLib  # noqa: E402
+import pyatspi  # noqa: E402
+
+WAIT_SECONDS = 20
+MAIN_CAPTION = "Recallix [tm] 2.0"
+
+
+class Failure(Exception):
+    pass
+
+
+def role(acc):
+    return acc.getRoleName()
+
+
+def states(acc):
+    state = acc.getState()
+    return {name for name, value in (("focused", pyatspi.STATE_FOCUSED),
+                                     ("focusable", pyatspi.STATE_FOCUSABLE),
+                                     ("checked", pyatspi.STATE_CHECKED),
+                                     ("showing", pyatspi.STATE_SHOWING),
+                                     ("active", pyatspi.STATE_ACTIVE),
+                                     ("default", pyatspi.STATE_IS_DEFAULT)) if state.contains(value)}
+
+
+def descendants(acc):
+    for child in acc:
+        if child is None:
+            continue
+        yield child
+        yield from descendants(child)
+
+
+def describe(acc, depth=0):
+    lines = []
+    try:
+        lines.append("  " * depth + f"{role(acc)} {acc.name!r} description={acc.description!r} "
+                     f"{sorted(states(acc))}")
+        for child in acc:
+            if child is not None:
+                lines.extend(describe(child, depth + 1))
+    except GLib.Error as error:
+        lines.append("  " * depth + f"(gone: {error.message})")
+    return lines
+
+
+class Reader:
+    def __init__(self, pid, keyboard):
+        self.pid = pid
+        self.keyboard = keyboard  # whether the desktop has a keyboard to give the focus to
+        self.context = GLib.MainContext.default()
+        self.activations = []  # (window name, window description) in the order they came
+        pyatspi.Registry.registerEventListener(self._on_event, "window:activate",
+                                               "object:state-changed:focused")
+        self.app = self.wait("the program on the accessibility bus", self._find_app)
+
+    def _on_event(self, event):
+        if event.type != "window:activate":
+            return  # focus events only wake the waiting loop
+        try:
+            self.activations.append((event.source.name, event.source.description))
+        except GLib.Error:
+            pass  # the window went away before it could be read
+
+    def _find_app(self):
+        for app in pyatspi.Registry.getDesktop(0):
+            if app is not None and app.get_process_id() == self.pid:
+                return app
+        return None
+
+    def wait(self, what, predicate, seconds=WAIT_SECONDS):
+        """Runs the event loop until predicate() gives a true value, which it returns."""
+        deadline = time.monotonic() + seconds
+        while True:
+            try:
+                result = predicate()
+            except GLib.Error:
+                result = None  # an object went away while it was read: look again
+            if result:
+                return result
+            if not os.path.exists(f"/proc/{self.pid}"):
+                raise Failure(f"the program ended while waiting for {what}")
+            if time.monotonic() > deadline:
+                raise Failure(f"timed out after {seconds} s waiting for {what}")
+            # Wakes on the next event from the bus; the tick bounds the wait for changes
+            # that come without one.
+            fired = []
+            source = GLib.timeout_add(100, lambda: fired.append(1) and False)
+            self.context.iteration(True)
+            if not fired:
+                GLib.source_remove(source)
+
+    def windows(self):
+        return [w for w in self.app if w is not None and role(w) in ("frame", "dialog", "alert")
+                and "showing" in states(w)]
+
+    def window(self, name, window_role):
+        """Waits for the window of this name and role. Where there is a keyboard, a dialog must
+        be the active window, the one that takes it (the main window is activated by the
+        desktop, if at all)."""
+        def find():
+            for w in self.windows():
+                if w.name == name and role(w) == window_role and (
+                        window_role == "frame" or not self.keyboard or "active" in states(w)):
+                    return w
+            return None
+        return self.wait(f"the {window_role} {name!r}", find)
+
+    def gone(self, window):
+        def closed():
+            try:
+                return "showing" not in states(window)
+            except GLib.Error:
+                return True
+        self.wait(f"{window.name!r} to close", closed)
+
+    def dump(self):
+        return "\n".join(line for w in self.app if w is not None for line in describe(w))
+
+
+def find(window, wanted_role, name):
+    for acc in descendants(window):
+        if role(acc) == wanted_role and acc.name == name:
+            return acc
+    raise Failure(f"{window.name!r} has no {wanted_role} {name!r}")
+
+
+def act(acc, action):
+    actions = acc.queryAction()
+    names = [actions.getName(i) for i in range(actions.nActions)]
+    if action not in names:
+        raise Failure(f"{role(acc)} {acc.name!r} offers {names}, not {action!r}")
+    actions.doAction(names.index(action))
+
+
+def text_of(acc):
+    text = acc.queryText()
+    return text.getText(0, text.characterCount)
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def check_controls(window, expected, focused):
+    """Every control of the window has its role and a name; the expected ones are there; the
+    one control holding the focus is `focused` (a role and a name)."""
+    found = []
+    for acc in descendants(window):
+        r = role(acc)
+        if r in ("push button", "radio button", "check box", "text", "label", "menu item"):
+            check(acc.name, f"{window.name!r}: a {r} has no name")
+        if r in ("push button", "radio button", "text", "label", "image"):
+            found.append((r, acc.name))
+        # Text shown to the user is a label, never an anonymous filler or a check box.
+        check(r not in ("filler", "check box") or not acc.name or acc.name == "Workspace",
+              f"{window.name!r}: {acc.name!r} is a {r}")
+    for item in expected:
+        check(item in found, f"{window.name!r}: no {item[0]} {item[1]!r} among {found}")
+    holders = [(role(a), a.name) for a in descendants(window)
+               if {"focused", "focusable"} <= states(a)]
+    check(holders == [focused], f"{window.name!r}: the focus is on {holders}, not {focused}")
+
+
+def check_announced(reader, dialog, caption, text):
+    """The dialog tells its text when it opens: its activation carries it as description.
+    Without a keyboard no window is activated; the description must be there all the same."""
+    if reader.keyboard:
+        reader.wait(f"{caption!r} to be announced with {text!r}",
+                    lambda: (caption, text) in reader.activations)
+    else:
+        check(dialog.description == text, f"{caption!r} is described as {dialog.description!r}")
+
+
+def read_entries(path):
+    entries = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            m = re.match(r"\s*(\d+)=(.*?)\r?$", line)
+            if m:
+                entries[int(m.group(1))] = m.group(2)
+    return entries
+
+
+def open_file(reader, path, full):
+    main = reader.window(MAIN_CAPTION, "frame")
+    if full:
+        for name in ("Open...", "Exit", "About Recallix..."):
+            find(main, "menu item", name)
+        find(main, "menu item", "File")
+        find(main, "menu item", "Help")
+    act(find(main, "menu item", "Open..."), "Press")
+    dialog = reader.window("Open File", "dialog")
+    name = find(dialog, "text", "File name:")
+    if full:
+        check_controls(dialog, [("push button", "Open"), ("push button", "Cancel"),
+                                ("label", "File name:")], ("text", "File name:"))
+    # The dialog starts in the file's folder, where the program was started.
+    name.queryEditableText().setTextContents(os.path.basename(path))
+    reader.wait("the name to be in the field", lambda: text_of(name) == os.path.basename(path))
+    act(find(dialog, "push button", "Open"), "Press")
+    reader.gone(dialog)
+
+    # A file without settings is told that they will be written.
+    box = reader.window(".RCQ File Initialization", "alert")
+    message = "Default Priority Settings Will Be Written To Current .RCQ File"
+    if full:
+        check_controls(box, [("label", message), ("push button", "OK")], ("push button", "OK"))
+        check(box.description == message, f"the message box is described as {box.description!r}")
+    act(find(box, "push button", "OK"), "Press")
+    reader.gone(box)
+
+
+def question(reader, caption, entries, full):
+    """Waits for the question dialog; returns it and the number of the question it shows."""
+    dialog = reader.window(caption, "dialog")
+    labels = [a.name for a in descendants(dialog) if role(a) == "label"]
+    asked = [n for n, text in entries.items() if n % 2 == 1 and text in labels]
+    check(len(asked) == 1, f"the question dialog shows none of the questions: {labels}")
+    text = entries[asked[0]]
+    check_announced(reader, dialog, caption, text)
+    if full:
+        check_controls(dialog, [("label", text), ("push button", "Display The Answer"),
+                                ("push button", "Priority List Options..."),
+                                ("image", "Recallix icon")], ("push button", "Display The Answer"))
+    return dialog, asked[0]
+
+
+def options(reader, question_dialog):
+    act(find(question_dialog, "push button", "Priority List Options..."), "Press")
+    dialog = reader.window("Priority List Options", "dialog")
+    radios = ["Ask All Questions Equally Often", "Priority Questions From List",
+              "Priority Questions From Range Below"]
+    edits = {"Range From Question": "1", "Range To Question": "3", "Frequency % Of The Time": "50"}
+    check_controls(dialog, [("radio button", r) for r in radios] +
+                   [("text", e) for e in edits] +
+                   [("push button", b) for b in ("OK", "Cancel",
+                                                 "Clear All Questions From Priority List",
+                                                 "Re-enable All Questions In This File")] +
+                   [("label", label) for label in ("From Question", "To Question",
+                                                   "Ask A Priority Question", "% Of The Time")],
+                   ("radio button", radios[0]))
+    checked = [a.name for a in descendants(dialog)
+               if role(a) == "radio button" and "checked" in states(a)]
+    check(checked == [radios[0]], f"the radio buttons report {checked} checked")
+    for name, value in edits.items():
+        shown = text_of(find(dialog, "text", name))
+        check(shown == value, f"{name!r} holds {shown!r}, not {value!r}")
+
+    act(find(dialog, "radio button", radios[2]), "Toggle")
+    reader.wait("the range mode to be the checked one", lambda: [
+        a.name for a in descendants(dialog)
+        if role(a) == "radio button" and "checked" in states(a)] == [radios[2]])
+    frequency = find(dialog, "text", "Frequency % Of The Time")
+    frequency.queryEditableText().setTextContents("40")
+    reader.wait("the frequency to read 40", lambda: text_of(frequency) == "40")
+    act(find(dialog, "push button", "OK"), "Press")
+    reader.gone(dialog)
+    # Back in the question, the keyboard is on its default button again.
+    reader.wait("the focus back on \"Display The Answer\"", lambda: "focused" in states(
+        find(question_dialog, "push button", "Display The Answer")))
+
+
+def answer(reader, question_dialog, caption, entries, asked, full):
+    act(find(question_dialog, "push button", "Display The Answer"), "Press")
+    reader.gone(question_dialog)
+    dialog = reader.window(caption, "dialog")
+    text = entries[asked + 1]
+    reader.wait(f"the answer {text!r}", lambda: any(
+        role(a) == "label" and a.name == text for a in descendants(dialog)))
+    check_announced(reader, dialog, caption, text)
+    if full:
+        check_controls(dialog, [("label", text)] + [("push button", b) for b in (
+            "Next Question", "Show The Question Again", "Add Question To Priority List",
+            "Disable This Question", "Exit This Question File")],
+            ("push button", "Next Question"))
+    act(find(dialog, "push button", "Exit This Question File"), "Press")
+    reader.gone(dialog)
+
+
+def main():
+    scenario, pid, path = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+    full = scenario == "full"
+    reader = None
+    try:
+        reader = Reader(pid, keyboard=full)
+        entries = read_entries(path)
+        open_file(reader, path, full)
+        caption = f"{MAIN_CAPTION} - [{path}]"
+        dialog, asked = question(reader, caption, entries, full)
+        if full:
+            options(reader, dialog)
+        answer(reader, dialog, caption, entries, asked, full)
+        main_window = reader.window(MAIN_CAPTION, "frame")
+        act(find(main_window, "menu item", "Exit"), "Press")
+    except (Failure, GLib.Error) as error:
+        windows = reader.dump() if reader and reader.app else "(not on the bus)"
+        print(f"FAIL: {error}\nThe program's windows:\n{windows}", file=sys.stderr)
+        return 1
+    print(f"{scenario}: question {asked} asked and answered through the accessibility bus")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# A screen reader's view of the program, through the real accessibility stack: a private D-Bus
+# session, the accessibility bus and registry it starts, the program on Xvfb with
+# accessibility on, and a client on pyatspi that reads every window of one whole pass as
+# Orca would and drives it by accessibility actions alone (tests/atspi_client.py). Afterwards
+# the question file must hold exactly the settings chosen on the way.
+#
+# Usage: atspi_test.sh PROGRAM
+set -euo pipefail
+
+program=$(realpath "$1")
+here=$(dirname "$0")
+source "$here/scratch_display.sh"
+require_tools "./build.sh test installs it" Xvfb dbus-run-session /usr/libexec/at-spi-bus-launcher \
+  || exit 1
+/usr/bin/python3 -c 'import pyatspi' || {
+  echo "pyatspi is missing (./build.sh test installs python3-pyatspi)" >&2
+  exit 1
+}
+scratch_begin recallix-atspi
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+scratch_display || fail "Xvfb did not start"
+mkdir -p "$scratch/cards"
+file=$scratch/cards/capitals.rcq
+# No settings yet (the range 1 to 3 then leaves question 5 outside it): the program writes its defaults and says so in a message box. The second
+# question is longer than a line of its dialog: a label must still carry the whole of it.
+cat >"$file" <<'CARDS'
+[RECALLIX]
+MaximumQuestion=5
+1=Wie heißt die Hauptstadt von Österreich?
+2=Wien
+3=Which river flows through the capital of Hungary, dividing it into two historic towns that were united in 1873?
+4=The Danube, between Buda and Pest
+5=Capital of Japan?
+6=Tokyo
+CARDS
+cp "$file" "$scratch/cards/original.rcq"
+
+dbus-run-session -- "$here/atspi_run.sh" "$program" full "$file" "$scratch/recallix.log" ||
+  fail "the pass through the accessibility bus failed"
+# The questions are untouched; the defaults were written, then the mode, range and frequency
+# chosen in the options dialog were saved when the file was left.
+expected() {
+  cat "$scratch/cards/original.rcq"
+  printf 'NoPriority=  0\nUseList=  0\nUseRange=  1\nLowRange=  1\nHighRange=  3\n'
+  printf 'Frequency= 40\nLastQuestionAdded=  1\nPriorityList=%s\n' "$(printf '0%.0s' {1..1023})"
+}
+cmp <(expected) "$file" || {
+  cat "$file"
+  fail "the question file does not hold the settings chosen (cmp: expected, file)"
+}
+echo "one whole pass read and driven through the accessibility bus"

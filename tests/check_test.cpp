@@ -1,0 +1,337 @@
+// recallix-check: one small file per finding, with the lines it must report; the file is never
+// written; the shipped examples check clean; the program's exit status, --quiet and the count.
+// No application object is made: the checker runs without one, as the program does.
+#include "check/check.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "question_file_fixture.h"
+
+extern char** environ;
+
+namespace recallix::check {
+namespace {
+
+using recallix::testing::ReadBytes;
+using recallix::testing::TempDirectory;
+using recallix::testing::WriteBytes;
+
+// Lines 1 and 2, then the cards of questions 1 to 5 on lines 3 to 8.
+const std::string kHead = "[RECALLIX]\nMaximumQuestion=5\n";
+const std::string kCards = "1=a\n2=b\n3=c\n4=d\n5=e\n6=f\n";
+
+// The settings on lines 9 (NoPriority) to 16 (PriorityList), as the drill writes them.
+std::string Settings(const char* list, const char* range, const char* low, const char* high,
+                     const char* frequency, const char* last, const std::string& status) {
+  return std::string("NoPriority=  ") +
+         (std::string(list) == "0" && std::string(range) == "0" ? "1" : "0") +
+         "\nUseList=  " + list + "\nUseRange=  " + range + "\nLowRange=" + low +
+         "\nHighRange=" + high + "\nFrequency=" + frequency + "\nLastQuestionAdded=" + last +
+         "\nPriorityList=" + status + "\n";
+}
+
+const std::string kPlain(1024, '0');
+const std::string kGood = kHead + kCards + Settings("0", "0", "1", "3", "50", "1", kPlain);
+
+struct Case {
+  const char* name;
+  std::string file;
+  std::vector<std::string> expected;  // As printed for the file "q.rcq".
+};
+
+const std::string kTooLong(1500, 'x');
+
+const Case kCases[] = {
+    {"FirstTimeFileIsClean", kHead + kCards, {}},
+    {"FileWithSettingsIsClean", kGood, {}},
+    {"CrLfAndByteOrderMarkAreClean",
+     "\xEF\xBB\xBF[RECALLIX]\r\nMaximumQuestion=3\r\n1=a\r\n2=b\r\n"
+     "3=c\r\n4=d\r\n7=x\r\n",
+     {"q.rcq:7: warning: entry 7 lies above MaximumQuestion 3: it is never asked"}},
+    {"NoSection",
+     "; cards\nMaximumQuestion=3\n1=a\n",
+     {"q.rcq: error: no [RECALLIX] section: the drill finds neither questions nor MaximumQuestion",
+      "q.rcq:2: warning: line outside the [RECALLIX] section is never read",
+      "q.rcq:3: warning: line outside the [RECALLIX] section is never read"}},
+    {"MaximumQuestionAbsent",
+     "[RECALLIX]\n1=a\n2=b\n",
+     {"q.rcq:1: error: Error In Maximum Question Value - Must Be A Positive, Odd Integer - Please "
+      "Edit Question File (MaximumQuestion is absent)"}},
+    {"MaximumQuestionEven",
+     "[RECALLIX]\nMaximumQuestion=4\n" + kCards,
+     {"q.rcq:2: error: Error In Maximum Question Value - Must Be A Positive, Odd Integer - Please "
+      "Edit Question File (MaximumQuestion=4)"}},
+    {"MaximumQuestionBelowOne",
+     "[RECALLIX]\nMaximumQuestion=-1\n" + kCards,
+     {"q.rcq:2: error: Error In Maximum Question Value - Must Be A Positive, Odd Integer - Please "
+      "Edit Question File (MaximumQuestion=-1)"}},
+    {"MaximumQuestionAbove997",
+     "[RECALLIX]\nMaximumQuestion=999\n" + kCards,
+     {"q.rcq:2: error: Error In Maximum Question Value - Must Not Be Greater Than 997 - Please "
+      "Edit Question File (MaximumQuestion=999)"}},
+    {"MaximumQuestionOneAgainstTheDefaultRange",
+     "[RECALLIX]\nMaximumQuestion=1\n1=a\n2=b\n",
+     {"q.rcq:1: error: Error In Range Value(s) - High Range Must Be <=  MaximumQuestion - Please "
+      "Re-enter Priority List Options (HighRange=3, the default the drill writes at the first "
+      "open)"}},
+    {"FrequencyOutOfRange",
+     kHead + kCards + Settings("0", "0", "1", "3", "0", "1", kPlain),
+     {"q.rcq:14: error: Error In Frequency Value - Must Be An Integer Between 1 And 99 - Please "
+      "Re-enter Priority List Options (Frequency=0)"}},
+    {"LastQuestionAddedEven",
+     kHead + kCards + Settings("0", "0", "1", "3", "50", "4", kPlain),
+     {"q.rcq:15: error: Error In LastQuestionAdded Value - Must A Valid Question Number - Please "
+      "Edit Question File (LastQuestionAdded=4)"}},
+    {"SettingAbsent",
+     kHead + kCards +
+         "NoPriority=1\nUseList=0\nUseRange=0\nLowRange=1\n"
+         "HighRange=3\nLastQuestionAdded=1\nPriorityList=000000\n",
+     {"q.rcq:1: error: Error In Frequency Value - Must Be An Integer Between 1 And 99 - Please "
+      "Re-enter Priority List Options (Frequency is absent)"}},
+    {"RangeTheWrongWayRound",
+     kHead + kCards + Settings("0", "0", "5", "3", "50", "1", kPlain),
+     {"q.rcq:12: error: Error In Range Value(s) - Low Range Must Be Less Than High Range - Please "
+      "Re-enter Priority List Options (LowRange=5)"}},
+    {"ListModeWithAnEmptyList",
+     kHead + kCards + Settings("1", "0", "1", "3", "50", "1", kPlain),
+     {"q.rcq:10: error: There Are No Questions On The Priority List - Please Use \"Ask All "
+      "Questions Equally Often\" Mode (UseList=1)"}},
+    {"RangeModeOverTheWholeList",
+     kHead + kCards + Settings("0", "1", "1", "5", "50", "1", kPlain),
+     {"q.rcq:11: error: There Are No Questions OUTSIDE The Range - Please Re-enter Values "
+      "(UseRange=1)",
+      "q.rcq:11: error: There Are No Questions Outside The Range - Please Use \"Ask All Questions "
+      "Equally Often\" Mode (UseRange=1)"}},
+    {"EveryQuestionDisabled",
+     kHead + kCards + Settings("0", "0", "1", "3", "50", "1", "0202020"),
+     {"q.rcq:16: warning: There Are No Enabled Questions - Default Enable Settings Will Be "
+      "Restored To .RCQ File (PriorityList=0202020)"}},
+    {"EveryEnabledQuestionOnTheList",
+     kHead + kCards + Settings("1", "0", "1", "3", "50", "1", "0101020"),
+     {"q.rcq:16: warning: There Are No Questions NOT On The Priority List - List Will Be Reset "
+      "Except For The Last Question Added (PriorityList=0101020)"}},
+    {"QuestionWithoutAnswerAndAnswerWithoutQuestion",
+     kHead + "1=a\n3=c\n4=d\n6=f\n",
+     {"q.rcq:2: warning: question 5 is absent (MaximumQuestion is 5)",
+      "q.rcq:3: warning: question 1 has no answer (entry 2 is missing)",
+      "q.rcq:6: warning: answer 6 has no question (entry 5 is missing)"}},
+    {"EntriesAboveTheMaximumAndAbsentQuestions",
+     "[RECALLIX]\nMaximumQuestion=11\n3=c\n4=d\n13=m\n14=n\n",
+     {"q.rcq:2: warning: question 1 is absent (MaximumQuestion is 11)",
+      "q.rcq:2: warning: questions 5 to 11 are absent (MaximumQuestion is 11)",
+      "q.rcq:5: warning: entry 13 lies above MaximumQuestion 11: it is never asked",
+      "q.rcq:6: warning: entry 14 lies above MaximumQuestion 11: it is never asked"}},
+    {"KeyWrittenTwice",
+     kHead + kCards + "3=again\n maximumquestion = 7\n",
+     {"q.rcq:9: warning: key \"3\" is written twice (first at line 5): this line is never read",
+      "q.rcq:10: warning: key \"maximumquestion\" is written twice (first at line 2): this line "
+      "is never read"}},
+    {"EntryBeginningWithExclamationMark",
+     kHead + "1=a\n2=!b\n3=c\n4=d\n5=e\n6=f\n",
+     {"q.rcq:3: warning: question 1 has no answer (entry 2 is missing)",
+      "q.rcq:4: warning: entry 2 begins with \"!\": the drill treats it as missing"}},
+    {"EntryOver1023Bytes",
+     kHead + "1=a\n2=" + kTooLong + "\n3=c\n4=d\n5=e\n6=f\n",
+     {"q.rcq:4: warning: entry 2 has 1500 bytes: the drill reads only the first 1023"}},
+    {"BytesThatAreNotUtf8",
+     kHead + "1=caf\xE9\n2=caf\xC3\xA9\n3=\xE2\x82\n4=d\n5=e\n6=\xED\xA0\x80\n",
+     {"q.rcq:3: warning: entry 1 holds bytes that are not UTF-8 (from byte 4): they are shown as "
+      "Windows-1252",
+      "q.rcq:5: warning: entry 3 holds bytes that are not UTF-8 (from byte 1): they are shown as "
+      "Windows-1252",
+      "q.rcq:8: warning: entry 6 holds bytes that are not UTF-8 (from byte 1): they are shown as "
+      "Windows-1252"}},
+    // The drill drops a character cut off by the 1023-byte limit rather than show its bytes.
+    {"CharacterCutAtTheLimitIsNoEncodingFault",
+     kHead + "1=" + std::string(1022, 'x') + "\xC3\xA9\n2=b\n3=c\n4=d\n5=e\n6=f\n",
+     {"q.rcq:3: warning: entry 1 has 1024 bytes: the drill reads only the first 1023"}},
+    {"PriorityListWithOtherCharactersAndTooShort",
+     kHead + kCards + Settings("0", "0", "1", "3", "50", "1", "01x0"),
+     {"q.rcq:16: warning: PriorityList holds a character other than 0 to 3 (at position 2)",
+      "q.rcq:16: warning: PriorityList has 4 characters, fewer than the questions need (6): the "
+      "questions after its end count as enabled"}},
+    {"LinesOutsideTheSection",
+     "junk\n" + kHead + kCards + "no equals sign\n[Other]\n1=x\n[recallix]\n7=y\n",
+     {"q.rcq:1: warning: line outside the [RECALLIX] section is never read",
+      "q.rcq:10: warning: line without \"=\" is never read",
+      "q.rcq:11: warning: section [Other] is never read: the drill reads [RECALLIX] only",
+      "q.rcq:13: warning: a second [RECALLIX] section (the first is at line 2) is never read"}},
+    {"KeysThatLookLikeEntries",
+     kHead + kCards + "01=x\n1a=y\n1000=z\n+1=w\nMaxQuestion=5\n",
+     {"q.rcq:9: warning: key \"01\" is no entry the drill looks up: entries are numbered 1 to "
+      "998, without leading zeros",
+      "q.rcq:10: warning: key \"1a\" is no entry the drill looks up: entries are numbered 1 to "
+      "998, without leading zeros",
+      "q.rcq:11: warning: key \"1000\" is no entry the drill looks up: entries are numbered 1 to "
+      "998, without leading zeros",
+      "q.rcq:12: warning: key \"+1\" is no entry the drill looks up: entries are numbered 1 to "
+      "998, without leading zeros",
+      "q.rcq:13: warning: key \"MaxQuestion\" is never read: it is neither an entry nor a "
+      "setting"}},
+    {"SettingThatIsNoWholeNumber",
+     kHead + kCards + Settings("0", "0", "1", "3", "50x", "1", kPlain),
+     {"q.rcq:14: warning: Frequency=50x is not a whole number: the drill reads 50"}},
+    {"SettingsWithoutNoPriority",
+     kHead + kCards + "UseList=1\nPriorityList=0101\n",
+     {"q.rcq:9: warning: NoPriority is absent: the drill's next open replaces the other settings "
+      "and PriorityList with its defaults"}},
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class CheckTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CheckTest, ReportsItsLinesAndLeavesTheFileAlone) {
+  TempDirectory dir;
+  const std::filesystem::path file = dir.Path() / "q.rcq";
+  WriteBytes(file, GetParam().file);
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+
+  std::vector<std::string> printed;
+  for (const Finding& finding : CheckQuestionFile(file.c_str())) {
+    printed.push_back(FormatFinding("q.rcq", finding));
+  }
+  EXPECT_EQ(printed, GetParam().expected);
+
+  struct stat after {};
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(ReadBytes(file), GetParam().file);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "nothing else is made beside the file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Findings, CheckTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return info.param.name;
+                         });
+
+TEST(CheckFileTest, FilesTheDrillCannotOpen) {
+  TempDirectory dir;
+  const std::filesystem::path large = dir.Path() / "large.rcq";
+  WriteBytes(large, kGood);
+  std::filesystem::resize_file(large, 17u * 1024 * 1024);
+  const struct {
+    std::filesystem::path path;
+    std::string expected;
+  } cases[] = {
+      {dir.Path() / "absent.rcq", "f: error: cannot open the file: No such file or directory"},
+      {dir.Path(), "f: error: cannot open the file: it is not a regular file"},
+      {large, "f: error: Cannot Use This .RCQ File - It Is Larger Than 16 MB"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<Finding> findings = CheckQuestionFile(c.path.c_str());
+    ASSERT_EQ(findings.size(), 1u) << c.path;
+    EXPECT_EQ(FormatFinding("f", findings[0]), c.expected);
+  }
+}
+
+TEST(CheckFileTest, ShippedExamplesCheckClean) {
+  for (const char* name : {"capitals.rcq", "french-vocabulary.rcq", "science.rcq"}) {
+    const std::filesystem::path example =
+        std::filesystem::path(RECALLIX_SOURCE_DIR) / "examples" / name;
+    ASSERT_TRUE(std::filesystem::exists(example)) << example;
+    EXPECT_EQ(CheckQuestionFile(example.c_str()), std::vector<Finding>{}) << name;
+  }
+}
+
+// The real program: what it prints on each stream and its exit status.
+struct ProgramRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+ProgramRun RunCheck(const TempDirectory& dir, std::vector<std::string> args) {
+  const std::string outPath = (dir.Path() / "stdout").string();
+  const std::string errPath = (dir.Path() / "stderr").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  args.insert(args.begin(), RECALLIX_CHECK_PROGRAM);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  ProgramRun run;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, RECALLIX_CHECK_PROGRAM, &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  run.out = ReadBytes(outPath);
+  run.err = ReadBytes(errPath);
+  return run;
+}
+
+TEST(CheckProgramTest, ExitStatusFindingsAndTheCount) {
+  TempDirectory dir;
+  const std::string good = (dir.Path() / "good.rcq").string();
+  const std::string warned = (dir.Path() / "warned.rcq").string();
+  const std::string bad = (dir.Path() / "bad.rcq").string();
+  WriteBytes(good, kGood);
+  WriteBytes(warned, kHead + kCards + "7=x\n");
+  WriteBytes(bad, "[RECALLIX]\nMaximumQuestion=4\n1=a\n2=b\n7=x\n");
+  const std::string warning =
+      warned + ":9: warning: entry 7 lies above MaximumQuestion 5: it is never asked\n";
+  const std::string error = bad +
+                            ":2: error: Error In Maximum Question Value - Must Be A Positive, Odd "
+                            "Integer - Please Edit Question File (MaximumQuestion=4)\n";
+
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{good}, 0, "0 errors and 0 warnings in 1 file\n"},
+      {{good, warned}, 0, warning + "0 errors and 1 warning in 2 files\n"},
+      {{warned, bad}, 1, warning + error + "1 error and 1 warning in 2 files\n"},
+      {{"--quiet", warned, bad}, 1, error + "1 error and 1 warning in 2 files\n"},
+      {{"-q", "--", good}, 0, "0 errors and 0 warnings in 1 file\n"},
+      {{},
+       2,
+       "recallix-check: no question file given\nUsage: recallix-check [--quiet] FILE.rcq...\n"},
+      {{"--frobnicate", good},
+       2,
+       "recallix-check: unknown option --frobnicate\nUsage: recallix-check [--quiet] "
+       "FILE.rcq...\n"},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun run = RunCheck(dir, c.args);
+    EXPECT_EQ(run.status, c.status) << c.err;
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(CheckProgramTest, HelpAndVersion) {
+  TempDirectory dir;
+  const ProgramRun help = RunCheck(dir, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: recallix-check [--quiet] FILE.rcq...\n", 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("--quiet"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+  const ProgramRun version = RunCheck(dir, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "recallix-check " RECALLIX_VERSION "\n");
+}
+
+}  // namespace
+}  // namespace recallix::check

@@ -1,0 +1,633 @@
+// recallix-import end to end: each kind of deck, made by the test, imported into a fresh
+// directory; every file written is loaded as the drill loads it (only the first-time message).
+// The failures (corrupt zip, truncated database, malformed XML, unknown format, ...) leave no
+// file behind. The program itself is run for its exit codes, help and refusal to replace.
+#include <elf.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "anki_fixture.h"
+#include "check/check.h"
+#include "import/importer.h"
+#include "import/questionwriter.h"
+#include "platform/profile.h"
+#include "platform/testseam.h"
+#include "question_file_fixture.h"
+#include "questionfile/format.h"
+#include "questionfile/messages.h"
+#include "questionfile/openfile.h"
+#include "questionfile/settings.h"
+
+extern char** environ;
+
+namespace recallix::import {
+namespace {
+
+namespace fs = std::filesystem;
+using recallix::testing::ReadBytes;
+using recallix::testing::WriteBytes;
+
+std::string Entry(const fs::path& file, int n) {
+  char text[kEntryTextSize];
+  win::GetPrivateProfileString(kSection, EntryKey(static_cast<std::int16_t>(n)).c_str(), "!", text,
+                               sizeof text, file.c_str());
+  return text;
+}
+
+class ImportTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(dir_.Path().empty()); }
+  void TearDown() override { OpenFile() = {}; }
+
+  fs::path Input(const std::string& name, const std::string& bytes) {
+    const fs::path path = dir_.Path() / name;
+    WriteBytes(path, bytes);
+    return path;
+  }
+
+  ImportResult Import(const fs::path& input, Languages languages = {}, bool given = false) {
+    ImportOptions options;
+    options.input = input.string();
+    options.output = (dir_.Path() / "out.rcq").string();
+    options.languages = languages;
+    options.languagesGiven = given;
+    return RunImport(options);
+  }
+
+  // The questions and answers of a written file, in order, as the drill reads them.
+  std::vector<std::pair<std::string, std::string>> Cards(const fs::path& file) {
+    const int maximum = win::GetPrivateProfileInt(kSection, kMaximumQuestionKey, 0, file.c_str());
+    std::vector<std::pair<std::string, std::string>> cards;
+    for (int q = 1; q <= maximum; q += 2) cards.emplace_back(Entry(file, q), Entry(file, q + 1));
+    return cards;
+  }
+
+  // Opens the file as File | Open does: only "Default Priority Settings Will Be Written" comes
+  // up, and the file is usable; it holds nothing but the section, MaximumQuestion and entries.
+  void ExpectOpensInDrill(const fs::path& file) {
+    SCOPED_TRACE(file.string());
+    const std::string bytes = ReadBytes(file);
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = bytes.find('\n', at)) != std::string::npos; ++at) ++lines;
+    const int maximum = win::GetPrivateProfileInt(kSection, kMaximumQuestionKey, 0, file.c_str());
+    EXPECT_TRUE(bytes.starts_with("[RECALLIX]\nMaximumQuestion=" + std::to_string(maximum) + "\n"));
+    EXPECT_EQ(lines, static_cast<std::size_t>(maximum) + 3) << "section, maximum and entries only";
+    for (int n = 1; n <= maximum + 1; ++n) EXPECT_NE(Entry(file, n)[0], '!') << "entry " << n;
+    // recallix-check finds nothing to say: no error, no warning.
+    for (const check::Finding& finding : check::CheckQuestionFile(file.c_str()))
+      ADD_FAILURE() << check::FormatFinding(file.string(), finding);
+
+    OpenFile() = {};
+    const std::string name = file.string();
+    ASSERT_LT(name.size(), kFileNameSize);
+    std::copy(name.begin(), name.end(), OpenFile().QuestionFileName);
+    win::testing::Seam seam;
+    seam.ExpectMessage();
+    OpenFile().FileUsable = 1;
+    LoadPrioritySettings();
+    EXPECT_TRUE(seam.Failures().empty()) << seam.Failures().front();
+    ASSERT_EQ(seam.Messages().size(), 1u) << seam.Messages().back().text;
+    EXPECT_EQ(seam.Messages()[0].text, kFileInitialization.text);
+    EXPECT_EQ(OpenFile().FileUsable, 1);
+  }
+
+  void ExpectNothingWritten() {
+    for (const auto& e : fs::directory_iterator(dir_.Path())) {
+      EXPECT_FALSE(e.is_regular_file() &&
+                   (e.path().extension() == ".rcq" || e.path().extension() == ".tmp"))
+          << e.path() << " left behind";
+    }
+  }
+
+  recallix::testing::TempDirectory dir_;
+};
+
+using CardList = std::vector<std::pair<std::string, std::string>>;
+
+struct TextDeckCase {
+  const char* name;
+  std::string bytes;
+  CardList cards;
+  std::size_t empty = 0, oneSided = 0, media = 0;
+  bool windows1252 = false;
+};
+
+TEST_F(ImportTest, TextDecksInEveryEncodingAndDialect) {
+  const TextDeckCase cases[] = {
+      {"plain.tsv",
+       "hola\thello\nadiós\tgoodbye\textra\n",
+       {{"hola", "hello"}, {"adiós", "goodbye"}}},
+      {"tabs-in.txt", "one\tuno\r\ntwo\tdos\r\n", {{"one", "uno"}, {"two", "dos"}}},
+      {"rfc.csv",
+       "\"a, b\",\"say \"\"hi\"\"\"\n\"multi\nline\",x\n,\n\nlonely,\n",
+       {{"a, b", "say \"hi\""}, {"multi / line", "x"}},
+       1,
+       1},
+      {"bom.csv", "\xEF\xBB\xBFq1,a1\nq2,a2\n", {{"q1", "a1"}, {"q2", "a2"}}},
+      {"utf16le.txt",
+       std::string("\xFF\xFEq\0\t\0\xE9\0\n\0r\0\t\0s\0", 16),
+       {{"q", "é"}, {"r", "s"}}},
+      {"utf16be.txt",
+       std::string("\xFE\xFF\0q\0\t\0a\0\n\0r\0\t\0s", 16),
+       {{"q", "a"}, {"r", "s"}}},
+      {"cp1252.txt",
+       "caf\xE9\tcoffee\n\x93quoted\x94\tdone\n",
+       {{"café", "coffee"}, {"\u201Cquoted\u201D", "done"}},
+       0,
+       0,
+       0,
+       true},
+      {"anki.txt",
+       "#separator:comma\n#html:true\n#tags column:3\nq<br>two,<b>a</b> &amp; "
+       "b<img src=x.png>,tag\n\"x, y\",\"[sound:z.mp3]z\",t\n",
+       {{"q / two", "a & b"}, {"x, y", "z"}},
+       0,
+       0,
+       2},
+      {"notetype.txt",
+       "#separator:tab\n#html:false\n#notetype column:1\n#deck column:2\nBasic\tDeck\tq\ta\n"
+       "Basic\tDeck\t<b>raw</b>\tb\n",
+       {{"q", "a"}, {"<b>raw</b>", "b"}}},
+      {"columns.txt",
+       "#separator:Semicolon\n#columns:Tags;Back;Front\nt;answer;question\nu;2;1\n",
+       {{"question", "answer"}, {"1", "2"}}},
+  };
+  for (const TextDeckCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ImportResult result = Import(Input(c.name, c.bytes));
+    ASSERT_EQ(result.status, 0) << result.message;
+    EXPECT_EQ(Cards(dir_.Path() / "out.rcq"), c.cards);
+    EXPECT_EQ(result.counts.emptyCards, c.empty);
+    EXPECT_EQ(result.counts.oneSidedCards, c.oneSided);
+    EXPECT_EQ(result.counts.mediaDropped, c.media);
+    EXPECT_EQ(result.counts.windows1252, c.windows1252);
+    ExpectOpensInDrill(dir_.Path() / "out.rcq");
+    fs::remove(dir_.Path() / "out.rcq");
+  }
+}
+
+TEST_F(ImportTest, TheSummaryCountsWhatChanged) {
+  const std::string longAnswer(1500, 'x');
+  const ImportResult result =
+      Import(Input("deck.tsv", "!q\t'a'\n\t\nq2\t" + longAnswer + "\nq3\t\"two\nlines\"\n"));
+  ASSERT_EQ(result.status, 0) << result.message;
+  EXPECT_EQ(result.message, "3 questions written to " + (dir_.Path() / "out.rcq").string() +
+                                "; 1 card skipped (empty), 1 answer cut to 1023 bytes, 1 entry "
+                                "with line breaks joined by \" / \", 2 entries quoted or guarded "
+                                "to show as written");
+  const fs::path out = dir_.Path() / "out.rcq";
+  EXPECT_EQ(Entry(out, 1), std::string(kMissingGuard) + "!q");
+  EXPECT_EQ(Entry(out, 2), "'a'");
+  EXPECT_EQ(Entry(out, 4), longAnswer.substr(0, 1023));
+  ExpectOpensInDrill(out);
+}
+
+TEST_F(ImportTest, KvtmlVersionsLanguagesAndEncodings) {
+  const std::string two =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kvtml version=\"2.0\">\n<identifiers>"
+      "<identifier id=\"0\"><locale>en</locale></identifier>"
+      "<identifier id=\"1\"><locale>de</locale></identifier>"
+      "<identifier id=\"2\"><locale>fr</locale></identifier></identifiers>\n<entries>"
+      "<entry id=\"0\"><translation id=\"0\"><text>dog</text></translation>"
+      "<translation id=\"1\"><text>Hund</text></translation>"
+      "<translation id=\"2\"><text>chien</text></translation></entry>"
+      "<entry id=\"1\"><translation id=\"0\"><text>cat</text></translation>"
+      "<translation id=\"1\"><text>Katze</text></translation>"
+      "<translation id=\"2\"><text>chat</text></translation></entry>"
+      "<entry id=\"2\"><translation id=\"0\"><text>bird</text></translation>"
+      "<translation id=\"2\"><text>oiseau</text></translation></entry>"
+      "</entries></kvtml>\n";
+  ImportResult result = Import(Input("three.kvtml", two));
+  ASSERT_EQ(result.status, 0) << result.message;
+  EXPECT_EQ(Cards(dir_.Path() / "out.rcq"), (CardList{{"dog", "Hund"}, {"cat", "Katze"}}));
+  EXPECT_EQ(result.counts.oneSidedCards, 1u);
+  fs::remove(dir_.Path() / "out.rcq");
+  result = Import(dir_.Path() / "three.kvtml", {2, 0}, true);
+  ASSERT_EQ(result.status, 0) << result.message;
+  EXPECT_EQ(Cards(dir_.Path() / "out.rcq"),
+            (CardList{{"chien", "dog"}, {"chat", "cat"}, {"oiseau", "bird"}}));
+  fs::remove(dir_.Path() / "out.rcq");
+  result = Import(dir_.Path() / "three.kvtml", {0, 3}, true);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.message.find("3 languages"), std::string::npos) << result.message;
+
+  // One language: the comment (the clue) asks, the word answers. Windows-1252 bytes in a file
+  // that says UTF-8 are read as the drill reads them.
+  const std::string one =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kvtml version=\"2.0\"><identifiers>"
+      "<identifier id=\"0\"/></identifiers><entries>"
+      "<entry id=\"0\"><translation id=\"0\"><text>bj\xF6rn</text>"
+      "<comment>stort tungt djur</comment></translation></entry>"
+      "<entry id=\"1\"><translation id=\"0\"><text>katt</text></translation></entry>"
+      "<entry id=\"2\"><translation id=\"0\"><text>h\xE4st</text><comment>rids</comment>"
+      "</translation></entry></entries></kvtml>";
+  result = Import(Input("one.kvtml", one));
+  ASSERT_EQ(result.status, 0) << result.message;
+  EXPECT_EQ(Cards(dir_.Path() / "out.rcq"),
+            (CardList{{"stort tungt djur", "björn"}, {"rids", "häst"}}));
+  EXPECT_TRUE(result.counts.windows1252);
+  EXPECT_NE(result.message.find("read as Windows-1252"), std::string::npos);
+  ExpectOpensInDrill(dir_.Path() / "out.rcq");
+  fs::remove(dir_.Path() / "out.rcq");
+
+  const std::string version1 =
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE kvtml SYSTEM \"kvoctrain.dtd\">\n<kvtml>"
+      "<lesson><e><o l=\"en\">house</o><t l=\"es\">casa</t></e></lesson>"
+      "<e><o>tree</o><t>árbol</t></e><e><o>sun</o><t></t></e></kvtml>";
+  result = Import(Input("old.kvtml", version1));
+  ASSERT_EQ(result.status, 0) << result.message;
+  EXPECT_EQ(Cards(dir_.Path() / "out.rcq"), (CardList{{"house", "casa"}, {"tree", "árbol"}}));
+  EXPECT_EQ(result.counts.oneSidedCards, 1u);
+  ExpectOpensInDrill(dir_.Path() / "out.rcq");
+}
+
+TEST_F(ImportTest, AnkiPackagesOfEveryCollectionFormat) {
+  using recallix::testing::MakeCollection;
+  using recallix::testing::WriteZip;
+  using recallix::testing::Zstd;
+  const std::vector<recallix::testing::NoteFields> notes = {
+      {"<div>What is <b>H<sub>2</sub>O</b>?</div>", "water&nbsp;[sound:w.mp3]", "extra"},
+      {"{{c1::Paris}} is the capital of {{c2::France::country}}", "Extra text"},
+      {"", ""},
+      {"only front"},
+      {"caf&eacute; <img src=\"c.jpg\">", "coffee<br>hot"},
+  };
+  const std::string collection = MakeCollection(notes);
+  const std::string placeholder =
+      MakeCollection({{"Please update to the latest Anki version", "x"}, {"old", "format"}});
+  const CardList expected = {
+      {"What is H2O?", "water"},
+      {"[...] is the capital of France", "Paris is the capital of France"},
+      {"Paris is the capital of [country]", "Paris is the capital of France"},
+      {"café", "coffee / hot"}};
+  struct Package {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> members;
+  };
+  const Package packages[] = {
+      {"old.apkg", {{"collection.anki2", collection}, {"media", "{}"}}},
+      {"newer.apkg", {{"collection.anki21", collection}, {"collection.anki2", placeholder}}},
+      {"current.apkg",
+       {{"collection.anki2", placeholder},
+        {"collection.anki21b", Zstd(collection)},
+        {"0", "image bytes"}}},
+      {"whole.colpkg", {{"collection.anki21b", Zstd(collection)}}},
+  };
+  for (const Package& p : packages) {
+    SCOPED_TRACE(p.name);
+    const fs::path input = dir_.Path() / p.name;
+    WriteZip(input.string(), p.members);
+    const ImportResult result = Import(input);
+    ASSERT_EQ(result.status, 0) << result.message;
+    EXPECT_EQ(Cards(dir_.Path() / "out.rcq"), expected);
+    EXPECT_EQ(result.counts.emptyCards, 1u);
+    EXPECT_EQ(result.counts.oneSidedCards, 1u);
+    EXPECT_EQ(result.counts.mediaDropped, 2u);
+    ExpectOpensInDrill(dir_.Path() / "out.rcq");
+    fs::remove(dir_.Path() / "out.rcq");
+  }
+}
+
+TEST_F(ImportTest, ALargeDeckBecomesSeveralFilesInDeckOrder) {
+  std::vector<recallix::testing::NoteFields> notes;
+  for (int i = 0; i < 1200; ++i)
+    notes.push_back({"q" + std::to_string(i), "a" + std::to_string(i)});
+  const fs::path input = dir_.Path() / "big.apkg";
+  recallix::testing::WriteZip(
+      input.string(),
+      {{"collection.anki21b", recallix::testing::Zstd(recallix::testing::MakeCollection(notes))}});
+  const ImportResult result = Import(input);
+  ASSERT_EQ(result.status, 0) << result.message;
+  ASSERT_EQ(result.written.size(), 3u);
+  EXPECT_EQ(result.questions, 1200u);
+  int next = 0;
+  for (int part = 1; part <= 3; ++part) {
+    const fs::path file = dir_.Path() / ("out-" + std::to_string(part) + ".rcq");
+    EXPECT_EQ(result.written[part - 1], file.string());
+    for (const auto& [q, a] : Cards(file)) {
+      EXPECT_EQ(q, "q" + std::to_string(next));
+      EXPECT_EQ(a, "a" + std::to_string(next));
+      ++next;
+    }
+    ExpectOpensInDrill(file);
+  }
+  EXPECT_EQ(next, 1200);
+  EXPECT_FALSE(fs::exists(dir_.Path() / "out.rcq"));
+}
+
+struct FailureCase {
+  const char* name;
+  std::string bytes;
+  const char* message;  // after "<input>:"
+};
+
+TEST_F(ImportTest, BadInputIsReportedWithItsPlaceAndWritesNothing) {
+  using recallix::testing::MakeCollection;
+  std::vector<recallix::testing::NoteFields> many;
+  for (int i = 0; i < 400; ++i) many.push_back({std::string(200, 'q'), std::string(200, 'a')});
+  const std::string database = MakeCollection(many);
+  const fs::path zipped = dir_.Path() / "zipped.apkg";
+  recallix::testing::WriteZip(zipped.string(), {{"collection.anki2", database.substr(0, 40000)}});
+  const std::string truncated = ReadBytes(zipped);
+  recallix::testing::WriteZip(zipped.string(), {{"collection.anki21b", "not zstd at all"}});
+  const std::string notZstd = ReadBytes(zipped);
+  recallix::testing::WriteZip(zipped.string(), {{"deck.txt", "q\ta\n"}});
+  const std::string noCollection = ReadBytes(zipped);
+  recallix::testing::WriteZip(zipped.string(),
+                              {{"collection.anki2", MakeCollection({{"q", "a"}})}});
+  std::string badCrc = ReadBytes(zipped);
+  // A byte of the member's data, past the 30-byte local header and its 16-byte name.
+  badCrc[30 + 16 + 40] ^= 0x55;
+  fs::remove(zipped);
+
+  const FailureCase cases[] = {
+      {"corrupt.apkg", "PK\x03\x04 this is not really a zip archive",
+       " not a readable zip archive"},
+      {"cut.apkg", truncated.substr(0, truncated.size() / 2), " not a readable zip archive"},
+      {"truncated.apkg", truncated, " collection.anki2: is cut short: the database holds 40000 of"},
+      {"notzstd.apkg", notZstd, " collection.anki21b: is not valid zstd data"},
+      {"other.apkg", noCollection, " a zip archive without an Anki collection"},
+      {"text.apkg", "q\ta\n", " not a readable zip archive"},
+      {"broken.kvtml", "<?xml version=\"1.0\"?>\n<kvtml version=\"2.0\">\n  <entries>\n</kvtml>\n",
+       "4:9: XML is not well-formed:"},
+      {"notkvtml.xml", "<?xml version=\"1.0\"?><html/>", " XML, but not KVTML"},
+      {"picture.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), " unknown format"},
+      {"open.csv", "a,b\nc,\"never\nclosed\n", "2:3: a quoted field is not closed"},
+      {"sep.txt", "#separator:star\na*b\n", "1:12: unknown separator"},
+      {"empty.txt", "", " no cards; nothing written"},
+      {"blank.tsv", "\t\n \t \n", " no cards (2 empty cards); nothing written"},
+      {"words.kvtml",
+       "<kvtml version=\"2.0\"><identifiers><identifier id=\"0\"/></identifiers><entries>"
+       "<entry id=\"0\"><translation id=\"0\"><text>word</text></translation></entry>"
+       "</entries></kvtml>",
+       " no card has both a question and an answer (1 card has one side only); nothing written"},
+      {"single.tsv", "q\ta\n", " line 1: the only card; a question file needs at least two"},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path input = Input(c.name, c.bytes);
+    const ImportResult result = Import(input);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.message.starts_with(input.string() + ":" + c.message)) << result.message;
+    EXPECT_EQ(result.message.find('\n'), std::string::npos) << "one line";
+    ExpectNothingWritten();
+  }
+  // A damaged member of the archive: its check sum no longer matches.
+  const ImportResult result = Import(Input("crc.apkg", badCrc));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.message.find("collection.anki2"), std::string::npos) << result.message;
+  ExpectNothingWritten();
+}
+
+// --- the program ---------------------------------------------------------------------------
+
+struct ProgramRun {
+  int status = -1;
+  std::string err;
+  std::string out;
+};
+
+ProgramRun RunImporter(const std::vector<std::string>& args, const fs::path& cwd) {
+  const fs::path outFile = cwd / ".stdout", errFile = cwd / ".stderr";
+  std::vector<char*> argv;
+  std::string program = RECALLIX_IMPORT;
+  argv.push_back(program.data());
+  std::vector<std::string> copies = args;
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  pid_t pid = 0;
+  ProgramRun run;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  run.out = ReadBytes(outFile);
+  run.err = ReadBytes(errFile);
+  fs::remove(outFile);
+  fs::remove(errFile);
+  return run;
+}
+
+TEST_F(ImportTest, ProgramExitCodesHelpAndUsage) {
+  const fs::path deck = Input("spanish.tsv", "hola\thello\nadiós\tgoodbye\n");
+  const fs::path& cwd = dir_.Path();
+  struct UsageCase {
+    std::vector<std::string> args;
+    int status;
+    const char* err;
+  };
+  const UsageCase cases[] = {
+      {{}, 2, "recallix-import: no INPUT given\nusage: recallix-import [-o OUT.rcq]"},
+      {{"--bogus", "x"}, 2, "recallix-import: unknown option --bogus\n"},
+      {{"-o"}, 2, "recallix-import: -o needs a file name\n"},
+      {{"a", "b"}, 2, "recallix-import: one INPUT at a time\n"},
+      {{"--from", "x", "a"}, 2, "recallix-import: --from needs a translation number"},
+      {{"--from", "1", "--to", "1", "a"}, 2, "recallix-import: --from and --to name the same"},
+      {{"--to", "2", "spanish.tsv"}, 2, "recallix-import: spanish.tsv: --from and --to apply"},
+      {{"missing.tsv"}, 1, "recallix-import: missing.tsv: No such file or directory\n"},
+  };
+  for (const UsageCase& c : cases) {
+    const ProgramRun run = RunImporter(c.args, cwd);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_TRUE(run.err.starts_with(c.err)) << run.err;
+  }
+  const ProgramRun help = RunImporter({"--help"}, cwd);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with(
+      "usage: recallix-import [-o OUT.rcq] [--force] [--from N --to M] INPUT\n"));
+  for (const char* option :
+       {"--output", "--force", "--from", "--to", "--version", ".apkg", ".kvtml"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  const ProgramRun version = RunImporter({"--version"}, cwd);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "recallix-import " RECALLIX_VERSION "\n");
+
+  // Without -o the file is named after the input, in the current directory.
+  ProgramRun run = RunImporter({deck.string()}, cwd);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "recallix-import: 2 questions written to spanish.rcq\n");
+  ExpectOpensInDrill(cwd / "spanish.rcq");
+
+  // An existing file is not replaced without --force, and then keeps every byte.
+  WriteBytes(cwd / "spanish.rcq", "[RECALLIX]\nmine\n");
+  run = RunImporter({deck.string()}, cwd);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "recallix-import: spanish.rcq: exists (use --force to replace it); nothing written\n");
+  EXPECT_EQ(ReadBytes(cwd / "spanish.rcq"), "[RECALLIX]\nmine\n");
+  chmod((cwd / "spanish.rcq").c_str(), 0640);
+  run = RunImporter({"--force", "-o", "spanish.rcq", deck.string()}, cwd);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Cards(cwd / "spanish.rcq"), (CardList{{"hola", "hello"}, {"adiós", "goodbye"}}));
+  struct stat st {};
+  stat((cwd / "spanish.rcq").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u) << "the replaced file's permissions are kept";
+  // The input itself is never the output.
+  run = RunImporter({"--force", "-o", "spanish.tsv", deck.string()}, cwd);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("is the input"), std::string::npos) << run.err;
+  EXPECT_EQ(Cards(cwd / "spanish.rcq").size(), 2u);
+}
+
+TEST_F(ImportTest, AFailedWriteLeavesNoFileBehind) {
+  // A folder that cannot take the file: read-only for a user; for root, whom permissions do
+  // not stop, a file system too small for it.
+  const fs::path target = dir_.Path() / "target";
+  fs::create_directory(target);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(mount("tmpfs", target.c_str(), "tmpfs", 0, "size=64k"), 0) << std::strerror(errno);
+  } else {
+    chmod(target.c_str(), 0555);
+  }
+  std::string deck;
+  for (int i = 0; i < 400; ++i)
+    deck += "q" + std::to_string(i) + "\t" + std::string(900, 'a') + "\n";
+  const fs::path input = Input("d.tsv", deck);
+  const ProgramRun run =
+      RunImporter({"-o", (target / "d.rcq").string(), input.string()}, dir_.Path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(
+      run.err.find(root ? "cannot write: No space left on device" : "cannot create a file in"),
+      std::string::npos)
+      << run.err;
+  EXPECT_TRUE(fs::is_empty(target)) << "no partial or temporary file";
+  if (root) umount(target.c_str());
+}
+
+TEST_F(ImportTest, AFailedWriteOfOneFileOfASetWritesNoneOfThem) {
+  std::string deck;
+  for (int i = 0; i < 600; ++i) deck += "q" + std::to_string(i) + "\ta\n";
+  const fs::path input = Input("d.tsv", deck);
+  // The second file's name is a directory that stands in the way; the first must not be left.
+  fs::create_directory(dir_.Path() / "out-2.rcq");
+  ImportOptions options;
+  options.input = input.string();
+  options.output = (dir_.Path() / "out.rcq").string();
+  options.force = true;
+  const ImportResult result = RunImport(options);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.message.find("out-2.rcq: is not a regular file"), std::string::npos)
+      << result.message;
+  EXPECT_FALSE(fs::exists(dir_.Path() / "out-1.rcq"));
+  ExpectNothingWritten();
+}
+
+// --- the real KVTML decks of kdeedu-kvtml-data ---------------------------------------------
+
+const fs::path kKvtmlData = "/usr/share/apps/kvtml";
+
+TEST_F(ImportTest, ChosenDecksOfTheKdeVocabularyPackage) {
+  ASSERT_TRUE(fs::is_directory(kKvtmlData)) << "install kdeedu-kvtml-data (./build.sh test does)";
+  struct RealDeck {
+    const char* file;
+    bool written;
+    bool windows1252;
+    const char* firstQuestion;
+  };
+  const RealDeck decks[] = {
+      {"sv/animals.kvtml", true, true, nullptr},   // declared UTF-8, holds Windows-1252
+      {"de/animals.kvtml", true, false, nullptr},  // clues and words
+      {"nds/fruits.kvtml", true, false, "Sneewittchen bleev dor doot vun"},
+      {"nb/medium.kvtml", false, false, nullptr},  // 1.x word list: no two-sided card
+      {"en/hard.kvtml", false, false, nullptr},    // a word list for a game
+  };
+  for (const RealDeck& d : decks) {
+    SCOPED_TRACE(d.file);
+    const ImportResult result = Import(kKvtmlData / d.file);
+    if (!d.written) {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_NE(result.message.find("no card has both a question and an answer"), std::string::npos)
+          << result.message;
+      ExpectNothingWritten();
+      continue;
+    }
+    ASSERT_EQ(result.status, 0) << result.message;
+    EXPECT_EQ(result.counts.windows1252, d.windows1252);
+    EXPECT_GE(result.questions, 10u);
+    if (d.firstQuestion != nullptr) {
+      EXPECT_EQ(Entry(dir_.Path() / "out.rcq", 1), d.firstQuestion);
+    }
+    ExpectOpensInDrill(dir_.Path() / "out.rcq");
+    fs::remove(dir_.Path() / "out.rcq");
+  }
+}
+
+TEST_F(ImportTest, EveryDeckOfTheKdeVocabularyPackageImportsOrIsAWordList) {
+  ASSERT_TRUE(fs::is_directory(kKvtmlData)) << "install kdeedu-kvtml-data (./build.sh test does)";
+  std::size_t written = 0, wordLists = 0;
+  for (const auto& e : fs::recursive_directory_iterator(kKvtmlData)) {
+    if (e.path().extension() != ".kvtml") continue;
+    const ImportResult result = Import(e.path());
+    if (result.status == 0) {
+      ++written;
+      for (const std::string& file : result.written) ExpectOpensInDrill(file);
+      fs::remove(dir_.Path() / "out.rcq");
+    } else {
+      ++wordLists;
+      EXPECT_NE(result.message.find("no card has both a question and an answer"), std::string::npos)
+          << result.message;
+    }
+  }
+  EXPECT_GT(written, 200u);
+  std::cout << written << " decks written, " << wordLists << " word lists refused\n";
+}
+
+// --- the drill stays free of the importer's libraries --------------------------------------
+
+std::vector<std::string> NeededLibraries(const std::string& path) {
+  const std::string bytes = ReadBytes(path);
+  std::vector<std::string> needed;
+  if (bytes.size() < sizeof(Elf64_Ehdr)) return needed;
+  const auto* header = reinterpret_cast<const Elf64_Ehdr*>(bytes.data());
+  const auto* sections = reinterpret_cast<const Elf64_Shdr*>(bytes.data() + header->e_shoff);
+  for (int i = 0; i < header->e_shnum; ++i) {
+    if (sections[i].sh_type != SHT_DYNAMIC) continue;
+    const Elf64_Shdr& strings = sections[sections[i].sh_link];
+    const auto* dynamic = reinterpret_cast<const Elf64_Dyn*>(bytes.data() + sections[i].sh_offset);
+    for (std::size_t j = 0; j < sections[i].sh_size / sizeof(Elf64_Dyn); ++j) {
+      if (dynamic[j].d_tag == DT_NEEDED)
+        needed.emplace_back(bytes.data() + strings.sh_offset + dynamic[j].d_un.d_val);
+    }
+  }
+  return needed;
+}
+
+TEST(ImportLinking, OnlyTheImporterNeedsSqliteZipZstdAndXml) {
+  auto uses = [](const std::vector<std::string>& needed, const char* prefix) {
+    return std::any_of(needed.begin(), needed.end(),
+                       [&](const std::string& n) { return n.starts_with(prefix); });
+  };
+  const std::vector<std::string> importer = NeededLibraries(RECALLIX_IMPORT);
+  const std::vector<std::string> drill = NeededLibraries(RECALLIX_DRILL);
+  ASSERT_FALSE(drill.empty());
+  for (const char* library : {"libsqlite3.", "libzip.", "libzstd.", "libxml2."}) {
+    EXPECT_TRUE(uses(importer, library)) << library;
+    EXPECT_FALSE(uses(drill, library)) << "the drill links " << library;
+  }
+}
+
+}  // namespace
+}  // namespace recallix::import
