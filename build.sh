@@ -23,6 +23,8 @@ test_packages=(xvfb xdotool x11-utils dpkg-dev file desktop-file-utils appstream
 test_packages+=(kdeedu-kvtml-data)
 # The manual pages are checked by groff.
 test_packages+=(groff-base)
+# The access tests of the profile service: setfacl and getfacl.
+test_packages+=(acl)
 # The fuzzers: clang with libFuzzer, and the runtimes of its sanitizers (leaks included).
 fuzz_packages=(clang libclang-rt-dev)
 # The start-up benchmark: the X server, xev (x11-utils) and GNU time.

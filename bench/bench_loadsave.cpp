@@ -21,6 +21,7 @@
 
 #include "bench/entry_text.h"
 #include "platform/profile.h"
+#include "platform/profile_testing.h"
 #include "platform/testseam.h"
 #include "questionfile/format.h"
 #include "questionfile/openfile.h"
@@ -80,6 +81,15 @@ std::string ReadFile(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Sets the state a save writes: the settings in force and the status string that goes with
+// them.
+void Commit(const PrioritySettings& s) {
+  OpenFile().CommittedSettings = s;
+  std::memset(OpenFile().StatusString, 0, recallix::kStatusPositions);
+  const std::string status = StatusText(s);
+  std::memcpy(OpenFile().StatusString, status.data(), status.size());
+}
+
 // A question file holding `s`, opened as the drill opens it, rested so that it may be cached.
 fs::path OpenQuestionFile(benchmark::State& state, const char* name, const PrioritySettings& s) {
   const fs::path path = g_directory / name;
@@ -93,6 +103,11 @@ fs::path OpenQuestionFile(benchmark::State& state, const char* name, const Prior
   std::strcpy(OpenFile().QuestionFileName, text.c_str());
   OpenFile().FileUsable = 1;
   std::this_thread::sleep_for(kRest);
+  // As the load leaves it: the file as the drill has seen it, so that a save writes onto the
+  // content it knows rather than merging onto a file changed elsewhere.
+  OpenFile().LoadedSettings = s;
+  Commit(s);
+  recallix::MarkFileSeen(win::GetProfileVersion(text.c_str()));
   return path;
 }
 
@@ -102,15 +117,6 @@ void ForgetQuestionFile(benchmark::State& state) {
   const std::string other = (g_directory / "other.ini").string();
   win::GetPrivateProfileString("other", "key", "", value, sizeof value, other.c_str());
   if (std::strcmp(value, "1") != 0) state.SkipWithError("the other file cannot be read");
-}
-
-// Sets the state a save writes: the settings in force and the status string that goes with
-// them.
-void Commit(const PrioritySettings& s) {
-  OpenFile().CommittedSettings = s;
-  std::memset(OpenFile().StatusString, 0, recallix::kStatusPositions);
-  const std::string status = StatusText(s);
-  std::memcpy(OpenFile().StatusString, status.data(), status.size());
 }
 
 void CheckOutcome(benchmark::State& state, const win::testing::Seam& seam, const fs::path& path,
@@ -159,6 +165,36 @@ void BM_Save(benchmark::State& state) {
 }
 BENCHMARK(BM_Save)->Arg(0)->Arg(1)->ArgName("everything")->Unit(benchmark::kMillisecond);
 
+// The load of a file that holds no settings yet: the first-time settings are written, then
+// read back. The file is made anew before each round.
+void BM_LoadNewFile(benchmark::State& state) {
+  win::testing::Seam seam;
+  const fs::path path = g_directory / "new.rcq";
+  std::string text = FileText(recallix::DefaultPrioritySettings);
+  const std::string withoutSettings = text.substr(0, text.find(recallix::kNoPriorityKey));
+  if (text.compare(withoutSettings.size(), std::strlen(recallix::kNoPriorityKey),
+                   recallix::kNoPriorityKey) != 0) {
+    state.SkipWithError("the settings do not follow the entries");
+  }
+  OpenQuestionFile(state, "new.rcq", recallix::DefaultPrioritySettings);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << withoutSettings;
+    std::this_thread::sleep_for(kRest);
+    ForgetQuestionFile(state);
+    seam.Clear();
+    OpenFile().FileUsable = 1;
+    state.ResumeTiming();
+    recallix::LoadPrioritySettings();
+  }
+  // The one message is the notice of the first-time settings.
+  if (seam.Messages().size() != 1 || OpenFile().FileUsable != 1 ||
+      OpenFile().CommittedSettings != recallix::DefaultPrioritySettings) {
+    state.SkipWithError("the first-time settings were not written and loaded");
+  }
+}
+BENCHMARK(BM_LoadNewFile)->Unit(benchmark::kMillisecond);
+
 // What one File | Open costs beside the drill itself: the load, then the save of a question
 // added to the list.
 void BM_LoadAndSave(benchmark::State& state) {
@@ -193,6 +229,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   g_directory = pattern;
+  // The files are made here an instant before they are saved; the wait for a file that
+  // another program may still be writing is not what these figures are about.
+  win::profile_detail::SetWriteSettleTimeForTesting(0);
   std::ofstream(g_directory / "other.ini") << "[other]\nkey=1\n";
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

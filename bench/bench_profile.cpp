@@ -16,9 +16,11 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/entry_text.h"
 #include "platform/profile.h"
+#include "platform/profile_testing.h"
 
 namespace {
 
@@ -151,12 +153,62 @@ void BM_QSettingsWrite(benchmark::State& state) {
   }
 }
 
+// The eight settings of a drill's save, alternating between two sets of values so that each
+// round changes all of them: one edit (one replace of the file) against eight single writes.
+std::vector<win::ProfileKeyValue> EightSettings(int round) {
+  const char* a = round % 2 == 0 ? "  0" : "  1";
+  const char* b = round % 2 == 0 ? " 40" : " 60";
+  return {
+      {"NoPriority", a},        {"UseList", a},
+      {"UseRange", a},          {"LowRange", a},
+      {"HighRange", b},         {"Frequency", b},
+      {"LastQuestionAdded", b}, {"PriorityList", std::string(1024, round % 2 == 0 ? '1' : '0')}};
+}
+
+void BM_ProfileEditEightKeys(benchmark::State& state) {
+  const std::string path = FreshFile("edit.rcq");
+  int round = 0;
+  for (auto _ : state) {
+    const auto keys = EightSettings(round++);
+    const win::ProfileEdit edit = [&keys](const win::ProfileContent&) { return keys; };
+    if (win::EditPrivateProfileSection(kSection, path.c_str(), edit, {}, nullptr) != 1) {
+      state.SkipWithError("edit failed");
+      break;
+    }
+  }
+}
+
+void BM_ProfileEightWrites(benchmark::State& state) {
+  const std::string path = FreshFile("eight.rcq");
+  int round = 0;
+  for (auto _ : state) {
+    for (const win::ProfileKeyValue& kv : EightSettings(round)) {
+      if (win::WritePrivateProfileString(kSection, kv.key.c_str(), kv.value.c_str(),
+                                         path.c_str()) != 1) {
+        state.SkipWithError("write failed");
+        break;
+      }
+    }
+    ++round;
+  }
+}
+
+// The version of a file read before (the merging save asks for it before it writes).
+void BM_ProfileVersionRepeated(benchmark::State& state) {
+  const std::string path = FreshFile("version.rcq");
+  win::GetProfileVersion(path.c_str());
+  for (auto _ : state) benchmark::DoNotOptimize(win::GetProfileVersion(path.c_str()));
+}
+
 BENCHMARK(BM_ProfileReadFirst)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QSettingsReadFirst)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProfileReadRepeated)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QSettingsReadRepeated)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProfileWrite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QSettingsWrite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProfileEditEightKeys)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProfileEightWrites)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProfileVersionRepeated)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -167,6 +219,9 @@ int main(int argc, char** argv) {
       std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/recallix_bench_XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) return 1;
   g_dir = pattern;
+  // The files are made here an instant before they are written; the wait for a file that
+  // another program may still be writing is not what these figures are about.
+  win::profile_detail::SetWriteSettleTimeForTesting(0);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -255,6 +255,10 @@ class TempFile {
   }
 
   void Keep() { name_.clear(); }
+  void Remove() {
+    ::unlinkat(directory_, name_.c_str(), 0);
+    name_.clear();
+  }
 
  private:
   int directory_;
@@ -280,22 +284,36 @@ std::int64_t Monotonic() {
   return Nanoseconds(t);
 }
 
-// A digest of the bytes: 8-byte words mixed by multiplication and shifts, the length in the
-// seed, and a final avalanche. Not cryptographic: it tells contents apart, nothing more.
+// A digest of the bytes: four lanes of 8-byte words, each mixed by multiplication and a
+// shift (independent, so that they run side by side), the length in the seed, a final
+// avalanche. Not cryptographic: it tells contents apart, nothing more.
 std::uint64_t DigestOf(std::string_view bytes) {
   constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-  std::uint64_t h = 0xCBF29CE484222325ull ^ (bytes.size() * kMultiplier);
+  auto mix = [](std::uint64_t h, std::uint64_t word) {
+    h = (h ^ word) * kMultiplier;
+    return h ^ (h >> 29);
+  };
   const char* p = bytes.data();
   std::size_t n = bytes.size();
+  std::uint64_t lane[4] = {0xCBF29CE484222325ull ^ (n * kMultiplier), 0x84222325CBF29CE4ull,
+                           0x100000001B3ull, 0xC2B2AE3D27D4EB4Full};
+  for (; n >= 32; p += 32, n -= 32) {
+    for (int i = 0; i < 4; ++i) {
+      std::uint64_t word;
+      std::memcpy(&word, p + 8 * i, 8);
+      lane[i] = mix(lane[i], word);
+    }
+  }
+  std::uint64_t h = lane[0];
+  for (int i = 1; i < 4; ++i) h = mix(h, lane[i]);
   for (; n >= 8; p += 8, n -= 8) {
     std::uint64_t word;
     std::memcpy(&word, p, 8);
-    h = (h ^ word) * kMultiplier;
-    h ^= h >> 29;
+    h = mix(h, word);
   }
   std::uint64_t tail = 0;
   std::memcpy(&tail, p, n);
-  h = (h ^ tail ^ (static_cast<std::uint64_t>(n) << 59)) * kMultiplier;
+  h = mix(h, tail ^ (static_cast<std::uint64_t>(n) << 59));
   h ^= h >> 33;
   h *= 0xFF51AFD7ED558CCDull;
   h ^= h >> 33;
@@ -311,11 +329,10 @@ void ResetCache() {
   TheCache().digest.reset();
 }
 
-// The content a write found, as an edit sees it.
+// The content a write found, as an edit sees it. Its version is worked out when asked for.
 class FoundContent final : public ProfileContent {
  public:
-  FoundContent(const ParsedProfile& profile, bool exists, ProfileVersion version)
-      : profile_(profile), exists_(exists), version_(version) {}
+  FoundContent(const ParsedProfile& profile, bool exists) : profile_(profile), exists_(exists) {}
   std::optional<std::string> Value(std::string_view section, std::string_view key) const override {
     if (!exists_) return std::nullopt;
     const KeySpan* entry = profile_.Find(TrimBlanks(section), TrimBlanks(key));
@@ -325,12 +342,15 @@ class FoundContent final : public ProfileContent {
   bool HasSection(std::string_view section) const override {
     return exists_ && profile_.FindSection(TrimBlanks(section)) != nullptr;
   }
-  ProfileVersion Version() const override { return version_; }
+  ProfileVersion Version() const override {
+    if (!version_) version_ = exists_ ? VersionOf(profile_.Bytes()) : ProfileVersion{};
+    return *version_;
+  }
 
  private:
   const ParsedProfile& profile_;
   bool exists_;
-  ProfileVersion version_;
+  mutable std::optional<ProfileVersion> version_;
 };
 
 // Read-only means no write bit for the owner. Root passes every permission test of the
@@ -517,6 +537,7 @@ struct EditRequest {
   const ProfileEdit& edit;
   ProfileEditOptions options;
   std::int64_t deadline;
+  bool wantVersion;
 };
 
 Outcome WriteOnce(int directory, const Target& target, const EditRequest& request,
@@ -581,8 +602,8 @@ Outcome WriteOnce(int directory, const Target& target, const EditRequest& reques
     return Outcome::kFailed;
   }
 
-  const ProfileVersion found = exists ? VersionOf(parsed.Bytes()) : ProfileVersion{};
-  const std::vector<ProfileKeyValue> keys = request.edit(FoundContent(parsed, exists, found));
+  const FoundContent found(parsed, exists);
+  const std::vector<ProfileKeyValue> keys = request.edit(found);
   std::vector<ParsedProfile::Assignment> assignments;
   assignments.reserve(keys.size());
   for (const ProfileKeyValue& kv : keys) {
@@ -600,7 +621,7 @@ Outcome WriteOnce(int directory, const Target& target, const EditRequest& reques
     return Outcome::kFailed;
   }
   if (assignments.empty() || (exists && next == parsed.Bytes())) {
-    written = found;
+    if (request.wantVersion) written = found.Version();
     return Outcome::kDone;
   }
 
@@ -670,6 +691,8 @@ Outcome WriteOnce(int directory, const Target& target, const EditRequest& reques
       error = ProfileWriteError::kReplaced;
       return Outcome::kFailed;
     }
+    // The original, now under the temporary name, goes before the folder is synced.
+    temp.Remove();
   } else if (!renamed) {
     // No exchange (or no promise) on this file system: the look above has to do.
     if (::renameat(directory, temp.name().c_str(), directory, name) != 0) return renameError(errno);
@@ -694,7 +717,7 @@ Outcome WriteOnce(int directory, const Target& target, const EditRequest& reques
     error = ProfileWriteError::kIo;
     return Outcome::kFailed;
   }
-  written = VersionOf(next);
+  if (request.wantVersion) written = VersionOf(next);
   return Outcome::kDone;
 }
 
@@ -717,7 +740,7 @@ BOOL Edit(std::string_view section, const char* fileName, const ProfileEdit& edi
   }
   ResetCache();
   const std::int64_t giveUp = g_writeGiveUpOverride >= 0 ? g_writeGiveUpOverride : kWriteGiveUpTime;
-  const EditRequest request{section, edit, options, Monotonic() + giveUp};
+  const EditRequest request{section, edit, options, Monotonic() + giveUp, written != nullptr};
   // A file that keeps changing under the write is tried again a few times, within the time
   // a write may wait.
   for (int attempt = 0; attempt < 10; ++attempt) {

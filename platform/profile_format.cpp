@@ -100,26 +100,27 @@ void ParsedProfile::Index() {
     outEnd = static_cast<std::uint32_t>(end);
   };
 
-  // The next LF at or after the current line, found once for all the lines (ended by lone
-  // CRs) before it, so that a file of CR lines costs one pass.
-  std::size_t nextLf = contentBegin_;
-  bool lfSearched = false;
+  // The next LF and the next CR at or after the current line, each searched again only once
+  // passed, so that a file of LF lines (no CR) or of lone CRs costs one pass for each.
+  auto next = [data, size](char c, std::size_t from) {
+    const void* found = std::memchr(data + from, c, size - from);
+    return found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - data)
+                            : size;
+  };
+  std::size_t nextLf = next('\n', contentBegin_);
+  std::size_t nextCr = next('\r', contentBegin_);
   bool endingSeen = false;
   std::size_t lineStart = contentBegin_;
   while (lineStart < size) {
-    if (!lfSearched || nextLf < lineStart) {
-      const void* nl = std::memchr(data + lineStart, '\n', size - lineStart);
-      nextLf = nl != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nl) - data) : size;
-      lfSearched = true;
-    }
+    if (nextLf < lineStart) nextLf = next('\n', lineStart);
+    if (nextCr < lineStart) nextCr = next('\r', lineStart);
     // A line ends at an LF (a CR right before it belongs to the ending) or at a CR that no
     // LF follows, as old Mac editors wrote them. A CR that ends the file ends its line.
     std::size_t contentEnd = nextLf;
     std::size_t lineEnd = nextLf < size ? nextLf + 1 : size;
-    if (const void* cr = std::memchr(data + lineStart, '\r', nextLf - lineStart)) {
-      const std::size_t crAt = static_cast<const char*>(cr) - data;
-      contentEnd = crAt;
-      if (!(crAt + 1 == nextLf && nextLf < size)) lineEnd = crAt + 1;
+    if (nextCr < nextLf) {
+      contentEnd = nextCr;
+      if (!(nextCr + 1 == nextLf && nextLf < size)) lineEnd = nextCr + 1;
     }
     if (!endingSeen && lineEnd > contentEnd) {
       endingSeen = true;

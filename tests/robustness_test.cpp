@@ -8,6 +8,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <random>
 #include <regex>
 #include <set>
@@ -329,6 +331,12 @@ class ScratchDirectory {
   fs::path path_;
 };
 
+struct stat StatOf(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
 // Waits for a child and gives its exit code, or -1 when it did not exit.
 int ExitCodeOf(pid_t child) {
   int status = 0;
@@ -527,6 +535,106 @@ TEST(RenameRaceTest, NoSavedWriteIsUndone) {
   std::printf("%d writers x %d writes: %d saved writes undone, %d writes failed\n", kWriters,
               writes, undone, failed);
   EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"q.rcq"});
+}
+
+// --- access control lists and extended attributes ----------------------------------------
+
+// The output of a command, or nullopt when it failed.
+std::optional<std::string> Output(const std::string& command) {
+  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
+  std::string out;
+  char chunk[512];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
+  return ::pclose(pipe) == 0 ? std::optional<std::string>(out) : std::nullopt;
+}
+
+std::string Acl(const fs::path& file) {
+  return Output("getfacl -cp '" + file.string() + "'").value_or("getfacl failed");
+}
+
+std::string Attribute(const fs::path& file, const char* name) {
+  char value[256];
+  const ssize_t n = ::getxattr(file.c_str(), name, value, sizeof value);
+  return n < 0 ? "(none)" : std::string(value, static_cast<std::size_t>(n));
+}
+
+class AccessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir_.Path().empty());
+    file_ = dir_.Path() / "q.rcq";
+    WriteBytes(file_, "[RECALLIX]\nMaximumQuestion=1\nPriorityList=0000\n");
+    ASSERT_EQ(::chmod(file_.c_str(), 0640), 0);
+    if (!Output("setfacl -m u:4242:rw '" + file_.string() + "'")) {
+      GTEST_SKIP() << "no access control lists here (the acl package, a file system with them)";
+    }
+  }
+  ScratchDirectory dir_;
+  fs::path file_;
+};
+
+// 0640 with a named user who may write: the mask shows as the group's bits (0660), and a
+// save that copied only those bits gave the group write access and took the named user's.
+TEST_F(AccessTest, AclAndAttributesAreKept) {
+  ASSERT_EQ(::setxattr(file_.c_str(), "user.origin", "deck shop", 9, 0), 0)
+      << "no user attributes on this file system";
+  const std::string acl = Acl(file_);
+  ASSERT_NE(acl.find("user:4242:rw-"), std::string::npos) << acl;
+  const mode_t mode = StatOf(file_).st_mode & 07777;
+  ASSERT_TRUE(Write(file_, "PriorityList", "0101"));
+  EXPECT_EQ(ReadBytes(file_), "[RECALLIX]\nMaximumQuestion=1\nPriorityList=0101\n");
+  EXPECT_EQ(Acl(file_), acl);
+  EXPECT_EQ(StatOf(file_).st_mode & 07777, mode);
+  EXPECT_EQ(Attribute(file_, "user.origin"), "deck shop");
+}
+
+// A folder's default list is for new files: a file without a list of its own gets none from
+// a save.
+TEST_F(AccessTest, FolderDefaultIsNotAddedToAFileWithoutList) {
+  ASSERT_TRUE(Output("setfacl -b '" + file_.string() + "'"));
+  ASSERT_TRUE(Output("setfacl -d -m u:4343:rwx '" + dir_.Path().string() + "'"));
+  const std::string acl = Acl(file_);
+  ASSERT_EQ(acl.find("4343"), std::string::npos) << acl;
+  ASSERT_TRUE(Write(file_, "PriorityList", "0101"));
+  EXPECT_EQ(Acl(file_), acl);
+  EXPECT_EQ(StatOf(file_).st_mode & 07777, 0640u);
+}
+
+// What cannot be kept makes the save fail, the file as it was: an owner the writer cannot
+// give the file to, and an attribute it may not set.
+TEST_F(AccessTest, WhatCannotBeKeptFailsTheWrite) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make files of other users";
+  ASSERT_EQ(::chmod(dir_.Path().c_str(), 0777), 0);
+  const fs::path owned = dir_.Path() / "owned.rcq";
+  const fs::path labelled = dir_.Path() / "labelled.rcq";
+  const std::string content = "[RECALLIX]\nPriorityList=0000\n";
+  WriteBytes(owned, content);
+  WriteBytes(labelled, content);
+  // Writable by anyone, but owned by another user than the writer.
+  ASSERT_EQ(::chown(owned.c_str(), 4242, 4242), 0);
+  ASSERT_EQ(::chmod(owned.c_str(), 0666), 0);
+  // The writer's own file, with an attribute of the security namespace only root may set.
+  ASSERT_EQ(::chown(labelled.c_str(), 65534, 65534), 0);
+  const bool label = ::setxattr(labelled.c_str(), "security.recallix", "x", 1, 0) == 0;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+    if (Write(owned, "PriorityList", "0101")) ::_exit(11);
+    if (win::GetLastProfileWriteError() != win::ProfileWriteError::kAccessNotKept) ::_exit(12);
+    if (label && Write(labelled, "PriorityList", "0101")) ::_exit(13);
+    if (label && win::GetLastProfileWriteError() != win::ProfileWriteError::kAccessNotKept) {
+      ::_exit(14);
+    }
+    ::_exit(0);
+  }
+  EXPECT_EQ(ExitCodeOf(child), 0);
+  EXPECT_EQ(ReadBytes(owned), content);
+  EXPECT_EQ(StatOf(owned).st_uid, 4242u);
+  EXPECT_EQ(ReadBytes(labelled), content);
+  EXPECT_EQ(Listing(dir_.Path()), (std::set<std::string>{"q.rcq", "owned.rcq", "labelled.rcq"}));
+  if (!label) GTEST_SKIP() << "no security attributes here; the owner case passed";
 }
 
 }  // namespace

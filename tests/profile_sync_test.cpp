@@ -1,0 +1,145 @@
+// The order of the profile service's syncs and renames, seen through the calls themselves:
+// this program is linked with -Wl,--wrap for fsync, renameat and renameat2, so every such
+// call of the service passes through the recorders below. No power cut can be made here; the
+// order of the calls is what makes a write durable.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/profile.h"
+
+namespace {
+
+struct Call {
+  enum Kind { kSyncFile, kSyncFolder, kRename } kind;
+  ino_t inode;  // Of the file synced (kSyncFile, kSyncFolder).
+};
+
+std::vector<Call> g_calls;
+int g_failSyncOf = -1;  // The kind of sync to fail once with EIO, or -1.
+
+}  // namespace
+
+extern "C" {
+int __real_fsync(int fd);
+int __real_renameat(int from, const char* a, int to, const char* b);
+int __real_renameat2(int from, const char* a, int to, const char* b, unsigned flags);
+
+int __wrap_fsync(int fd) {
+  struct stat st {};
+  ::fstat(fd, &st);
+  const Call::Kind kind = S_ISDIR(st.st_mode) ? Call::kSyncFolder : Call::kSyncFile;
+  g_calls.push_back({kind, st.st_ino});
+  if (g_failSyncOf == kind) {
+    g_failSyncOf = -1;
+    errno = EIO;
+    return -1;
+  }
+  return __real_fsync(fd);
+}
+
+int __wrap_renameat(int from, const char* a, int to, const char* b) {
+  g_calls.push_back({Call::kRename, 0});
+  return __real_renameat(from, a, to, b);
+}
+
+int __wrap_renameat2(int from, const char* a, int to, const char* b, unsigned flags) {
+  g_calls.push_back({Call::kRename, 0});
+  return __real_renameat2(from, a, to, b, flags);
+}
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class ProfileSyncTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "recallix-sync-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    file_ = dir_ / "q.rcq";
+    g_calls.clear();
+    g_failSyncOf = -1;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  void Make(const std::string& content) {
+    std::ofstream(file_, std::ios::binary) << content;
+    g_calls.clear();
+  }
+  ino_t InodeOf(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    return st.st_ino;
+  }
+  // The calls as one letter each: F the file synced, R a rename, D the folder synced.
+  std::string Order() const {
+    std::string order;
+    for (const Call& c : g_calls) order += "FDR"[c.kind];
+    return order;
+  }
+  fs::path dir_;
+  fs::path file_;
+};
+
+// The new content is synced, then renamed over the file, then the folder is synced: the
+// file synced is the one that stands under the name afterwards.
+TEST_F(ProfileSyncTest, ContentSyncedBeforeTheRenameAndFolderAfter) {
+  for (const bool exists : {true, false}) {
+    SCOPED_TRACE(exists ? "existing file" : "new file");
+    if (exists) {
+      Make("[R]\na=1\n");
+    } else {
+      fs::remove(file_);
+      g_calls.clear();
+    }
+    ASSERT_EQ(win::WritePrivateProfileString("R", "a", "2", file_.c_str()), 1);
+    EXPECT_EQ(Order(), "FRD");
+    ASSERT_FALSE(g_calls.empty());
+    EXPECT_EQ(g_calls.front().inode, InodeOf(file_));
+    EXPECT_EQ(g_calls.back().inode, InodeOf(dir_));
+  }
+}
+
+// A content that cannot be synced is never renamed into place.
+TEST_F(ProfileSyncTest, FailedSyncOfTheContentLeavesTheFile) {
+  Make("[R]\na=1\n");
+  g_failSyncOf = Call::kSyncFile;
+  EXPECT_EQ(win::WritePrivateProfileString("R", "a", "2", file_.c_str()), 0);
+  EXPECT_EQ(win::GetLastProfileWriteError(), win::ProfileWriteError::kIo);
+  EXPECT_EQ(Order(), "F");
+  EXPECT_EQ(ReadBytes(file_), "[R]\na=1\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+// A folder that cannot be synced: the content is in place but may not be durable, and the
+// write says so.
+TEST_F(ProfileSyncTest, FailedSyncOfTheFolderIsReported) {
+  Make("[R]\na=1\n");
+  g_failSyncOf = Call::kSyncFolder;
+  EXPECT_EQ(win::WritePrivateProfileString("R", "a", "2", file_.c_str()), 0);
+  EXPECT_EQ(win::GetLastProfileWriteError(), win::ProfileWriteError::kIo);
+  EXPECT_EQ(Order(), "FRD");
+  EXPECT_EQ(ReadBytes(file_), "[R]\na=2\n");
+}
+
+}  // namespace
