@@ -19,6 +19,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/drilltext.h"
 #include "platform/owl.h"
 #include "platform/qtbridge.h"
 #include "platform/resource.h"
@@ -45,68 +46,11 @@ Window* Window::Of(QWidget* widget) {
 
 QWidget* WidgetOf(HWND window) { return window ? window->Widget() : nullptr; }
 
-namespace {
-
-// Windows-1252 for 0x80..0x9F; the five unassigned bytes keep their Latin-1 value.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char32_t Cp1252(unsigned char byte) {
-  return byte >= 0x80 && byte < 0xA0 ? kCp1252High[byte - 0x80] : byte;
-}
-
-// Length of the valid UTF-8 sequence at s (n bytes left), 0 when invalid, -1 when it is a
-// valid beginning cut off by the end of the text.
-int Utf8Sequence(const unsigned char* s, std::size_t n, char32_t& code) {
-  const unsigned char b = s[0];
-  int len = 0;
-  char32_t min = 0;
-  if (b >= 0xC2 && b <= 0xDF) {
-    len = 2, code = b & 0x1F, min = 0x80;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    len = 3, code = b & 0x0F, min = 0x800;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    len = 4, code = b & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  for (int i = 1; i < len; ++i) {
-    if (static_cast<std::size_t>(i) >= n) return -1;
-    if ((s[i] & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (s[i] & 0x3F);
-  }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return len;
-}
-
-}  // namespace
-
 QString ToQString(const QByteArray& text, std::size_t capacity) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text.constData());
-  const std::size_t n = static_cast<std::size_t>(text.size());
-  // Only a text that fills its buffer can have lost the end of its last character.
-  const bool mayBeCut = capacity > 0 && n + 1 >= capacity;
-  std::u32string out;
-  out.reserve(n);
-  for (std::size_t i = 0; i < n && s[i] != 0;) {
-    if (s[i] < 0x80) {
-      out.push_back(s[i++]);
-      continue;
-    }
-    char32_t code = 0;
-    const int len = Utf8Sequence(s + i, n - i, code);
-    if (len > 0) {
-      out.push_back(code);
-      i += static_cast<std::size_t>(len);
-    } else if (len < 0 && mayBeCut) {
-      break;  // A character cut off at the end of an entry: drop the partial bytes.
-    } else {
-      out.push_back(Cp1252(s[i++]));
-    }
-  }
-  return QString::fromUcs4(out.data(), static_cast<qsizetype>(out.size()));
+  // A NUL ends a program text.
+  const std::string_view bytes(text.constData(),
+                               ::strnlen(text.constData(), static_cast<std::size_t>(text.size())));
+  return QString::fromStdString(DrillTextToUtf8(bytes, capacity));
 }
 
 QString ToQString(const char* text) {
