@@ -24,26 +24,6 @@ require_tools "./build.sh test installs it" Xvfb xdotool cpack dpkg dpkg-deb dpk
   weston-info dbus-run-session || exit 1
 scratch_begin recallix-package
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-# Runs the command until it succeeds; fails once the seconds given have passed.
-wait_until() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.05
-  done
-}
-
-# Whether the process has ended (a zombie has ended too: its parent may not reap it).
-ended() {
-  [ ! -e "/proc/$1" ] || [ "$(sed 's/.*) //' "/proc/$1/stat" | cut -c1)" = Z ]
-}
-
 export PATH=$PATH:/usr/sbin:/sbin
 
 # Every file of an installed tree, relative to its prefix.
@@ -129,7 +109,6 @@ check_tree() {
     fail "$label: metainfo invalid"
   }
 }
-
 
 # Prints the main window of the program with process id $1 once it shows (30 s at most).
 main_window() {

@@ -12,22 +12,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 require_tools "./build.sh test installs it" Xvfb xdotool xprop
 program=$1
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-wait_until() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.05
-  done
-}
-ended() {
-  [ ! -e "/proc/$1" ] || [ "$(sed 's/.*) //' "/proc/$1/stat" | cut -c1)" = Z ]
-}
-
 scratch_begin recallix-x11
 scratch_display || fail "Xvfb did not start"
 
