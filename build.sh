@@ -8,15 +8,15 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake make g++ qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
-  pkg-config libsqlite3-dev libzip-dev libzstd-dev libxml2-dev
+packages=(cmake make g++ qt6-base-dev libgl-dev libxcb1-dev libgtest-dev libgmock-dev
+  libbenchmark-dev pkg-config libsqlite3-dev libzip-dev libzstd-dev libxml2-dev
   fonts-dejavu-core)
 # The package test: an X server without a screen and a hand on it, the tools that compute the
 # package's dependencies and install it (CPack's Debian generator runs `file`), and the
 # validators of the desktop entry and metainfo; a headless Wayland compositor with Qt's Wayland
 # platform; the MIME database and its query. The accessibility test: a private D-Bus session,
 # the accessibility bus and a client on it.
-test_packages=(xvfb xdotool dpkg-dev file desktop-file-utils appstream
+test_packages=(xvfb xdotool x11-utils dpkg-dev file desktop-file-utils appstream
   weston qt6-wayland shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin
   dbus at-spi2-core python3-pyatspi)
 # The importer's test reads real KVTML decks.

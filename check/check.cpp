@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 
+#include "platform/drilltext.h"
 #include "platform/profile.h"
 #include "platform/profile_listing.h"
 #include "platform/user.h"
@@ -73,33 +74,10 @@ bool IsPlainInteger(std::string_view text) {
 // Where the first byte stands that is not part of a valid UTF-8 sequence, or npos. With
 // `cutAtEnd` a sequence cut off by the end is fine: the drill drops it rather than show it.
 std::size_t FirstNonUtf8(std::string_view text, bool cutAtEnd) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t size = text.size();
-  for (std::size_t i = 0; i < size;) {
-    const unsigned char c = s[i];
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      if (c == 0xE0) low = 0xA0;   // No overlong forms.
-      if (c == 0xED) high = 0x9F;  // No surrogates.
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      if (c == 0xF0) low = 0x90;
-      if (c == 0xF4) high = 0x8F;  // Nothing above U+10FFFF.
-    } else {
-      return i;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-      if (i + k == size) return cutAtEnd ? std::string_view::npos : i;
-      const unsigned char next = s[i + k];
-      if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return i;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = win::Utf8SequenceLength(text.substr(i));
+    if (length == 0) {
+      return cutAtEnd && win::IsCutUtf8Sequence(text.substr(i)) ? std::string_view::npos : i;
     }
     i += length;
   }
@@ -184,7 +162,8 @@ bool LoadCopy(std::string_view bytes, std::vector<Shown>& shown) {
   const std::optional<std::string> directory = MakePrivateDirectory();
   if (!directory) return false;
   const std::string copy = *directory + "/copy.rcq";
-  const bool made = WriteNewFile(copy, bytes);
+  // Nobody else knows the copy, so its writes need not wait for it to settle.
+  const bool made = WriteNewFile(copy, bytes) && win::AdoptProfileFile(copy.c_str());
   if (made) {
     OpenFile() = {};
     std::memcpy(OpenFile().QuestionFileName, copy.c_str(), copy.size() + 1);
@@ -248,6 +227,12 @@ class Checker {
       Add(Severity::kError, 0,
           "cannot read the file: " + std::string(std::strerror(listing_.error)));
       return false;
+    }
+    // The drill opens such a file all the same, in memory only.
+    if (!win::IsProfileFileWritable(fileName_)) {
+      Add(Severity::kWarning, 0,
+          "the file cannot be written: the drill keeps neither the priority list nor the "
+          "disabled questions");
     }
     return true;
   }

@@ -1,5 +1,6 @@
 #include "drill/drilldialogs.h"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 
@@ -42,7 +43,10 @@ constexpr Placement kAnswerPlacements[] = {
 // Truncation toward zero, only where a pixel value is handed to the window.
 int T(double value) { return static_cast<int>(value); }
 
-// Sizes the dialog to its text: N lines of about 65 half-units each.
+// Sizes the dialog to its text: N lines of about 65 half-units each. The classic estimate is
+// the least height; a text that needs more in the font in use gets more, the buttons moving
+// down with it, as far as the screen allows (beyond that it scrolls in its control). The
+// dialog stays on the screen and, where the screen leaves room, below its owner's menu bar.
 void LayOut(win::HWND dialog, int textId, const char* measured, double heightBase,
             std::span<const Placement> placements) {
   const win::DWORD units = win::GetDialogBaseUnits();
@@ -52,16 +56,29 @@ void LayOut(win::HWND dialog, int textId, const char* measured, double heightBas
 
   win::SetWindowText(dialog, DrillCaption(OpenFile().QuestionFileName).c_str());
 
-  win::SetWindowPos(dialog, nullptr, T(62 * h), T(62 * v), T(526 * h), T((12 * n + heightBase) * v),
-                    0);
   win::HWND text = win::GetDlgItem(dialog, textId);
   win::RECT client;
   win::GetClientRect(text, &client);
-  win::SetWindowPos(text, nullptr, T(12 * h), T(12 * v), client.right + T(12 * h),
-                    client.bottom + T((12 * n + 12) * v), 0);
+  const int textWidth = client.right + T(12 * h);
+  const int textHeight = client.bottom + T((12 * n + 12) * v);
+  const int height = T((12 * n + heightBase) * v);
+  win::RECT screen;
+  win::GetWorkArea(dialog, &screen);
+  const int room = std::max(0, screen.bottom - screen.top - height);
+  const int grow = std::clamp(win::GetTextHeight(text, textWidth) - textHeight, 0, room);
+
+  int y = T(62 * v);
+  win::RECT menuBar;
+  if (win::GetMenuBarRect(win::GetParent(dialog), &menuBar) && y < menuBar.bottom) {
+    y = menuBar.bottom;
+  }
+  y = std::max<int>(screen.top, std::min(y, screen.bottom - height - grow));
+  win::SetWindowPos(dialog, nullptr, T(62 * h), y, T(526 * h), height + grow, 0);
+  win::SetWindowPos(text, nullptr, T(12 * h), T(12 * v), textWidth, textHeight + grow, 0);
   for (const Placement& p : placements) {
     win::SetWindowPos(win::GetDlgItem(dialog, p.id), nullptr, T(p.x * h),
-                      T((12 * n + p.yOffset) * v), 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
+                      T((12 * n + p.yOffset) * v) + grow, 0, 0,
+                      win::SWP_NOSIZE | win::SWP_NOZORDER);
   }
 }
 

@@ -1,7 +1,12 @@
 #include "platform/dialogwidget.h"
 
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +15,8 @@
 #include <QRadioButton>
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/owl.h"
 #include "platform/qtbridge.h"
@@ -65,7 +72,7 @@ QRect DialogUnitsToPixels(int x, int y, int cx, int cy) {
 }
 
 DialogWidget::DialogWidget(const DialogTemplate& tpl, QWidget* owner, TWindowsObject* object)
-    : QDialog(owner ? owner->window() : nullptr), object_(object) {
+    : QDialog(OwnerWindow(owner)), object_(object), style_(tpl.style) {
   // A modal frame without a system menu has no close box.
   Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   if (tpl.style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -78,14 +85,17 @@ DialogWidget::DialogWidget(const DialogTemplate& tpl, QWidget* owner, TWindowsOb
 
   QRect r = DialogUnitsToPixels(tpl.x, tpl.y, tpl.cx, tpl.cy);
   QPoint origin(0, 0);
-  if (owner) {
-    QWidget* client = owner->window();
+  if (parentWidget()) {
+    QWidget* client = parentWidget();
     if (auto* main = qobject_cast<QMainWindow*>(client); main && main->centralWidget()) {
       client = main->centralWidget();
     }
     origin = client->mapToGlobal(QPoint(0, 0));
   }
   setGeometry(QRect(origin + r.topLeft(), r.size()));
+  // Without a sizing border the dialog cannot be resized or maximised: fixed size hints tell
+  // the window manager so, and SetWindowPos keeps them at the size it sets.
+  if (!(tpl.style & WS_THICKFRAME)) setFixedSize(r.size());
 
   int group = 0;
   QButtonGroup* radios = nullptr;
@@ -103,7 +113,11 @@ DialogWidget::DialogWidget(const DialogTemplate& tpl, QWidget* owner, TWindowsOb
     w->setVisible((c.style & WS_VISIBLE) != 0);
     w->setFocusPolicy((c.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::NoFocus);
     if (c.cls == ControlClass::Static && (c.style & 0x0F) == SS_ICON) {
-      // The icon needs no text.
+      // An icon control takes the size of its icon, as classic dialogs size it, whatever the
+      // template says: a box made for other base units would cut the picture.
+      if (auto* label = qobject_cast<QLabel*>(w); label && !label->pixmap().isNull()) {
+        w->resize(label->pixmap().deviceIndependentSize().toSize());
+      }
     } else {
       SetWidgetText(w, QByteArray(c.text ? c.text : ""));
     }
@@ -121,8 +135,9 @@ DialogWidget::DialogWidget(const DialogTemplate& tpl, QWidget* owner, TWindowsOb
       }
       radios->addButton(radio);
     }
-    // Buttons would take the arrow keys themselves; the dialog moves within the group instead.
-    if (c.cls == ControlClass::Button) w->installEventFilter(this);
+    // Buttons would take the arrow keys themselves, and the dialog moves within the group
+    // instead; every control tells the dialog when it gets the focus.
+    w->installEventFilter(this);
     controls_.push_back({w, &c, group});
   }
   FitLabels();
@@ -131,13 +146,45 @@ DialogWidget::DialogWidget(const DialogTemplate& tpl, QWidget* owner, TWindowsOb
   NameEdits();
 }
 
+// Qt asks an X window manager to let every dialog be moved and resized. A dialog whose
+// template has no sizing border can only be moved (and closed, with a system menu), so it says
+// so itself, before the window is mapped, where the window manager reads it.
+void DialogWidget::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || x11->connection() == nullptr) return;
+  xcb_connection_t* connection = x11->connection();
+  constexpr char kName[] = "_MOTIF_WM_HINTS";
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+      connection, xcb_intern_atom(connection, 0, std::strlen(kName), kName), nullptr);
+  if (atom == nullptr) return;
+  constexpr std::uint32_t kFunctionsGiven = 1, kResize = 2, kMove = 4, kClose = 32;
+  const std::uint32_t functions =
+      kMove | (style_ & WS_THICKFRAME ? kResize : 0) | (style_ & WS_SYSMENU ? kClose : 0);
+  // flags, functions, decorations, input mode, status
+  const std::uint32_t hints[5] = {kFunctionsGiven, functions, 0, 0, 0};
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(winId()),
+                      atom->atom, atom->atom, 32, 5, hints);
+  xcb_flush(connection);
+  std::free(atom);
+}
+
 // A one-line label laid out for a narrow classic system font can be too short for today's
 // fonts, and would wrap its last word out of sight. Such a label grows on one line, away from
-// the side it is aligned to, within the dialog.
+// the side it is aligned to, within the dialog. Radio buttons and check boxes, whose labels
+// would be cut, grow the same way, to the right.
 void DialogWidget::FitLabels() {
   const int lineHeight = fontMetrics().height();
   for (const Entry& e : controls_) {
     const DWORD kind = e.tpl->style & 0x0F;
+    auto* check = qobject_cast<QAbstractButton*>(e.widget);
+    if (check && !qobject_cast<QPushButton*>(e.widget)) {
+      QWidget* w = e.widget;
+      const int width = std::min(check->sizeHint().width(), this->width());
+      if (width <= w->width()) continue;
+      w->setGeometry(std::clamp(w->x(), 0, this->width() - width), w->y(), width, w->height());
+      continue;
+    }
     if (e.tpl->cls != ControlClass::Static || kind == SS_ICON || e.tpl->text == nullptr) continue;
     QWidget* w = e.widget;
     const int needed = fontMetrics().horizontalAdvance(ToQString(e.tpl->text)) + 1;
@@ -195,9 +242,28 @@ void DialogWidget::SetInitialFocus() {
   for (const Entry& e : controls_) {
     if ((e.tpl->style & WS_TABSTOP) && e.widget->isEnabled() && !e.widget->isHidden()) {
       e.widget->setFocus(Qt::TabFocusReason);
+      FollowFocus(e.widget);
       return;
     }
   }
+  FollowFocus(nullptr);
+}
+
+// As in a classic dialog, the push button with the focus is the default one, drawn so and
+// pressed by Enter; while the focus is elsewhere, the template's default button is.
+void DialogWidget::FollowFocus(QWidget* focus) {
+  QPushButton* drawn = qobject_cast<QPushButton*>(focus);
+  for (const Entry& e : controls_) {
+    if (drawn == nullptr && e.tpl->cls == ControlClass::Button &&
+        (e.tpl->style & 0x0F) == BS_DEFPUSHBUTTON) {
+      drawn = qobject_cast<QPushButton*>(e.widget);
+    }
+  }
+  for (const Entry& e : controls_) {
+    auto* button = qobject_cast<QPushButton*>(e.widget);
+    if (button && button != drawn) button->setDefault(false);
+  }
+  if (drawn) drawn->setDefault(true);
 }
 
 void DialogWidget::SendCommand(int id) {
@@ -233,13 +299,24 @@ void DialogWidget::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Right:
       MoveInGroup(true);
       return;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+      // A text that scrolls can be read with the keyboard too, whatever has the focus.
+      for (const Entry& e : controls_) {
+        if (auto* text = dynamic_cast<StaticText*>(e.widget); text && text->Scrolls()) {
+          text->ScrollPage(event->key() == Qt::Key_PageDown);
+        }
+      }
+      return;
     default:
       QDialog::keyPressEvent(event);
   }
 }
 
 bool DialogWidget::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
+  if (event->type() == QEvent::FocusIn) FollowFocus(qobject_cast<QWidget*>(watched));
+  const bool button = qobject_cast<QAbstractButton*>(watched) || qobject_cast<QGroupBox*>(watched);
+  if (event->type() == QEvent::KeyPress && button) {
     switch (static_cast<QKeyEvent*>(event)->key()) {
       case Qt::Key_Up:
       case Qt::Key_Left:
@@ -274,6 +351,7 @@ void DialogWidget::MoveInGroup(bool forward) {
     if (!e.widget->isEnabled() || e.widget->isHidden()) continue;
     if (qobject_cast<QGroupBox*>(e.widget)) continue;
     e.widget->setFocus(Qt::OtherFocusReason);
+    FollowFocus(e.widget);
     if (auto* radio = qobject_cast<QRadioButton*>(e.widget)) radio->setChecked(true);
     return;
   }
@@ -291,6 +369,7 @@ bool DialogWidget::focusNextPrevChild(bool next) {
     const Entry& e = controls_[i];
     if ((e.tpl->style & WS_TABSTOP) && e.widget->isEnabled() && !e.widget->isHidden()) {
       e.widget->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      FollowFocus(e.widget);
       return true;
     }
   }

@@ -1,6 +1,7 @@
 // Internal to platform/: the Qt widget behind a dialog object, built from its template, with
 // the keyboard of a classic dialog: Tab and Shift+Tab over the tab stops in template order,
-// arrows inside a group, Enter for the focused or default push button, Escape for command 2.
+// arrows inside a group, Enter for the focused or default push button (the one drawn as
+// default), Escape for command 2.
 #pragma once
 
 #include <QDialog>
@@ -24,6 +25,7 @@ class DialogWidget : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool focusNextPrevChild(bool next) override;
   void reject() override;
@@ -38,8 +40,10 @@ class DialogWidget : public QDialog {
   void MoveInGroup(bool forward);
   void NameEdits();
   void FitLabels();
+  void FollowFocus(QWidget* focus);
   int DefaultId() const;
   TWindowsObject* object_;
+  DWORD style_;
   std::vector<Entry> controls_;
 };
 

@@ -70,7 +70,7 @@ unsigned TStatic::Transfer(void* buffer, TransferDirection direction) {
     const void* nul = std::memchr(field, '\0', textLength_);
     const std::size_t n =
         nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - field) : textLength_;
-    SetWidgetText(WidgetOf(HWindow), QByteArray(field, static_cast<qsizetype>(n)));
+    SetWidgetText(WidgetOf(HWindow), QByteArray(field, static_cast<qsizetype>(n)), textLength_);
   } else {
     GetWindowText(HWindow, field, static_cast<int>(textLength_));
   }
@@ -379,7 +379,12 @@ void TApplication::Error(int code) {
 }
 
 int WinMain(int argc, char** argv, TApplication& application, int showState) {
-  QApplication qt(argc, argv);
+  // The program takes no options, Qt's own included ("-reverse", "-platform", "-style"): Qt
+  // sees only the program's name, and the environment (QT_QPA_PLATFORM and the like) is the
+  // one way to set Qt up.
+  (void)argc;
+  int qtArgc = 1;
+  QApplication qt(qtArgc, argv);
   QApplication::setApplicationName(QString::fromStdString(application.Name));
   // The desktop entry the windows belong to (the Wayland app id): the compositor and the
   // task bar take the program's name and icon from it.

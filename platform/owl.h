@@ -216,7 +216,8 @@ class TApplication {
 /// The application object in force (set by its constructor), or null.
 TApplication* GetApplication();
 
-/// Program entry: makes the QApplication and runs `application`.
+/// Program entry: makes the QApplication and runs `application`. Every argument after the
+/// program's name is ignored; Qt is not handed any.
 int WinMain(int argc, char** argv, TApplication& application, int showState = SW_SHOWNORMAL);
 
 }  // namespace win

@@ -861,6 +861,13 @@ bool IsProfileFileWritable(const char* fileName) {
          ::fstat(directory.get(), &dir) == 0 && MayWrite(directory.get(), ".", dir, W_OK | X_OK);
 }
 
+bool AdoptProfileFile(const char* fileName) {
+  struct stat st {};
+  if (fileName == nullptr || ::stat(fileName, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  g_ownWrite = StampOf(st);
+  return true;
+}
+
 ProfileVersion GetProfileVersion(const char* fileName) {
   if (fileName == nullptr) return {};
   const ParsedProfile* profile = ProfileForReading(fileName);

@@ -110,6 +110,11 @@ ProfileWriteError GetLastProfileWriteError();
 /// by a write: the file and its folder writable (by the rules of the write). Nothing is written.
 bool IsProfileFileWritable(const char* fileName);
 
+/// Tells the service that this process has just made `fileName` itself where no other program
+/// writes it (a private copy): its next write need not wait for the file to settle, as a write
+/// after the service's own need not. False, and nothing changed, when it is no regular file.
+bool AdoptProfileFile(const char* fileName);
+
 /// Identifies one content of a file: two versions are equal only for the same bytes.
 struct ProfileVersion {
   bool exists = false;

@@ -28,6 +28,7 @@ class Window : public QObject {
   int order = 0;                     ///< Place of a control in its template.
   TWindowsObject* object = nullptr;  ///< The window object that owns this window, if any.
   QByteArray rawText;                ///< Text as the program set it, byte for byte.
+  std::size_t textCapacity = 0;      ///< The buffer rawText came from, 0 when none.
 
  private:
   explicit Window(QWidget* widget) : QObject(widget) {}
@@ -36,9 +37,11 @@ class Window : public QObject {
 QWidget* WidgetOf(HWND window);
 
 /// Program text (bytes) to Qt text: valid UTF-8 sequences as UTF-8, any other byte as
-/// Windows-1252; an incomplete sequence cut off at the very end is dropped.
+/// Windows-1252. A text that fills a buffer of `capacity` bytes (capacity - 1 characters) may
+/// have been cut there, so an incomplete sequence at its very end is dropped; in any other text
+/// (and with capacity 0) those bytes are Windows-1252 like every other invalid byte.
 QString ToQString(const char* text);
-QString ToQString(const QByteArray& text);
+QString ToQString(const QByteArray& text, std::size_t capacity = 0);
 
 /// Information a modal shows, for the test seam.
 struct ModalInfo {
@@ -70,8 +73,14 @@ namespace win {
 QPixmap PixmapOf(HICON icon, double deviceRatio = 1);
 /// An icon resource at 1, 2, 4 and 8 times its size, for the desktop to take the one it needs.
 QIcon IconOf(HICON icon);
-/// Sets the text of any control or the caption of a top-level window, as plain text.
-void SetWidgetText(QWidget* widget, const QByteArray& raw);
+/// The window a modal owned by `owner` stands over: the owner's top-level window when it is
+/// shown, else the topmost modal, else the application's main window when shown; or null.
+QWidget* OwnerWindow(QWidget* owner);
+/// Room beside a caption for the window manager's icon and buttons, in font heights.
+constexpr int kCaptionBarRoom = 6;
+/// Sets the text of any control or the caption of a top-level window, as plain text. `capacity`
+/// is the size of the buffer the text comes from, when the caller knows it (see ToQString).
+void SetWidgetText(QWidget* widget, const QByteArray& raw, std::size_t capacity = 0);
 /// The text of a control or caption, byte for byte as the program set it unless the user
 /// changed it (then UTF-8).
 QByteArray WidgetText(QWidget* widget);

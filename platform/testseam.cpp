@@ -3,9 +3,12 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
@@ -15,12 +18,16 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 
 #include "platform/qtbridge.h"
 #include "platform/statictext.h"
@@ -87,6 +94,28 @@ class QtModal final : public Modal {
     return Window::Of(focus)->id;
   }
 
+  int DefaultButtonId() const override {
+    for (QPushButton* button : widget_->findChildren<QPushButton*>()) {
+      if (button->isDefault() && button->isVisibleTo(widget_)) return Window::Of(button)->id;
+    }
+    return 0;
+  }
+  WindowHints Hints() const override {
+    const Qt::WindowFlags flags = widget_->windowFlags();
+    return {widget_->minimumSize() == widget_->maximumSize(),
+            flags.testFlag(Qt::WindowCloseButtonHint), flags.testFlag(Qt::WindowMaximizeButtonHint),
+            flags.testFlag(Qt::WindowMinimizeButtonHint)};
+  }
+  std::vector<std::string> CutTexts() const override;
+  bool Scrolls(int id) const override {
+    auto* text = dynamic_cast<StaticText*>(Control(id));
+    return text && text->Scrolls();
+  }
+  int ScrollPosition(int id) const override {
+    auto* text = dynamic_cast<StaticText*>(Control(id));
+    return text ? text->ScrollPosition() : 0;
+  }
+
   void Click(int id) override {
     if (QWidget* control = Control(id)) {
       // A radio button reacts to its indicator and label, which sit at its left end.
@@ -108,6 +137,7 @@ class QtModal final : public Modal {
     Key(shift ? Qt::Key_Backtab : Qt::Key_Tab, shift ? Qt::ShiftModifier : Qt::NoModifier);
   }
   void PressArrow(bool down) override { Key(down ? Qt::Key_Down : Qt::Key_Up); }
+  void PressPage(bool down) override { Key(down ? Qt::Key_PageDown : Qt::Key_PageUp); }
   void RequestClose() override { widget_->close(); }
 
   void ChooseFile(const std::string& path) override {
@@ -172,6 +202,100 @@ class QtModal final : public Modal {
   QPointer<QWidget> widget_;
   ModalInfo info_;
 };
+
+// The text a control shows and whether all of it fits inside the control.
+struct ShownText {
+  QString text;
+  bool whole = true;
+};
+
+// A text may scroll inside its control only when its window has grown to the screen's height.
+std::optional<ShownText> TextOf(QWidget* control) {
+  QStyle* style = control->style();
+  const QFontMetrics metrics = control->fontMetrics();
+  if (auto* text = dynamic_cast<StaticText*>(control)) {
+    const int needed = text->HeightForWidth(text->TextWidth());
+    QWidget* window = text->window();
+    const bool fillsScreen =
+        window->frameGeometry().height() >= window->screen()->availableGeometry().height();
+    return ShownText{text->Text(),
+                     needed <= text->height() || (text->Scrolls() && fillsScreen &&
+                                                  text->ScrollRange() >= needed - text->height())};
+  }
+  if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+    if (button->text().isEmpty()) return std::nullopt;
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const QStyle::SubElement contents =
+        qobject_cast<QRadioButton*>(button) ? QStyle::SE_RadioButtonContents
+        : qobject_cast<QCheckBox*>(button)  ? QStyle::SE_CheckBoxContents
+                                            : QStyle::SE_PushButtonContents;
+    const QRect room = style->subElementRect(contents, &option, button);
+    const QSize needed = metrics.size(Qt::TextShowMnemonic, button->text());
+    return ShownText{button->text(),
+                     needed.width() <= room.width() && needed.height() <= button->height()};
+  }
+  if (auto* box = qobject_cast<QGroupBox*>(control)) {
+    QStyleOptionGroupBox option;
+    option.initFrom(box);
+    option.text = box->title();
+    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    const QRect label =
+        style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+    return ShownText{box->title(), box->rect().contains(label) &&
+                                       label.width() >= metrics.horizontalAdvance(box->title())};
+  }
+  if (auto* label = qobject_cast<QLabel*>(control)) {
+    if (!label->pixmap().isNull()) {
+      const QSize picture = label->pixmap().deviceIndependentSize().toSize();
+      return ShownText{QStringLiteral("(icon)"),
+                       picture.width() <= label->width() && picture.height() <= label->height()};
+    }
+    if (label->text().isEmpty()) return std::nullopt;
+    const QRect room = label->contentsRect();
+    const bool whole = label->wordWrap() ? label->heightForWidth(label->width()) <= label->height()
+                                         : metrics.size(0, label->text()).width() <= room.width();
+    return ShownText{label->text(), whole};
+  }
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->hasFrame() ? 1 : 0;
+    const QRect room = style->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    // The cursor and the edit's own margin of two pixels beside the text.
+    return ShownText{edit->text(), metrics.horizontalAdvance(edit->text()) + 4 <= room.width()};
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> QtModal::CutTexts() const {
+  std::vector<std::string> cut;
+  auto describe = [](QWidget* control, const QString& text) {
+    const std::string kind =
+        dynamic_cast<StaticText*>(control) ? "static text" : control->metaObject()->className();
+    return kind + " \"" + text.left(40).toStdString() + (text.size() > 40 ? "...\"" : "\"");
+  };
+  for (QWidget* control : widget_->findChildren<QWidget*>()) {
+    if (!control->isVisibleTo(widget_)) continue;
+    const std::optional<ShownText> shown = TextOf(control);
+    if (!shown) continue;
+    if (!shown->whole) cut.push_back(describe(control, shown->text) + " is cut by its control");
+    const QRect box(control->mapTo(widget_.data(), QPoint(0, 0)), control->size());
+    if (!widget_->rect().contains(box)) {
+      cut.push_back(describe(control, shown->text) + " is cut by the window");
+    }
+  }
+  if (info_.kind == ModalKind::MessageBox) {
+    QFont bold = widget_->font();
+    bold.setBold(true);
+    const QFontMetrics title(bold);
+    if (title.horizontalAdvance(widget_->windowTitle()) + 3 * title.height() > widget_->width()) {
+      cut.push_back("caption \"" + widget_->windowTitle().toStdString() + "\" is cut");
+    }
+  }
+  return cut;
+}
 
 std::string Describe(const Modal& modal) {
   switch (modal.Kind()) {
@@ -251,6 +375,13 @@ void InitTestApplication(int& argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   g_standardHandler = qInstallMessageHandler(QuietMessages);
   static QApplication* application = new QApplication(argc, argv);
+  (void)application;
+}
+
+void InitScreenApplication(int& argc, char** argv) {
+  (void)argc;
+  static int qtArgc = 1;  // the arguments are the caller's, not Qt's
+  static QApplication* application = new QApplication(qtArgc, argv);
   (void)application;
 }
 

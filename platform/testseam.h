@@ -29,6 +29,14 @@ struct MessageRecord {
   }
 };
 
+/// What a window asks of the window manager: whether it can be resized, and its frame's boxes.
+struct WindowHints {
+  bool fixedSize = false;
+  bool closeBox = false;
+  bool maximizeBox = false;
+  bool minimizeBox = false;
+};
+
 /// One modal as the user sees it. Valid only inside the action it is handed to.
 class Modal {
  public:
@@ -55,6 +63,19 @@ class Modal {
   virtual bool IsChecked(int id) const = 0;
   /// Id of the control holding the keyboard focus, or 0.
   virtual int FocusedId() const = 0;
+  /// Id of the push button drawn as the default one (the one Enter presses), or 0.
+  virtual int DefaultButtonId() const = 0;
+  virtual WindowHints Hints() const = 0;
+  /// Every text on the modal that is not shown whole: cut by its control (a text taller than
+  /// its static control counts as whole when it scrolls there), or by the window; for a
+  /// message box also a caption the window is too narrow for (its bold width and three font
+  /// heights for the window manager's icon and buttons). One description each; empty when
+  /// every text shows whole.
+  virtual std::vector<std::string> CutTexts() const = 0;
+  /// Whether static control `id` holds more text than it shows, to be scrolled to, and how
+  /// many pixels down it has been scrolled.
+  virtual bool Scrolls(int id) const = 0;
+  virtual int ScrollPosition(int id) const = 0;
 
   /// Clicks a control with the mouse (buttons, radio buttons).
   virtual void Click(int id) = 0;
@@ -65,6 +86,8 @@ class Modal {
   virtual void PressTab(bool shift = false) = 0;
   /// Arrow keys inside a radio group.
   virtual void PressArrow(bool down) = 0;
+  /// Page Down or Page Up.
+  virtual void PressPage(bool down) = 0;
   /// A close request from the window manager.
   virtual void RequestClose() = 0;
   /// File dialogs: types `path` as the file name and presses Enter.
@@ -131,6 +154,9 @@ class ShowWatch {
 
 /// Makes the QApplication for a test binary, on the offscreen platform.
 void InitTestApplication(int& argc, char** argv);
+/// Makes the QApplication on the platform the environment names (QT_QPA_PLATFORM, DISPLAY),
+/// with the desktop's own style and fonts: for pictures of the program as users see it.
+void InitScreenApplication(int& argc, char** argv);
 
 /// One item of a window's menu bar as the user sees it.
 struct MenuEntry {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -12,10 +13,13 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
 #include <QTimer>
 #include <cstring>
 #include <utility>
 
+#include "platform/drilltext.h"
 #include "platform/owl.h"
 #include "platform/qtbridge.h"
 #include "platform/resource.h"
@@ -42,66 +46,11 @@ Window* Window::Of(QWidget* widget) {
 
 QWidget* WidgetOf(HWND window) { return window ? window->Widget() : nullptr; }
 
-namespace {
-
-// Windows-1252 for 0x80..0x9F; the five unassigned bytes keep their Latin-1 value.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char32_t Cp1252(unsigned char byte) {
-  return byte >= 0x80 && byte < 0xA0 ? kCp1252High[byte - 0x80] : byte;
-}
-
-// Length of the valid UTF-8 sequence at s (n bytes left), 0 when invalid, -1 when it is a
-// valid beginning cut off by the end of the text.
-int Utf8Sequence(const unsigned char* s, std::size_t n, char32_t& code) {
-  const unsigned char b = s[0];
-  int len = 0;
-  char32_t min = 0;
-  if (b >= 0xC2 && b <= 0xDF) {
-    len = 2, code = b & 0x1F, min = 0x80;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    len = 3, code = b & 0x0F, min = 0x800;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    len = 4, code = b & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  for (int i = 1; i < len; ++i) {
-    if (static_cast<std::size_t>(i) >= n) return -1;
-    if ((s[i] & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (s[i] & 0x3F);
-  }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return len;
-}
-
-}  // namespace
-
-QString ToQString(const QByteArray& text) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text.constData());
-  const std::size_t n = static_cast<std::size_t>(text.size());
-  std::u32string out;
-  out.reserve(n);
-  for (std::size_t i = 0; i < n && s[i] != 0;) {
-    if (s[i] < 0x80) {
-      out.push_back(s[i++]);
-      continue;
-    }
-    char32_t code = 0;
-    const int len = Utf8Sequence(s + i, n - i, code);
-    if (len > 0) {
-      out.push_back(code);
-      i += static_cast<std::size_t>(len);
-    } else if (len < 0) {
-      break;  // A character cut off at the end of an entry: drop the partial bytes.
-    } else {
-      out.push_back(Cp1252(s[i++]));
-    }
-  }
-  return QString::fromUcs4(out.data(), static_cast<qsizetype>(out.size()));
+QString ToQString(const QByteArray& text, std::size_t capacity) {
+  // A NUL ends a program text.
+  const std::string_view bytes(text.constData(),
+                               ::strnlen(text.constData(), static_cast<std::size_t>(text.size())));
+  return QString::fromStdString(DrillTextToUtf8(bytes, capacity));
 }
 
 QString ToQString(const char* text) {
@@ -131,10 +80,11 @@ QIcon IconOf(HICON icon) {
   return result;
 }
 
-void SetWidgetText(QWidget* widget, const QByteArray& raw) {
+void SetWidgetText(QWidget* widget, const QByteArray& raw, std::size_t capacity) {
   if (widget == nullptr) return;
   Window::Of(widget)->rawText = raw;
-  const QString text = ToQString(raw);
+  Window::Of(widget)->textCapacity = capacity;
+  const QString text = ToQString(raw, capacity);
   if (auto* s = dynamic_cast<StaticText*>(widget)) {
     s->SetText(text);
   } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
@@ -161,9 +111,21 @@ static QString CurrentText(QWidget* widget) {
 
 QByteArray WidgetText(QWidget* widget) {
   if (widget == nullptr) return {};
-  const QByteArray& raw = Window::Of(widget)->rawText;
+  const Window* handle = Window::Of(widget);
   const QString now = CurrentText(widget);
-  return ToQString(raw) == now ? raw : now.toUtf8();
+  return ToQString(handle->rawText, handle->textCapacity) == now ? handle->rawText : now.toUtf8();
+}
+
+QWidget* OwnerWindow(QWidget* owner) {
+  if (owner && owner->window()->isVisible()) return owner->window();
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
+    return modal;
+  }
+  if (TApplication* app = GetApplication(); app && app->MainWindow) {
+    QWidget* main = WidgetOf(app->MainWindow->HWindow);
+    if (main && main->isVisible()) return main;
+  }
+  return nullptr;
 }
 
 // --- the modal hook ------------------------------------------------------------------------
@@ -216,9 +178,8 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
     default:
       break;
   }
-  QWidget* parent = WidgetOf(owner);
   QMessageBox box(icon, ToQString(caption), ToQString(text), QMessageBox::NoButton,
-                  parent ? parent->window() : nullptr);
+                  OwnerWindow(WidgetOf(owner)));
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
   if (yesNo) {
@@ -235,6 +196,18 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
   box.setAccessibleName(ToQString(caption));
   // Read out with the caption when the box opens.
   box.setAccessibleDescription(ToQString(text));
+  // Qt sizes a box for its caption in the plain font with a little room; window managers draw
+  // captions in bold beside an icon and three buttons, and would cut "Previous Settings
+  // Retained". A spacer across the layout keeps the box wide enough for that.
+  QFont bold = box.font();
+  bold.setBold(true);
+  const QFontMetrics title(bold);
+  const int captionWidth =
+      title.horizontalAdvance(box.windowTitle()) + kCaptionBarRoom * title.height();
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
 
   ModalInfo info;
   info.kind = testing::ModalKind::MessageBox;
@@ -268,8 +241,15 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
     if (!w->testAttribute(Qt::WA_WState_Created)) w->winId();
     const QSize extra = w->frameGeometry().size() - w->geometry().size();
     if (!(flags & SWP_NOMOVE)) w->move(x, y);
-    if (!(flags & SWP_NOSIZE))
-      w->resize(std::max(0, cx - extra.width()), std::max(0, cy - extra.height()));
+    if (!(flags & SWP_NOSIZE)) {
+      const QSize size(std::max(0, cx - extra.width()), std::max(0, cy - extra.height()));
+      // A window without a sizing border keeps its size fixed: it stays fixed at the new one.
+      if (w->minimumSize() == w->maximumSize()) {
+        w->setFixedSize(size);
+      } else {
+        w->resize(size);
+      }
+    }
     if (!(flags & SWP_NOZORDER)) w->raise();
     if (!(flags & SWP_NOACTIVATE) && w->isVisible()) w->activateWindow();
   } else {
@@ -278,6 +258,35 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
     if (!(flags & SWP_NOZORDER)) w->raise();
   }
   return 1;
+}
+
+HWND GetParent(HWND window) {
+  QWidget* w = WidgetOf(window);
+  return w && w->parentWidget() ? Window::Of(w->parentWidget()) : nullptr;
+}
+
+BOOL GetMenuBarRect(HWND window, RECT* rect) {
+  auto* main = qobject_cast<QMainWindow*>(WidgetOf(window));
+  QWidget* bar = main ? main->menuWidget() : nullptr;
+  if (bar == nullptr || !bar->isVisible() || rect == nullptr) return 0;
+  const QPoint topLeft = bar->mapToGlobal(QPoint(0, 0));
+  *rect = {topLeft.x(), topLeft.y(), topLeft.x() + bar->width(), topLeft.y() + bar->height()};
+  return 1;
+}
+
+BOOL GetWorkArea(HWND window, RECT* rect) {
+  if (rect == nullptr) return 0;
+  QWidget* w = WidgetOf(window);
+  QScreen* screen = w ? w->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return 0;
+  const QRect r = screen->availableGeometry();
+  *rect = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+  return 1;
+}
+
+int GetTextHeight(HWND control, int width) {
+  auto* text = dynamic_cast<StaticText*>(WidgetOf(control));
+  return text ? text->HeightForWidth(width) : 0;
 }
 
 BOOL GetWindowRect(HWND window, RECT* rect) {

@@ -17,6 +17,9 @@ struct Message {
 /// Shows a modal message box owned by `owner` (may be null) and returns the button pressed
 /// (IDOK, or IDYES / IDNO with MB_YESNO). The icon follows the style: 16 stop,
 /// 48 exclamation, 64 information. Text and caption are shown as plain text, never markup.
+/// The box is centred over its owner; an owner that is null or not shown gives way to the
+/// topmost modal dialog, else to the application's main window. It is wide enough for its
+/// caption.
 int MessageBox(HWND owner, const char* text, const char* caption, UINT style);
 inline int MessageBox(HWND owner, const Message& message) {
   return MessageBox(owner, message.text, message.caption, message.style);
@@ -29,13 +32,28 @@ using MessageSink = std::function<int(const Message& message)>;
 
 /// Sets the sink (an empty one shows boxes again) and returns the one it replaces.
 MessageSink SetMessageSink(MessageSink sink);
+/// The owner of a dialog or message box, or the parent window of a control; null for none.
+HWND GetParent(HWND window);
+
+/// The window's menu bar in screen coordinates; 0 when the window shows none.
+BOOL GetMenuBarRect(HWND window, RECT* rect);
+
+/// The part of the screen showing `window` (the primary screen for null) that windows may
+/// use, without the desktop's panels, in screen coordinates.
+BOOL GetWorkArea(HWND window, RECT* rect);
+
+/// The height in pixels that the text of the static control `control` takes when it is
+/// wrapped at `width` pixels, as the control wraps and draws it in the font in use; 0 for a
+/// window that is not a static text.
+int GetTextHeight(HWND control, int width);
 
 /// The active top-level window of this program (the topmost modal dialog while one runs),
 /// or null.
 HWND GetActiveWindow();
 
 /// Moves and sizes `window`. For a top-level window the rectangle is its outer frame in
-/// screen coordinates, for a control its rectangle in the parent's client coordinates.
+/// screen coordinates, for a control its rectangle in the parent's client coordinates. A
+/// dialog without a sizing border keeps the new size as its fixed size.
 /// Flags: SWP_NOSIZE keeps the size, SWP_NOMOVE the position; SWP_NOZORDER and
 /// SWP_NOACTIVATE leave the stacking and the activation alone. Returns 0 for a null window.
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);

@@ -19,11 +19,6 @@ require_tools "./build.sh test installs it" Xvfb dbus-run-session /usr/libexec/a
 }
 scratch_begin recallix-atspi
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
 scratch_display || fail "Xvfb did not start"
 mkdir -p "$scratch/cards"
 file=$scratch/cards/capitals.rcq

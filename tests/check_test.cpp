@@ -57,6 +57,9 @@ const Case kCases[] = {
      "\xEF\xBB\xBF[RECALLIX]\r\nMaximumQuestion=3\r\n1=a\r\n2=b\r\n"
      "3=c\r\n4=d\r\n7=x\r\n",
      {"q.rcq:7: warning: entry 7 lies above MaximumQuestion 3: it is never asked"}},
+    {"LoneCrLineEndings",
+     "[RECALLIX]\rMaximumQuestion=3\r1=a\r2=b\r3=c\r4=d\r9=x\r",
+     {"q.rcq:7: warning: entry 9 lies above MaximumQuestion 3: it is never asked"}},
     {"NoSection",
      "; cards\nMaximumQuestion=3\n1=a\n",
      {"q.rcq: error: no [RECALLIX] section: the drill finds neither questions nor MaximumQuestion",
@@ -238,6 +241,24 @@ TEST(CheckFileTest, FilesTheDrillCannotOpen) {
     ASSERT_EQ(findings.size(), 1u) << c.path;
     EXPECT_EQ(FormatFinding("f", findings[0]), c.expected);
   }
+}
+
+TEST(CheckFileTest, FileThatCannotBeWritten) {
+  TempDirectory dir;
+  const std::filesystem::path file = dir.Path() / "q.rcq";
+  WriteBytes(file, kGood);
+  const std::vector<Finding> expected = {
+      {Severity::kWarning, 0,
+       "the file cannot be written: the drill keeps neither the priority list nor the disabled "
+       "questions"}};
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  EXPECT_EQ(CheckQuestionFile(file.c_str()), expected) << "a read-only file";
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
+  EXPECT_EQ(CheckQuestionFile(file.c_str()), expected) << "a file in a read-only folder";
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+  EXPECT_EQ(CheckQuestionFile(file.c_str()), std::vector<Finding>{});
+  EXPECT_EQ(ReadBytes(file), kGood);
 }
 
 TEST(CheckFileTest, ShippedExamplesCheckClean) {

@@ -438,28 +438,36 @@ TEST_F(DrillTest, AFileThatFailsLoadingKeepsItsOwnSettings) {
 
 TEST_F(DrillTest, QuestionAndAnswerTextsAreShownAsPlainText) {
   struct Case {
-    const char* bytes;
-    const char* shown;
+    std::string bytes;
+    std::string shown;
   };
+  const std::string full(1020, 'f');  // with three more bytes, an entry cut at 1023
   const Case cases[] = {
       {"<b>x</b> & && y", "<b>x</b> & && y"},
       {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},  // UTF-8
       {"caf\xe9 \x80", "caf\xc3\xa9 \xe2\x82\xac"},              // Windows-1252
-      {"cut \xe2\x82", "cut "},                                  // a character cut at the end
+      // A last byte that could begin a UTF-8 character is Windows-1252 like any other, unless
+      // the entry fills its 1023 bytes and so may have been cut there.
+      {"Un caf\xe9", "Un caf\xc3\xa9"},
+      {"cut \xe2\x82", "cut \xc3\xa2\xe2\x80\x9a"},
+      {full + "a\xe2\x82", full + "a"},
+      {full + "\xf0\x9f\x98", full},
+      {full + "ca\x80", full + "ca\xe2\x82\xac"},  // 1023 bytes, but no character begun there
   };
   for (const Case& c : cases) {
+    ASSERT_LT(c.bytes.size(), kEntryTextSize);
     char text[kEntryTextSize] = {};
-    std::strcpy(text, c.bytes);
-    std::strcpy(OpenFile().QuestionText, c.bytes);
+    std::strcpy(text, c.bytes.c_str());
+    std::strcpy(OpenFile().QuestionText, c.bytes.c_str());
     seam_.Expect([&](Modal& m) {
-      EXPECT_EQ(m.DisplayedText(20), c.shown);
+      EXPECT_EQ(m.DisplayedText(20), c.shown) << c.bytes.size();
       EXPECT_EQ(m.ControlText(20), c.bytes);
       m.PressEnter();
     });
     ShowQuestion(text, &main_);
     EXPECT_EQ(OpenFile().LastDialogResult, 1);
     // Transferred back byte for byte.
-    EXPECT_STREQ(OpenFile().DialogTextBuffer, c.bytes);
+    EXPECT_EQ(std::string(OpenFile().DialogTextBuffer), c.bytes);
   }
 }
 
@@ -560,6 +568,151 @@ TEST_F(DrillTest, QuestionAndAnswerDialogsAreSizedToTheirText) {
     });
     ShowAnswer(OpenFile().AnswerText, &main_);
   }
+}
+
+// A text that needs more lines than the estimate gives, in the font in use, gets them: the text
+// control, the dialog and the buttons below it move by the same number of pixels, and the text
+// shows whole.
+TEST_F(DrillTest, ATextTallerThanTheEstimateGrowsItsControlAndMovesTheButtonsDown) {
+  std::string capitals;
+  while (capitals.size() < kEntryTextSize - 1) capitals += "WMWMWMWMWMW ";
+  capitals.resize(kEntryTextSize - 1);
+  std::memcpy(OpenFile().AnswerText, capitals.c_str(), kEntryTextSize);
+  seam_.Expect([](Modal& m) {
+    // The worked values for 1023 bytes: a dialog of 396, a text of 236, the rows at 256, 272,
+    // 290 and 324. The capitals need more.
+    const win::RECT window = m.WindowRect();
+    const int grown = window.bottom - window.top - 396;
+    EXPECT_GT(grown, 0);
+    EXPECT_EQ(window.top, 62);
+    const win::RECT text = m.ControlRect(104);
+    EXPECT_EQ(text.bottom - text.top, 236 + grown);
+    EXPECT_EQ(text.right - text.left, 492);
+    const std::pair<int, int> rows[] = {{1, 256},   {106, 256}, {107, 272},
+                                        {105, 290}, {109, 290}, {2, 324}};
+    for (auto [id, y] : rows) EXPECT_EQ(m.ControlRect(id).top, y + grown) << id;
+    EXPECT_FALSE(m.Scrolls(104));
+    for (const std::string& cut : m.CutTexts()) ADD_FAILURE() << cut;
+    m.PressEscape();
+  });
+  ShowAnswer(OpenFile().AnswerText, &main_);
+}
+
+// Other base units: every position is scaled before it is cut to a pixel (T((12 N + 56) V),
+// not T(12 N + 56) V), and the text control widens by 12 horizontal half-units. With 7 and 14
+// H and V are equal (0.875); with 9 and 17 they differ (1.125 and 1.0625), so a V in place of
+// an H shows. The texts are short enough to fit in the heights the formula gives.
+TEST_F(DrillTest, TheLayoutScalesPositionsBeforeCuttingThemAtOtherBaseUnits) {
+  struct Place {
+    int id, x, y;
+  };
+  struct Case {
+    win::WORD bx, by;
+    std::size_t length;
+    win::RECT questionWindow, answerWindow, text;  // left, top, right, bottom
+    std::vector<Place> question, answer;
+  };
+  const Case cases[] = {
+      {7,
+       14,
+       92,
+       {54, 54, 54 + 460, 54 + 137},
+       {54, 54, 54 + 460, 54 + 195},
+       {10, 10, 10 + 430, 10 + 55},
+       {{21, 253, 72}, {22, 210, 72}, {1, 10, 72}},
+       {{1, 10, 72},
+        {107, 210, 86},
+        {106, 253, 72},
+        {105, 10, 102},
+        {109, 253, 102},
+        {2, 10, 132}}},
+      {9,
+       17,
+       100,
+       {69, 65, 69 + 591, 65 + 172},
+       {69, 65, 69 + 591, 65 + 243},
+       {13, 12, 13 + 553, 12 + 73},
+       {{21, 326, 94}, {22, 270, 94}, {1, 13, 94}},
+       {{1, 13, 94},
+        {107, 270, 111},
+        {106, 326, 94},
+        {105, 13, 130},
+        {109, 326, 130},
+        {2, 13, 166}}},
+  };
+  auto expectRect = [](const win::RECT& r, const win::RECT& expected, const char* what) {
+    EXPECT_EQ(r.left, expected.left) << what;
+    EXPECT_EQ(r.top, expected.top) << what;
+    EXPECT_EQ(r.right, expected.right) << what;
+    EXPECT_EQ(r.bottom, expected.bottom) << what;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "base units " << c.bx << "/" << c.by);
+    win::SetDialogBaseUnits(c.bx, c.by);
+    std::memset(OpenFile().QuestionText, 0, kEntryTextSize);
+    std::memset(OpenFile().AnswerText, 0, kEntryTextSize);
+    std::memset(OpenFile().QuestionText, 'q', c.length);
+    std::memset(OpenFile().AnswerText, 'a', c.length);
+    auto expectLayout = [&](Modal& m, int textId, const win::RECT& window,
+                            const std::vector<Place>& places) {
+      expectRect(m.WindowRect(), window, "window");
+      expectRect(m.ControlRect(textId), c.text, "text");
+      for (const Place& p : places) {
+        EXPECT_EQ(m.ControlRect(p.id).left, p.x) << p.id;
+        EXPECT_EQ(m.ControlRect(p.id).top, p.y) << p.id;
+      }
+      m.PressEscape();
+    };
+    seam_.Expect([&](Modal& m) { expectLayout(m, 20, c.questionWindow, c.question); });
+    ShowQuestion(OpenFile().QuestionText, &main_);
+    seam_.Expect([&](Modal& m) { expectLayout(m, 104, c.answerWindow, c.answer); });
+    ShowAnswer(OpenFile().AnswerText, &main_);
+  }
+}
+
+// The drill's dialogs cannot be resized or maximised and have no close box (their templates
+// have neither a sizing border nor a system menu). The question and the answer stand below the
+// main window's menu bar when it reaches down to where they would stand.
+TEST_F(DrillTest, TheDrillDialogsHaveFixedSizesAndLeaveTheMenuBarFree) {
+  win::TWindow window{nullptr, "Recallix"};
+  window.Attr.Menu = win::LoadMenu(Instance(), "MENU_MAIN");
+  ASSERT_TRUE(window.Create());
+  win::SetWindowPos(window.HWindow, nullptr, 40, 50, 540, 240, win::SWP_NOZORDER);
+  window.Show(win::SW_SHOWNORMAL);
+  win::RECT bar;
+  ASSERT_TRUE(win::GetMenuBarRect(window.HWindow, &bar));
+  ASSERT_GT(bar.bottom, 62);  // where the dialogs would stand
+  std::strcpy(OpenFile().QuestionText, "Question");
+  std::strcpy(OpenFile().AnswerText, "Answer");
+  auto expectFixed = [](Modal& m) {
+    const win::testing::WindowHints hints = m.Hints();
+    EXPECT_TRUE(hints.fixedSize) << m.TemplateName();
+    EXPECT_FALSE(hints.closeBox) << m.TemplateName();
+    EXPECT_FALSE(hints.maximizeBox) << m.TemplateName();
+    EXPECT_FALSE(hints.minimizeBox) << m.TemplateName();
+  };
+  auto expectBelowBar = [bar](Modal& m) {
+    EXPECT_EQ(m.WindowRect().top, bar.bottom) << m.TemplateName();
+    EXPECT_EQ(m.WindowRect().left, 62) << m.TemplateName();
+  };
+  seam_.Expect([&](Modal& m) {
+    expectFixed(m);
+    expectBelowBar(m);
+    m.Click(21);
+    m.PressEscape();
+  });
+  seam_.Expect([&](Modal& m) {
+    expectFixed(m);
+    m.PressEscape();
+  });
+  ExpectMessage(kSettingsRetained);
+  ShowQuestion(OpenFile().QuestionText, &window);
+  seam_.Expect([&](Modal& m) {
+    expectFixed(m);
+    expectBelowBar(m);
+    m.PressEscape();
+  });
+  ShowAnswer(OpenFile().AnswerText, &window);
 }
 
 TEST_F(DrillTest, TheCaptionShowsThePathOrElseTheWholeNameAndTheLastFoldersThatFit) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <string>
 
 #include "drill/drilldialogs.h"
 #include "drill_fixture.h"
@@ -78,6 +79,35 @@ TEST_F(HighDensityTest, TheQuestionDialogKeepsItsLayoutAndACrispIcon) {
     m.PressEscape();
   });
   ShowQuestion(OpenFile().QuestionText, &main_);
+}
+
+// At twice the density the test screen is 300 pixels high: the longest answer in capitals
+// does not fit even in a dialog as high as the screen, so it scrolls inside its control, and
+// the dialog stands whole on the screen with every button.
+TEST_F(HighDensityTest, AnAnswerTallerThanTheScreenScrollsInsideItsControl) {
+  std::string capitals;
+  while (capitals.size() < kEntryTextSize - 1) capitals += "WMWMWMWMWMW ";
+  capitals.resize(kEntryTextSize - 1);
+  std::memcpy(OpenFile().AnswerText, capitals.c_str(), kEntryTextSize);
+  seam_.Expect([](Modal& m) {
+    win::RECT screen;
+    ASSERT_TRUE(win::GetWorkArea(m.Handle(), &screen));
+    const win::RECT window = m.WindowRect();
+    EXPECT_EQ(window.top, screen.top);
+    EXPECT_EQ(window.bottom, screen.bottom);
+    EXPECT_TRUE(m.Scrolls(104));
+    for (const std::string& cut : m.CutTexts()) ADD_FAILURE() << cut;
+    // Read on with the keyboard, the focus staying on "Next Question".
+    EXPECT_EQ(m.ScrollPosition(104), 0);
+    m.PressPage(true);
+    const int page = m.ScrollPosition(104);
+    EXPECT_GT(page, 0);
+    m.PressPage(false);
+    EXPECT_EQ(m.ScrollPosition(104), 0);
+    EXPECT_EQ(m.FocusedId(), win::IDOK);
+    m.PressEscape();
+  });
+  ShowAnswer(OpenFile().AnswerText, &main_);
 }
 
 TEST_F(HighDensityTest, TheWindowIconGivesTheDesktopCrispLargerSizes) {

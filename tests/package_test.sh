@@ -24,26 +24,6 @@ require_tools "./build.sh test installs it" Xvfb xdotool cpack dpkg dpkg-deb dpk
   weston-info dbus-run-session || exit 1
 scratch_begin recallix-package
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-# Runs the command until it succeeds; fails once the seconds given have passed.
-wait_until() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.05
-  done
-}
-
-# Whether the process has ended (a zombie has ended too: its parent may not reap it).
-ended() {
-  [ ! -e "/proc/$1" ] || [ "$(sed 's/.*) //' "/proc/$1/stat" | cut -c1)" = Z ]
-}
-
 export PATH=$PATH:/usr/sbin:/sbin
 
 # Every file of an installed tree, relative to its prefix.
@@ -89,9 +69,13 @@ check_tree() {
     LC_ALL=C sort) || fail "$label: the installed files differ from the list above (< expected)"
   [ -x "$prefix/bin/recallix" ] && [ -x "$prefix/bin/recallix-help" ] ||
     fail "$label: the programs are not executable"
-  # The checker runs from the tree and passes an example; its page reads back as written.
-  "$prefix/bin/recallix-check" --quiet "$source/examples/capitals.rcq" 2>"$scratch/check.log" ||
-    fail "$label: recallix-check fails on an example: $(cat "$scratch/check.log")"
+  # The checker runs from the tree and passes the installed examples; its page is as written.
+  "$prefix/bin/recallix-check" "$prefix"/share/recallix/examples/*.rcq 2>"$scratch/check.log" &&
+    [ "$(cat "$scratch/check.log")" = "0 errors and 0 warnings in 3 files" ] ||
+    fail "$label: recallix-check finds fault with the examples: $(cat "$scratch/check.log")"
+  "$prefix/bin/recallix-import" --version >/dev/null || fail "$label: recallix-import does not run"
+  zcmp "$source/man/recallix-import.1" "$prefix/share/man/man1/recallix-import.1.gz" ||
+    fail "$label: wrong manual page"
   zcmp "$source/man/recallix-check.1" "$prefix/share/man/man1/recallix-check.1.gz" ||
     fail "$label: wrong manual page"
   cmp "$source/resources/RECALX20.HLP" "$prefix/share/recallix/RECALX20.HLP" ||
@@ -125,7 +109,6 @@ check_tree() {
     fail "$label: metainfo invalid"
   }
 }
-
 
 # Prints the main window of the program with process id $1 once it shows (30 s at most).
 main_window() {

@@ -1,10 +1,15 @@
-# Sourced by the scripts that start the real program (tests/package_test.sh, bench/startup.sh):
+# Sourced by the scripts that start the real program (the package, X11 and accessibility tests,
+# bench/startup.sh):
 #   require_tools HINT TOOL...  fails, naming each missing tool and HINT, unless all are there
 #   scratch_begin NAME          makes $scratch, removed at exit together with every process
 #                               whose pid is added to the array `started`; the programs get a
 #                               home, caches and settings of their own, and Qt's X11 platform
 #   scratch_display             starts Xvfb on a free display and exports DISPLAY; returns 1
 #                               (with Xvfb's log on stderr) when it does not come up
+#   fail MESSAGE                says why the test failed and ends it
+#   wait_until SECONDS CMD...   runs CMD until it succeeds; 1 once the seconds have passed
+#   ended PID                   whether the process has ended (a zombie has: its parent may
+#                               not reap it)
 
 require_tools() {
   local hint=$1 tool missing=0
@@ -52,4 +57,22 @@ scratch_display() {
   }
   DISPLAY=:$(head -n1 "$scratch/display")
   export DISPLAY
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+wait_until() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.05
+  done
+}
+
+ended() {
+  [ ! -e "/proc/$1" ] || [ "$(sed 's/.*) //' "/proc/$1/stat" | cut -c1)" = Z ]
 }

@@ -1,6 +1,8 @@
-// Pictures of the program for the documentation, rendered offscreen with a fixed style, font
-// and clock so that they come out the same on every machine: the main window, the About box,
-// and a drill of the science example with its question, answer and options dialog.
+// Pictures of the program for the documentation, rendered on a real X server with the
+// desktop's default style and fonts, as users see the program, and with a fixed clock so that
+// the drill asks the same question every time: the main window, the About box, and a drill of
+// the science example with its question, answer and options dialog. tests/screenshots.sh runs
+// it on a scratch Xvfb.
 //
 //   recallix-screenshots [directory]    (default: docs/screenshots of the source tree)
 #include <cstdio>
@@ -25,8 +27,7 @@ class FixedClock : public win::Clock {
 }  // namespace
 
 int main(int argc, char** argv) {
-  win::testing::InitTestApplication(argc, argv);
-  win::testing::UseStableAppearance();
+  win::testing::InitScreenApplication(argc, argv);
   const std::filesystem::path directory =
       argc > 1 ? std::filesystem::path(argv[1])
                : std::filesystem::path(RECALLIX_SOURCE_DIR) / "docs" / "screenshots";

@@ -46,7 +46,15 @@ constexpr DialogTemplate kOptions{"OPTIONS", 40, 40, 192, 197, 0x80C00080, "Opti
 constexpr DialogTemplate kText{"TEXT", 18, 18, 256, 90,
                                win::WS_VISIBLE | win::WS_CAPTION | win::DS_MODALFRAME, "Text",
                                kTextControls};
-constexpr const DialogTemplate* kDialogs[] = {&kOptions, &kText};
+// Shaped like the text dialog, with a system menu, and with a sizing border.
+constexpr DialogTemplate kWithSystemMenu{
+    "SYSMENU", 18, 18, 256, 90,
+    win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU | win::DS_MODALFRAME, "System menu",
+    kTextControls};
+constexpr DialogTemplate kSizable{"SIZABLE", 18, 18, 256, 90,
+                                  win::WS_POPUP | win::WS_CAPTION | win::WS_THICKFRAME,
+                                  "Sizing border", kTextControls};
+constexpr const DialogTemplate* kDialogs[] = {&kOptions, &kText, &kWithSystemMenu, &kSizable};
 constexpr win::ResourceModule kModule{kDialogs, {}, {}};
 
 #pragma pack(push, 1)
@@ -258,6 +266,88 @@ TEST_F(WindowingTest, TabAndArrowsMoveAsInAClassicDialog) {
     m.PressEscape();
   });
   app_.ExecDialog(new OptionsDialog(&owner_, &record));
+}
+
+// As in a classic dialog, the push button with the focus is the default one (drawn so, and
+// pressed by Enter); while the focus is on any other control the template's default is.
+TEST_F(WindowingTest, TheDefaultButtonFollowsTheFocus) {
+  OptionsRecord record{{1, 0, 0}, "1", "3", "50"};
+  seam_.Expect([&](Modal& m) {
+    EXPECT_EQ(m.FocusedId(), 120);
+    EXPECT_EQ(m.DefaultButtonId(), win::IDOK);
+    const std::pair<int, int> afterTab[] = {{121, 1}, {122, 1}, {123, 1}, {124, 1}, {125, 1},
+                                            {126, 126}, {1, 1}, {2, 2}, {120, 1}};
+    for (auto [focused, drawn] : afterTab) {
+      m.PressTab();
+      EXPECT_EQ(m.FocusedId(), focused);
+      EXPECT_EQ(m.DefaultButtonId(), drawn) << "focus on " << focused;
+    }
+    m.PressTab(true);
+    EXPECT_EQ(m.DefaultButtonId(), win::IDCANCEL);
+    m.PressEnter();  // Cancel, drawn as the default, is the one Enter presses
+  });
+  EXPECT_EQ(app_.ExecDialog(new OptionsDialog(&owner_, &record)), 2);
+}
+
+// A message box stands centred over its owner; one whose owner is null or not shown stands
+// over the topmost dialog instead of over the middle of the screen.
+TEST_F(WindowingTest, MessageBoxesAreCentredOverTheirOwner) {
+  win::SetWindowPos(owner_.HWindow, nullptr, 20, 30, 700, 400, win::SWP_NOZORDER);
+  win::TWindow hidden{nullptr, "Hidden"};
+  hidden.Create();
+  auto centre = [](const win::RECT& r) {
+    return std::pair<int, int>{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  };
+  auto expectOver = [&](win::HWND over, const char* what) {
+    seam_.Expect([&, over, what](Modal& m) {
+      win::RECT expected;
+      win::GetWindowRect(over, &expected);
+      const auto [x, y] = centre(m.WindowRect());
+      EXPECT_NEAR(x, centre(expected).first, 1) << what;
+      EXPECT_NEAR(y, centre(expected).second, 1) << what;
+      m.Click(win::IDOK);
+    });
+  };
+  expectOver(owner_.HWindow, "owned by the main window");
+  win::MessageBox(owner_.HWindow, "Text", "Caption", 64);
+  std::array<char, 1024> buffer{};
+  seam_.Expect([&](Modal& dialog) {
+    expectOver(dialog.Handle(), "owner null");
+    win::MessageBox(nullptr, "Text", "Caption", 64);
+    expectOver(dialog.Handle(), "owner not shown");
+    win::MessageBox(hidden.HWindow, "Text", "Caption", 64);
+    dialog.PressEscape();
+  });
+  app_.ExecDialog(new TextDialog(&owner_, buffer.data()));
+}
+
+// A template without a sizing border makes a dialog of fixed size, which SetWindowPos moves
+// to the size it sets; without a system menu it has no close box; none has a maximise or
+// minimise box.
+TEST_F(WindowingTest, DialogsWithoutASizingBorderHaveAFixedSize) {
+  struct Case {
+    const char* templateName;
+    bool fixed, closeBox;
+  };
+  const Case cases[] = {{"TEXT", true, false}, {"SYSMENU", true, true}, {"SIZABLE", false, false}};
+  struct Styled : win::TDialog {
+    Styled(win::TWindowsObject* parent, const char* name) : TDialog(parent, name) {}
+  };
+  for (const Case& c : cases) {
+    seam_.Expect([&](Modal& m) {
+      win::SetWindowPos(m.Handle(), nullptr, 50, 60, 400, 300, 0);
+      const win::RECT r = m.WindowRect();
+      EXPECT_EQ(r.right - r.left, 400);
+      EXPECT_EQ(r.bottom - r.top, 300);
+      const win::testing::WindowHints hints = m.Hints();
+      EXPECT_EQ(hints.fixedSize, c.fixed) << c.templateName;
+      EXPECT_EQ(hints.closeBox, c.closeBox) << c.templateName;
+      EXPECT_FALSE(hints.maximizeBox) << c.templateName;
+      EXPECT_FALSE(hints.minimizeBox) << c.templateName;
+      m.PressEscape();
+    });
+    EXPECT_EQ(app_.ExecDialog(new Styled(&owner_, c.templateName)), 2);
+  }
 }
 
 TEST_F(WindowingTest, NestedModalsRunToAnyDepth) {

@@ -1,0 +1,174 @@
+// Every dialog and message of the program, with the largest texts a question file can hold,
+// on the screen it runs on: no text is ever cut by its control or by its window. The test
+// runs at 96, 120 and 144 dpi and at scale 2 (the density comes from the environment, set per
+// run in tests/CMakeLists.txt), with the display's own base units and with 8 and 16.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "drill/drilldialogs.h"
+#include "drill/drillmessages.h"
+#include "drill_fixture.h"
+#include "options/optionsmessages.h"
+#include "platform/owl.h"
+#include "platform/testseam.h"
+#include "platform/user.h"
+#include "questionfile/messages.h"
+#include "questionfile/openfile.h"
+
+namespace recallix {
+namespace {
+
+using win::testing::Modal;
+
+// `word` and a blank, again and again, cut as an entry is cut: at 1023 bytes, an incomplete
+// last character dropped when the cut falls inside one.
+std::string Entry(const std::string& word) {
+  std::string text;
+  while (text.size() < kEntryTextSize - 1) text += word + " ";
+  text.resize(kEntryTextSize - 1);
+  return text;
+}
+
+struct Text {
+  const char* name;
+  std::string bytes;
+};
+
+const std::vector<Text>& LargestTexts() {
+  static const std::vector<Text> texts = {
+      {"capitals", Entry("WMWMWMWMWMW")},
+      {"German compounds", Entry("Donaudampfschifffahrtsgesellschaftskapit\xc3\xa4nsm\xc3\xbctze")},
+      {"one word", std::string(kEntryTextSize - 1, 'W')},
+      {"short capitals", "WWWWWWWWWW MMMMMMMMMM WWWWWWWWWW"},
+  };
+  return texts;
+}
+
+std::string Density() {
+  const char* dpi = std::getenv("QT_FONT_DPI");
+  const char* scale = std::getenv("QT_SCALE_FACTOR");
+  return std::string(dpi ? dpi : "96") + " dpi, scale " + (scale ? scale : "1");
+}
+
+class ClippingTest : public testing::DrillFixture {
+ protected:
+  void SetUp() override {
+    DrillFixture::SetUp();
+    main_.Show(win::SW_SHOWNORMAL);
+    OpenFileState& file = OpenFile();
+    std::strcpy(file.QuestionFileName,
+                "/home/somebody/Documents/school/languages/spanish/vocabulary/unit-12.rcq");
+    file.MaximumQuestion = 997;
+    // The widest numbers the options dialog's fields hold.
+    file.CommittedSettings = {0, 0, 1, 888, 889, 88, 1};
+  }
+
+  // Acts on the modal as `act` does, after checking that its every text shows whole.
+  std::function<void(Modal&)> Checked(const std::string& what, std::function<void(Modal&)> act) {
+    return [what, act](Modal& m) {
+      for (const std::string& cut : m.CutTexts()) {
+        ADD_FAILURE() << what << " at " << Density() << ": " << cut;
+      }
+      act(m);
+    };
+  }
+
+  // Runs `show` with the display's own base units and with 8 and 16.
+  template <typename Show>
+  void AtEveryBaseUnit(Show show) {
+    for (bool fixed : {false, true}) {
+      win::SetDialogBaseUnits(fixed ? 8 : 0, fixed ? 16 : 0);
+      show(fixed ? std::string(", base units 8/16") : std::string(", own base units"));
+    }
+  }
+};
+
+TEST_F(ClippingTest, TheQuestionTheOptionsAndTheAnswer) {
+  AtEveryBaseUnit([&](const std::string& units) {
+    for (const Text& t : LargestTexts()) {
+      std::memset(OpenFile().QuestionText, 0, kEntryTextSize);
+      std::memcpy(OpenFile().QuestionText, t.bytes.data(), t.bytes.size());
+      std::memcpy(OpenFile().AnswerText, OpenFile().QuestionText, kEntryTextSize);
+      const std::string what = std::string(t.name) + units;
+      seam_.Expect(Checked("question, " + what, [](Modal& m) {
+        m.Click(21);
+        m.PressEscape();
+      }));
+      seam_.Expect(Checked("options, " + what, [](Modal& m) { m.PressEscape(); }));
+      seam_.Expect(Checked("message, " + what, [](Modal& m) { m.Click(win::IDOK); }));
+      ShowQuestion(OpenFile().QuestionText, &main_);
+      seam_.Expect(Checked("answer, " + what, [](Modal& m) { m.PressEscape(); }));
+      ShowAnswer(OpenFile().AnswerText, &main_);
+    }
+  });
+}
+
+TEST_F(ClippingTest, TheAboutBox) {
+  AtEveryBaseUnit([&](const std::string& units) {
+    seam_.Expect(Checked("About" + units, [](Modal& m) { m.Click(win::IDOK); }));
+    app_.ExecDialog(new win::TDialog(&main_, "DIALOG_ABOUT"));
+  });
+}
+
+TEST_F(ClippingTest, EveryMessage) {
+  const win::Message* messages[] = {
+      &kMissingAnswer,
+      &kDisableRefused,
+      &kNoQuestions,
+      &kSettingsRetained,
+      &kListCleared,
+      &kQuestionsReenabled,
+      &kMaximumQuestionError,
+      &kMaximumQuestionTooLarge,
+      &kLastQuestionAddedError,
+      &kLowRangeError,
+      &kHighRangeError,
+      &kFrequencyError,
+      &kRangeOrderError,
+      &kRangeAboveMaximumError,
+      &kNoEnabledQuestions,
+      &kEmptyPriorityList,
+      &kFullPriorityList,
+      &kRangeIsWholeList,
+      &kEmptyRange,
+      &kNothingOutsideRange,
+      &kStatusStringReset,
+      &kFileInitialization,
+      &kInitializationDataError,
+      &kCannotWriteFile,
+      &kCannotSaveSettings,
+      &kQuestionFileGone,
+      &kFileTooLarge,
+      &kCannotReadFile,
+      &kFileInUse,
+      &kFileReadOnly,
+      &kListClearedNotKept,
+      &kListClearedNotWritten,
+      &kNotARegularFile,
+      &kQuestionFileReplaced,
+      &kQuestionsReenabledNotKept,
+      &kQuestionsReenabledNotWritten,
+      &kSaveAccessNotKept,
+      &kSaveBusy,
+      &kSaveDiskRefused,
+      &kSaveFolderReadOnly,
+      &kSavePath,
+      &kSaveReplacedMeanwhile,
+      &kSaveTooLarge,
+      &kStatusStringResetNotKept,
+      &kStatusStringResetNotWritten,
+  };
+  for (const win::Message* message : messages) {
+    seam_.Expect(Checked(message->caption, [](Modal& m) { m.Click(win::IDOK); }));
+    win::MessageBox(main_.HWindow, *message);
+  }
+  seam_.Expect(Checked("the error box", [](Modal& m) { m.Click(win::IDYES); }));
+  app_.Error(win::EM_INVALIDWINDOW);
+}
+
+}  // namespace
+}  // namespace recallix

@@ -1,0 +1,52 @@
+#!/bin/bash
+# The real program on a real X server. It takes no command-line options, Qt's own included:
+# started with options that Qt would take (another platform, another title, a mirrored
+# layout), it comes up exactly as without them, set up through Qt's environment variables
+# alone. Its dialogs tell the window manager what it may do with them: the About box, which
+# has neither a sizing border nor a system menu, can be moved but not resized, maximised or
+# closed from its frame, and stands over the main window that owns it.
+#   x11_test.sh RECALLIX
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/scratch_display.sh"
+require_tools "./build.sh test installs it" Xvfb xdotool xprop
+program=$1
+
+scratch_begin recallix-x11
+scratch_display || fail "Xvfb did not start"
+
+# With "-platform offscreen" taken, no window would come to the X server; with "-qwindowtitle"
+# it would carry another title.
+"$program" -platform offscreen -qwindowtitle Taken -reverse >"$scratch/recallix.log" 2>&1 &
+pid=$!
+started+=("$pid")
+main=$(timeout 30 xdotool search --sync --all --onlyvisible --pid "$pid" \
+  --name '^Recallix \[tm\] 2\.0$') || {
+  cat "$scratch/recallix.log" >&2
+  fail "the main window \"Recallix [tm] 2.0\" did not show on the X server"
+}
+xdotool windowfocus --sync "$main" key alt+h a
+about=$(timeout 30 xdotool search --sync --all --onlyvisible --pid "$pid" \
+  --name '^About\.\.\.Recallix$') || fail "Help | About showed no About box"
+# Flags "functions given", functions "move" only.
+xprop -id "$about" _MOTIF_WM_HINTS | grep -qx '_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x1, 0x4, 0x0, 0x0, 0x0' ||
+  fail "the About box lets the window manager do more than move it: $(xprop -id "$about" _MOTIF_WM_HINTS)"
+hints=$(xprop -id "$about" WM_NORMAL_HINTS)
+minimum=$(sed -n 's/.*minimum size: //p' <<<"$hints")
+maximum=$(sed -n 's/.*maximum size: //p' <<<"$hints")
+[ -n "$minimum" ] && [ "$minimum" = "$maximum" ] || fail "the About box can be resized: $hints"
+owner=$(xprop -id "$about" WM_TRANSIENT_FOR | sed -n 's/.*window id # //p')
+[ "$((owner))" = "$main" ] || fail "the About box stands over window $owner, not over the main window"
+xdotool windowfocus --sync "$about" key Escape
+wait_until 20 sh -c "! xdotool search --onlyvisible --name '^About\.\.\.Recallix\$' >/dev/null" ||
+  fail "Escape did not close the About box"
+
+# Not mirrored by "-reverse": "File" is the menu bar's first item, at its left end, and its
+# "Exit" ends the program. (Without a window manager the client area starts at the window's
+# top, with the menu bar.)
+xdotool mousemove --window "$main" 12 8 click 1
+sleep 0.5
+xdotool key x
+wait_until 20 ended "$pid" || fail "File | Exit was not at the left end of the menu bar"
+wait "$pid" || fail "the program ended with status $?"
+echo "PASS"
