@@ -200,6 +200,14 @@ const LoadCase kLoads[] = {
      .fileUsable = 0,
      .maximum = 0,
      .status = "020202"},
+    {.name = "MaximumQuestion -1 (odd, below 1) with every question disabled: no reset written",
+     .before = kEntries + "MaximumQuestion=-1\n" +
+               "NoPriority=1\nUseList=0\nUseRange=0\nLowRange=1\nHighRange=3\nFrequency=50\n"
+               "LastQuestionAdded=1\nPriorityList=020202\n",
+     .messages = {kMaximumQuestionError, kInitializationDataError},
+     .fileUsable = 0,
+     .maximum = -1,
+     .status = "020202"},
 };
 
 class SettingsTest : public testing::QuestionFileTest {};
