@@ -171,6 +171,18 @@ std::optional<ImportError> ReadRecord(std::string_view text, char separator, std
   }
 }
 
+// A field of a deck that is not HTML, as its card shows it: blanks at its ends and inside are
+// the card's own (the writer quotes what the drill would trim), line breaks at its ends are
+// not. A field with [sound:] tags is tidied, since taking them out leaves blanks behind.
+std::string FieldText(std::string_view field, std::size_t* media) {
+  if (field.find("[sound:") != std::string_view::npos) return PlainText(field, media);
+  if (TidyLines(field).empty()) return {};
+  auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
+  while (isBreak(field.front())) field.remove_prefix(1);
+  while (isBreak(field.back())) field.remove_suffix(1);
+  return std::string(field);
+}
+
 // The columns that hold the question and the answer: those #columns: names so, else the first
 // two that are no guid, note type, deck or tags column.
 std::pair<std::size_t, std::size_t> CardColumns(const Header& header) {
@@ -215,7 +227,7 @@ std::optional<ImportError> ReadDelimited(std::string_view bytes, std::string_vie
     auto side = [&](std::size_t column) {
       if (column >= fields.size()) return std::string();
       return header.html ? HtmlToText(fields[column], &deck.counts.mediaDropped)
-                         : PlainText(fields[column], &deck.counts.mediaDropped);
+                         : FieldText(fields[column], &deck.counts.mediaDropped);
     };
     AddCard(deck, side(front), side(back), "line " + std::to_string(recordLine));
     if (progress && records % 1024 == 0) progress(pos, text.size());

@@ -161,6 +161,12 @@ TEST_F(ImportTest, TextDecksInEveryEncodingAndDialect) {
        "#separator:tab\n#html:false\n#notetype column:1\n#deck column:2\nBasic\tDeck\tq\ta\n"
        "Basic\tDeck\t<b>raw</b>\tb\n",
        {{"q", "a"}, {"<b>raw</b>", "b"}}},
+      // The drill would trim the blanks and take off the quotes: the writer keeps both.
+      {"blanks.tsv",
+       "  indented\t two  spaces \n'Hello'\t\"\"\"quoted\"\"\"\n \tx\n\"line\n\"\ty\n",
+       {{"  indented", " two  spaces "}, {"'Hello'", "\"quoted\""}, {"line", "y"}},
+       0,
+       1},
       {"columns.txt",
        "#separator:Semicolon\n#columns:Tags;Back;Front\nt;answer;question\nu;2;1\n",
        {{"question", "answer"}, {"1", "2"}}},

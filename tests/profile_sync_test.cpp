@@ -1,7 +1,8 @@
 // The order of the profile service's syncs and renames, seen through the calls themselves:
 // this program is linked with -Wl,--wrap for fsync, renameat and renameat2, so every such
 // call of the service passes through the recorders below. No power cut can be made here; the
-// order of the calls is what makes a write durable.
+// order of the calls is what makes a write durable. The same seam lets another writer's save
+// land in the instants around the service's exchange, which no timing could hit reliably.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -27,6 +29,17 @@ struct Call {
 
 std::vector<Call> g_calls;
 int g_failSyncOf = -1;  // The kind of sync to fail once with EIO, or -1.
+// Another writer's work, done once in the instant right before or right after the service's
+// exchange of its temporary file with the question file.
+std::function<void()> g_beforeExchange;
+std::function<void()> g_afterExchange;
+
+void RunOnce(std::function<void()>& hook) {
+  if (!hook) return;
+  const std::function<void()> run = std::move(hook);
+  hook = nullptr;
+  run();
+}
 
 }  // namespace
 
@@ -55,7 +68,10 @@ int __wrap_renameat(int from, const char* a, int to, const char* b) {
 
 int __wrap_renameat2(int from, const char* a, int to, const char* b, unsigned flags) {
   g_calls.push_back({Call::kRename, 0});
-  return __real_renameat2(from, a, to, b, flags);
+  if (flags == RENAME_EXCHANGE) RunOnce(g_beforeExchange);
+  const int result = __real_renameat2(from, a, to, b, flags);
+  if (flags == RENAME_EXCHANGE) RunOnce(g_afterExchange);
+  return result;
 }
 }
 
@@ -79,8 +95,15 @@ class ProfileSyncTest : public ::testing::Test {
     g_failSyncOf = -1;
   }
   void TearDown() override {
+    g_beforeExchange = g_afterExchange = nullptr;
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
+  }
+  // An editor's save by rename: its own file put in the question file's place.
+  void SaveByRename(const std::string& content) {
+    const fs::path mine = dir_ / "editor.tmp";
+    std::ofstream(mine, std::ios::binary) << content;
+    fs::rename(mine, file_);
   }
   void Make(const std::string& content) {
     std::ofstream(file_, std::ios::binary) << content;
@@ -140,6 +163,27 @@ TEST_F(ProfileSyncTest, FailedSyncOfTheFolderIsReported) {
   EXPECT_EQ(win::GetLastProfileWriteError(), win::ProfileWriteError::kIo);
   EXPECT_EQ(Order(), "FRD");
   EXPECT_EQ(ReadBytes(file_), "[R]\na=2\n");
+}
+
+// An editor saves by rename between the service's last look and its exchange: the exchange
+// brings the editor's file out, so the service puts it back and writes again onto it.
+TEST_F(ProfileSyncTest, AnEditorsSaveJustBeforeTheExchangeIsPutBackAndKept) {
+  Make("[R]\na=1\n");
+  g_beforeExchange = [this] { SaveByRename("[R]\na=1\nb=editor\n"); };
+  ASSERT_EQ(win::WritePrivateProfileString("R", "a", "2", file_.c_str()), 1);
+  EXPECT_EQ(ReadBytes(file_), "[R]\na=2\nb=editor\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+// An editor saves by rename right after the exchange: the write is not what stands under the
+// name, and it says so instead of reporting success.
+TEST_F(ProfileSyncTest, AnEditorsSaveJustAfterTheExchangeFailsTheWrite) {
+  Make("[R]\na=1\n");
+  g_afterExchange = [this] { SaveByRename("[R]\na=1\nb=editor\n"); };
+  EXPECT_EQ(win::WritePrivateProfileString("R", "a", "2", file_.c_str()), 0);
+  EXPECT_EQ(win::GetLastProfileWriteError(), win::ProfileWriteError::kReplaced);
+  EXPECT_EQ(ReadBytes(file_), "[R]\na=1\nb=editor\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "drill/drillloop.h"
@@ -23,6 +27,8 @@
 #include "message_records.h"
 #include "options/optionsmessages.h"
 #include "platform/owl.h"
+#include "platform/profile.h"
+#include "platform/profile_testing.h"
 #include "platform/random.h"
 #include "platform/testseam.h"
 #include "platform/user.h"
@@ -418,6 +424,63 @@ TEST_F(OtherWritersTest, AFailedResetIsNeverReportedAsDone) {
   std::signal(SIGXFSZ, previousHandler);
   EXPECT_EQ(Visible(OpenFile().StatusString), "01" + std::string(1022, '0'));
   EXPECT_EQ(testing::ReadBytes(file_), before);
+}
+
+// A save that fails says what stands in the way, each cause made real while the answer is
+// shown; the user then leaves. Nothing is written: the question file's bytes are as they were,
+// where the case leaves them.
+TEST_F(OtherWritersTest, AFailedSaveNamesItsCause) {
+  // At the limit with "Frequency=50": the save spells it " 50", one byte more.
+  std::string atLimit = File("50", "0000") + ";";
+  atLimit += std::string(win::kMaxProfileFileSize - atLimit.size() - 1, 'x') + "\n";
+  std::atomic<bool> writing = false;
+  std::thread writer;
+  struct Case {
+    const char* name;
+    std::string before;
+    std::function<void()> during;
+    win::Message told;
+    std::string keptAt;  // the name the question file's bytes are under afterwards
+  };
+  const Case cases[] = {
+      {"the save would pass the size limit", atLimit, {}, kSaveTooLarge, "q.rcq"},
+      {"a dangling link put in the file's place", File(" 50", "0000"),
+       [&] {
+         fs::rename(file_, dir_.Path() / "moved.rcq");
+         fs::create_symlink(dir_.Path() / "nowhere.rcq", file_);
+       },
+       kSavePath, "moved.rcq"},
+      {"another program keeps writing the file in place", File(" 50", "0000"),
+       [&] {
+         win::profile_detail::SetWriteSettleTimeForTesting(300'000'000, 1'000'000'000);
+         writing = true;
+         writer = std::thread([&] {
+           while (writing) {
+             testing::WriteBytes(file_, File(" 50", "0000"));
+             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+           }
+         });
+       },
+       kSaveBusy, "q.rcq"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    seam_.Clear();
+    OpenFile() = {};
+    for (const auto& e : fs::directory_iterator(dir_.Path())) fs::remove(e.path());
+    testing::WriteBytes(file_, c.before);
+    ExpectOpen();
+    ExpectRound(win::IDCANCEL, c.during);
+    ExpectMessage(c.told);
+    RunQuestionFile(main_);
+    writing = false;
+    if (writer.joinable()) writer.join();
+    win::profile_detail::SetWriteSettleTimeForTesting(0);
+    EXPECT_TRUE(testing::ReadBytes(dir_.Path() / c.keptAt) == c.before) << "the file changed";
+    EXPECT_FALSE(fs::exists(dir_.Path() / "nowhere.rcq"));
+    for (const std::string& failure : seam_.Failures()) ADD_FAILURE() << failure;
+  }
+  seam_.Clear();
 }
 
 // Files that are drilled but never written: said once when opened, every change kept in

@@ -1,7 +1,9 @@
 #include "questionfile/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <ostream>
@@ -198,6 +200,14 @@ const LoadCase kLoads[] = {
      .fileUsable = 0,
      .maximum = 0,
      .status = "020202"},
+    {.name = "MaximumQuestion -1 (odd, below 1) with every question disabled: no reset written",
+     .before = kEntries + "MaximumQuestion=-1\n" +
+               "NoPriority=1\nUseList=0\nUseRange=0\nLowRange=1\nHighRange=3\nFrequency=50\n"
+               "LastQuestionAdded=1\nPriorityList=020202\n",
+     .messages = {kMaximumQuestionError, kInitializationDataError},
+     .fileUsable = 0,
+     .maximum = -1,
+     .status = "020202"},
 };
 
 class SettingsTest : public testing::QuestionFileTest {};
@@ -318,6 +328,67 @@ TEST_F(SettingsTest, SavedSettingsLoadBackUnchanged) {
   EXPECT_EQ(file.FileUsable, 1);
   EXPECT_EQ(file.CommittedSettings, (PrioritySettings{0, 0, 1, 3, 5, 7, 5}));
   EXPECT_EQ(Visible(file.StatusString), "000102");
+}
+
+// Counts the times a file in a folder is replaced by a rename, as a sync client or an editor
+// watching it sees them.
+class ReplaceWatch {
+ public:
+  explicit ReplaceWatch(const std::filesystem::path& file)
+      : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), name_(file.filename()) {
+    EXPECT_GE(inotify_add_watch(fd_, file.parent_path().c_str(), IN_MOVED_TO), 0);
+  }
+  ~ReplaceWatch() { close(fd_); }
+  ReplaceWatch(const ReplaceWatch&) = delete;
+  ReplaceWatch& operator=(const ReplaceWatch&) = delete;
+
+  // The replaces seen since the last call.
+  int Replaces() {
+    int count = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (char* p = buffer; p < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(p);
+        if (event->len > 0 && name_ == event->name) ++count;
+        p += sizeof(inotify_event) + event->len;
+      }
+    }
+    return count;
+  }
+
+ private:
+  int fd_;
+  std::string name_;
+};
+
+// The first-time settings and the save of every setting each land in one replace of the file,
+// so that a kill in between can never leave some of them without the others.
+TEST_F(SettingsTest, EachWriteIsOneReplaceOfTheFile) {
+  testing::WriteBytes(file_, kEntries + "MaximumQuestion=5\n");
+  ReplaceWatch watch(file_);
+  OpenFileState& file = OpenFile();
+  file.FileUsable = 1;
+  Seam seam;
+  seam.ExpectMessage();
+  LoadPrioritySettings();
+  EXPECT_EQ(seam.Messages(), testing::Records({kFileInitialization}));
+  EXPECT_EQ(watch.Replaces(), 1);
+  file.CommittedSettings = {0, 1, 1, 3, 5, 7, 5};
+  std::memcpy(file.StatusString, "000102", 6);
+  SavePrioritySettings();
+  EXPECT_EQ(watch.Replaces(), 1);
+  EXPECT_EQ(testing::ReadBytes(file_), kEntries +
+                                           "MaximumQuestion=5\n"
+                                           "NoPriority=  0\n"
+                                           "UseList=  1\n"
+                                           "UseRange=  1\n"
+                                           "LowRange=  3\n"
+                                           "HighRange=  5\n"
+                                           "Frequency=  7\n"
+                                           "LastQuestionAdded=  5\n"
+                                           "PriorityList=000102" +
+                                           std::string(1017, '0') + "\n");
+  EXPECT_TRUE(seam.Failures().empty());
 }
 
 }  // namespace
