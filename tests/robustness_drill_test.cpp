@@ -384,8 +384,9 @@ TEST_F(OtherWritersTest, AFileThatIsNoLongerAQuestionFileGetsNothing) {
 
 // A write that fails during the drill says so in its message's place, and the change stays in
 // memory: the folder is made read-only after the load, so every write from then on fails.
+// Question 1 starts on the list and question 3 disabled, so each command has a change to keep.
 TEST_F(OtherWritersTest, AFailedWriteIsNeverReportedAsDone) {
-  const std::string before = File(" 50", "0000");
+  const std::string before = File(" 50", "0102");
   auto lockFolder = [this] {
     fs::permissions(dir_.Path(), fs::perms::owner_write, fs::perm_options::remove);
   };
@@ -399,6 +400,7 @@ TEST_F(OtherWritersTest, AFailedWriteIsNeverReportedAsDone) {
   ExpectMessage(kSaveFolderReadOnly);
   RunQuestionFile(main_);
   fs::permissions(dir_.Path(), fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(Visible(OpenFile().StatusString), "0000");
   EXPECT_EQ(testing::ReadBytes(file_), before);
 }
 
