@@ -72,7 +72,9 @@ class Reader:
         self.pid = pid
         self.keyboard = keyboard  # whether the desktop has a keyboard to give the focus to
         self.context = GLib.MainContext.default()
-        self.activations = []  # (window name, window description) in the order they came
+        # The windows activated, in the order they came: (the window, its name and description
+        # as the event found them).
+        self.activations = []
         pyatspi.Registry.registerEventListener(self._on_event, "window:activate",
                                                "object:state-changed:focused")
         self.app = self.wait("the program on the accessibility bus", self._find_app)
@@ -81,9 +83,23 @@ class Reader:
         if event.type != "window:activate":
             return  # focus events only wake the waiting loop
         try:
-            self.activations.append((event.source.name, event.source.description))
+            self.activations.append((event.source, event.source.name, event.source.description))
         except GLib.Error:
             pass  # the window went away before it could be read
+
+    def activated(self, name, description):
+        """Whether a window of this name was activated carrying this description, as the event
+        told it or, where the bus delivered the event before the reader's copy of the window
+        caught up with its properties, as the window tells it now."""
+        for window, seen_name, seen_description in self.activations:
+            if (seen_name, seen_description) == (name, description):
+                return True
+            try:
+                if (window.name, window.description) == (name, description):
+                    return True
+            except GLib.Error:
+                pass  # that window has gone
+        return False
 
     def _find_app(self):
         for app in pyatspi.Registry.getDesktop(0):
@@ -138,7 +154,10 @@ class Reader:
         self.wait(f"{window.name!r} to close", closed)
 
     def dump(self):
-        return "\n".join(line for w in self.app if w is not None for line in describe(w))
+        lines = [line for w in self.app if w is not None for line in describe(w)]
+        lines.append("Activations seen: " + ", ".join(
+            f"{name!r} ({description!r})" for _, name, description in self.activations))
+        return "\n".join(lines)
 
 
 def find(window, wanted_role, name):
@@ -191,7 +210,7 @@ def check_announced(reader, dialog, caption, text):
     Without a keyboard no window is activated; the description must be there all the same."""
     if reader.keyboard:
         reader.wait(f"{caption!r} to be announced with {text!r}",
-                    lambda: (caption, text) in reader.activations)
+                    lambda: reader.activated(caption, text))
     else:
         check(dialog.description == text, f"{caption!r} is described as {dialog.description!r}")
 
