@@ -112,7 +112,7 @@ check_tree() {
 
 # Prints the main window of the program with process id $1 once it shows (30 s at most).
 main_window() {
-  timeout 30 xdotool search --sync --all --onlyvisible --pid "$1" --name '^Recallix \[tm\] 2\.0$'
+  find_window 30 --pid "$1" --name '^Recallix \[tm\] 2\.0$'
 }
 
 # Leaves the program with process id $2 by File | Exit in its main window $1; true once it ended.
@@ -147,7 +147,7 @@ run_installed() {
 
   xdotool windowfocus --sync "$main" key alt+h i
   local help
-  help=$(timeout 30 xdotool search --sync --all --onlyvisible --name '^Recallix Help$') ||
+  help=$(find_window 30 --name '^Recallix Help$') ||
     fail "$label: Help | Index showed no help window"
   local viewer
   viewer=$(xdotool getwindowpid "$help")

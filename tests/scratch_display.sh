@@ -10,6 +10,11 @@
 #   wait_until SECONDS CMD...   runs CMD until it succeeds; 1 once the seconds have passed
 #   ended PID                   whether the process has ended (a zombie has: its parent may
 #                               not reap it)
+#   find_window SECONDS ARG...  prints the visible windows `xdotool search` finds with ARG
+#                               once there is one; 1 once the seconds have passed. A search
+#                               dies of an X error when a window goes while it walks the tree
+#                               (a program starting up makes and drops windows): it searches
+#                               again
 
 require_tools() {
   local hint=$1 tool missing=0
@@ -75,4 +80,14 @@ wait_until() {
 
 ended() {
   [ ! -e "/proc/$1" ] || [ "$(sed 's/.*) //' "/proc/$1/stat" | cut -c1)" = Z ]
+}
+
+find_window() {
+  local deadline=$((SECONDS + $1)) found
+  shift
+  until found=$(xdotool search --all --onlyvisible "$@" 2>/dev/null) && [ -n "$found" ]; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.05
+  done
+  echo "$found"
 }

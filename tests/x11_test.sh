@@ -20,13 +20,13 @@ scratch_display || fail "Xvfb did not start"
 "$program" -platform offscreen -qwindowtitle Taken -reverse >"$scratch/recallix.log" 2>&1 &
 pid=$!
 started+=("$pid")
-main=$(timeout 30 xdotool search --sync --all --onlyvisible --pid "$pid" \
+main=$(find_window 30 --pid "$pid" \
   --name '^Recallix \[tm\] 2\.0$') || {
   cat "$scratch/recallix.log" >&2
   fail "the main window \"Recallix [tm] 2.0\" did not show on the X server"
 }
 xdotool windowfocus --sync "$main" key alt+h a
-about=$(timeout 30 xdotool search --sync --all --onlyvisible --pid "$pid" \
+about=$(find_window 30 --pid "$pid" \
   --name '^About\.\.\.Recallix$') || fail "Help | About showed no About box"
 # Flags "functions given", functions "move" only.
 xprop -id "$about" _MOTIF_WM_HINTS | grep -qx '_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x1, 0x4, 0x0, 0x0, 0x0' ||
