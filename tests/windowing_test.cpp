@@ -41,19 +41,29 @@ constexpr ControlTemplate kTextControls[] = {
     {ControlClass::Button, 105, "Again", 8, 48, 104, 14, kChild | win::WS_TABSTOP},
     {ControlClass::Button, 2, "Exit", 6, 68, 244, 14, kChild | win::WS_TABSTOP},
 };
-constexpr DialogTemplate kOptions{"OPTIONS", 40, 40, 192, 197, 0x80C00080, "Options",
-                                  kOptionsControls};
-constexpr DialogTemplate kText{"TEXT", 18, 18, 256, 90,
-                               win::WS_VISIBLE | win::WS_CAPTION | win::DS_MODALFRAME, "Text",
-                               kTextControls};
+constexpr DialogTemplate kOptions{"OPTIONS", 40,         40,        192,
+                                  197,       0x80C00080, "Options", kOptionsControls};
+constexpr DialogTemplate kText{
+    "TEXT", 18,           18, 256, 90, win::WS_VISIBLE | win::WS_CAPTION | win::DS_MODALFRAME,
+    "Text", kTextControls};
 // Shaped like the text dialog, with a system menu, and with a sizing border.
 constexpr DialogTemplate kWithSystemMenu{
-    "SYSMENU", 18, 18, 256, 90,
-    win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU | win::DS_MODALFRAME, "System menu",
+    "SYSMENU",
+    18,
+    18,
+    256,
+    90,
+    win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU | win::DS_MODALFRAME,
+    "System menu",
     kTextControls};
-constexpr DialogTemplate kSizable{"SIZABLE", 18, 18, 256, 90,
+constexpr DialogTemplate kSizable{"SIZABLE",
+                                  18,
+                                  18,
+                                  256,
+                                  90,
                                   win::WS_POPUP | win::WS_CAPTION | win::WS_THICKFRAME,
-                                  "Sizing border", kTextControls};
+                                  "Sizing border",
+                                  kTextControls};
 constexpr const DialogTemplate* kDialogs[] = {&kOptions, &kText, &kWithSystemMenu, &kSizable};
 constexpr win::ResourceModule kModule{kDialogs, {}, {}};
 
@@ -275,8 +285,8 @@ TEST_F(WindowingTest, TheDefaultButtonFollowsTheFocus) {
   seam_.Expect([&](Modal& m) {
     EXPECT_EQ(m.FocusedId(), 120);
     EXPECT_EQ(m.DefaultButtonId(), win::IDOK);
-    const std::pair<int, int> afterTab[] = {{121, 1}, {122, 1}, {123, 1}, {124, 1}, {125, 1},
-                                            {126, 126}, {1, 1}, {2, 2}, {120, 1}};
+    const std::pair<int, int> afterTab[] = {{121, 1},   {122, 1}, {123, 1}, {124, 1}, {125, 1},
+                                            {126, 126}, {1, 1},   {2, 2},   {120, 1}};
     for (auto [focused, drawn] : afterTab) {
       m.PressTab();
       EXPECT_EQ(m.FocusedId(), focused);
