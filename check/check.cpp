@@ -411,7 +411,8 @@ class Checker {
                 "defaults");
       }
     }
-    for (const auto& [name, line] : keys_) {
+    for (const auto& [folded, line] : keys_) {
+      const std::string& name = folded;  // clang 14 cannot capture a structured binding.
       const bool setting = std::any_of(kSettingKeys.begin(), kSettingKeys.end(),
                                        [&](const char* key) { return Folded(key) == name; });
       if (setting || EntryNumberOf(line->key) != 0) continue;
