@@ -193,7 +193,7 @@ std::optional<ImportError> ReadKvtml(std::string_view bytes, const Languages& la
   if (root == nullptr || !NameIs(root, "kvtml"))
     return ImportError{"", "XML, but not KVTML (no <kvtml> root element)"};
   const std::string version = Attribute(root, "version");
-  if (version.rfind("2", 0) == 0) {
+  if (version.starts_with('2')) {
     int identifiers = 0;
     if (const xmlNode* ids = Child(root, "identifiers")) {
       for (const xmlNode* i = ids->children; i != nullptr; i = i->next) {
