@@ -3,25 +3,23 @@
 // No application object is made: the checker runs without one, as the program does.
 #include "check/check.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "program_run.h"
 #include "question_file_fixture.h"
-
-extern char** environ;
 
 namespace recallix::check {
 namespace {
 
+using recallix::testing::ProgramRun;
 using recallix::testing::ReadBytes;
+using recallix::testing::RunProgram;
 using recallix::testing::TempDirectory;
 using recallix::testing::WriteBytes;
 
@@ -271,35 +269,8 @@ TEST(CheckFileTest, ShippedExamplesCheckClean) {
 }
 
 // The real program: what it prints on each stream and its exit status.
-struct ProgramRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
 ProgramRun RunCheck(const TempDirectory& dir, std::vector<std::string> args) {
-  const std::string outPath = (dir.Path() / "stdout").string();
-  const std::string errPath = (dir.Path() / "stderr").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  args.insert(args.begin(), RECALLIX_CHECK_PROGRAM);
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  ProgramRun run;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, RECALLIX_CHECK_PROGRAM, &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  run.out = ReadBytes(outPath);
-  run.err = ReadBytes(errPath);
-  return run;
+  return RunProgram(RECALLIX_CHECK_PROGRAM, std::move(args), {}, dir.Path());
 }
 
 TEST(CheckProgramTest, ExitStatusFindingsAndTheCount) {

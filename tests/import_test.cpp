@@ -3,12 +3,9 @@
 // The failures (corrupt zip, truncated database, malformed XML, unknown format, ...) leave no
 // file behind. The program itself is run for its exit codes, help and refusal to replace.
 #include <elf.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,16 +22,18 @@
 #include "import/questionwriter.h"
 #include "platform/profile.h"
 #include "platform/testseam.h"
+#include "program_run.h"
 #include "question_file_fixture.h"
 #include "questionfile/format.h"
 #include "questionfile/messages.h"
 #include "questionfile/openfile.h"
 #include "questionfile/settings.h"
 
-extern char** environ;
-
 namespace recallix::import {
 namespace {
+
+using recallix::testing::ProgramRun;
+using recallix::testing::RunProgram;
 
 namespace fs = std::filesystem;
 using recallix::testing::ReadBytes;
@@ -400,40 +399,8 @@ TEST_F(ImportTest, BadInputIsReportedWithItsPlaceAndWritesNothing) {
 
 // --- the program ---------------------------------------------------------------------------
 
-struct ProgramRun {
-  int status = -1;
-  std::string err;
-  std::string out;
-};
-
 ProgramRun RunImporter(const std::vector<std::string>& args, const fs::path& cwd) {
-  const fs::path outFile = cwd / ".stdout", errFile = cwd / ".stderr";
-  std::vector<char*> argv;
-  std::string program = RECALLIX_IMPORT;
-  argv.push_back(program.data());
-  std::vector<std::string> copies = args;
-  for (std::string& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  pid_t pid = 0;
-  ProgramRun run;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  run.out = ReadBytes(outFile);
-  run.err = ReadBytes(errFile);
-  fs::remove(outFile);
-  fs::remove(errFile);
-  return run;
+  return RunProgram(RECALLIX_IMPORT, args, cwd, cwd);
 }
 
 TEST_F(ImportTest, ProgramExitCodesHelpAndUsage) {
