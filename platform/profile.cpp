@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fileaccess.h"
 #include "platform/profile_format.h"
 #include "platform/profile_testing.h"
 
@@ -405,97 +405,6 @@ bool WaitUntilSettled(int directory, const char* name, std::int64_t deadline,
   }
 }
 
-std::optional<std::string> XattrValue(int fd, const char* name) {
-  std::string value;
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    const ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
-    if (size < 0) return std::nullopt;
-    value.resize(static_cast<std::size_t>(size));
-    const ssize_t got = ::fgetxattr(fd, name, value.data(), value.size());
-    if (got >= 0) {
-      value.resize(static_cast<std::size_t>(got));
-      return value;
-    }
-    if (errno != ERANGE) return std::nullopt;
-  }
-  return std::nullopt;
-}
-
-// The names of `fd`'s extended attributes; empty where the file system has none.
-std::optional<std::vector<std::string>> XattrNames(int fd) {
-  std::string list;
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    const ssize_t size = ::flistxattr(fd, nullptr, 0);
-    if (size < 0) {
-      if (errno == ENOTSUP) return std::vector<std::string>{};
-      return std::nullopt;
-    }
-    list.resize(static_cast<std::size_t>(size));
-    const ssize_t got = ::flistxattr(fd, list.data(), list.size());
-    if (got >= 0) {
-      list.resize(static_cast<std::size_t>(got));
-      std::vector<std::string> names;
-      for (std::size_t at = 0; at < list.size();) {
-        const std::size_t end = list.find('\0', at);
-        names.push_back(list.substr(at, end - at));
-        at = end == std::string::npos ? list.size() : end + 1;
-      }
-      return names;
-    }
-    if (errno != ERANGE) return std::nullopt;
-  }
-  return std::nullopt;
-}
-
-constexpr const char* kAccessAcl = "system.posix_acl_access";
-
-// Gives the temporary file every extended attribute of the original, the access control
-// list (system.posix_acl_access) among them, and takes away an access list it inherited from
-// the folder's default list that the original does not have. An attribute the system set on
-// the new file by itself (a security label) counts as kept when it holds the same value.
-bool CopyAttributes(int from, int to) {
-  const auto names = XattrNames(from);
-  const auto present = XattrNames(to);
-  if (!names || !present) return false;
-  for (const std::string& name : *names) {
-    const auto value = XattrValue(from, name.c_str());
-    if (!value) {
-      if (errno == ENODATA) continue;  // Removed since it was listed.
-      return false;
-    }
-    if (::fsetxattr(to, name.c_str(), value->data(), value->size(), 0) != 0 &&
-        XattrValue(to, name.c_str()) != value) {
-      return false;
-    }
-  }
-  for (const std::string& name : *present) {
-    if (name == kAccessAcl && std::find(names->begin(), names->end(), name) == names->end() &&
-        ::fremovexattr(to, name.c_str()) != 0) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// The temporary file takes the original's owner and group, extended attributes and access
-// list, and then its permission bits: with an access list, the group bits are the list's
-// mask, so setting them after the list leaves the mask as it was. Fails when any of it
-// cannot be kept, rather than widening or narrowing access.
-bool KeepAccess(int original, const struct stat& st, int temp) {
-  struct stat made {};
-  if (::fstat(temp, &made) != 0) return false;
-  if ((made.st_uid != st.st_uid || made.st_gid != st.st_gid) &&
-      ::fchown(temp, st.st_uid, st.st_gid) != 0) {
-    return false;
-  }
-  if (!CopyAttributes(original, temp) || ::fchmod(temp, st.st_mode & 07777) != 0 ||
-      ::fstat(temp, &made) != 0) {
-    return false;
-  }
-  return (made.st_mode & 07777) == (st.st_mode & 07777) && made.st_uid == st.st_uid &&
-         made.st_gid == st.st_gid;
-}
-
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -632,7 +541,7 @@ Outcome WriteOnce(int directory, const Target& target, const EditRequest& reques
     error = DiskError(errno);
     return Outcome::kFailed;
   }
-  if (exists && !KeepAccess(fd.get(), original, temp.fd())) {
+  if (exists && !KeepFileAccess(fd.get(), original, temp.fd())) {
     error = ProfileWriteError::kAccessNotKept;
     return Outcome::kFailed;
   }

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/fileaccess.h"
+
 namespace win {
 
 namespace {
@@ -108,16 +110,16 @@ bool WholeFileSet::Stage(const std::string& path, const std::string& bytes, bool
   Staged& mine = staged_.back();
   int error = 0;
   if (exists) {
-    if (fchmod(fd, existing.st_mode & 07777) != 0) error = errno;
-    struct stat made {};
-    if (error == 0 && fstat(fd, &made) == 0 &&
-        (made.st_uid != existing.st_uid || made.st_gid != existing.st_gid) &&
-        fchown(fd, existing.st_uid, existing.st_gid) != 0) {
-      error = errno;
-    }
+    // The replacement is the user's file as before: the same owner, permissions, access list
+    // and attributes.
+    errno = 0;
+    const int original =
+        open(staged.target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (original < 0 || !KeepFileAccess(original, existing, fd)) error = errno ? errno : EPERM;
+    if (original >= 0) close(original);
     if (error != 0) {
       close(fd);
-      return Fail(path, "cannot keep its owner and permissions", error);
+      return Fail(path, "cannot keep its owner, permissions and access list", error);
     }
   }
   if (!WriteAll(fd, bytes)) error = errno;

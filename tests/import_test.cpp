@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -462,6 +464,41 @@ TEST_F(ImportTest, ProgramExitCodesHelpAndUsage) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("is the input"), std::string::npos) << run.err;
   EXPECT_EQ(Cards(cwd / "spanish.rcq").size(), 2u);
+}
+
+// A question file replaced with --force is still the user's file: its access list (0640 with
+// a named user who may write shows the mask as the group's bits) and its attributes stay.
+TEST_F(ImportTest, ReplacingAFileKeepsItsAccessListAndAttributes) {
+  const fs::path deck = Input("spanish.tsv", "hola\thello\nadiós\tgoodbye\n");
+  const fs::path target = dir_.Path() / "spanish.rcq";
+  WriteBytes(target, "[RECALLIX]\nMaximumQuestion=1\n1=old\n2=old\n");
+  ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+  const std::string quoted = "'" + target.string() + "'";
+  if (std::system(("setfacl -m u:4242:rw " + quoted + " 2>/dev/null").c_str()) != 0 ||
+      setxattr(target.c_str(), "user.origin", "deck shop", 9, 0) != 0) {
+    GTEST_SKIP() << "no access lists or user attributes here (the acl package, a file system "
+                    "with them)";
+  }
+  auto acl = [&] {
+    const ProgramRun run =
+        RunProgram("/usr/bin/getfacl", {"-cp", target.string()}, {}, dir_.Path());
+    return run.status == 0 ? run.out : "getfacl failed: " + run.err;
+  };
+  const std::string before = acl();
+  ASSERT_NE(before.find("user:4242:rw-"), std::string::npos) << before;
+  struct stat st {};
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  const mode_t mode = st.st_mode & 07777;
+  const ProgramRun run =
+      RunImporter({"--force", "-o", target.string(), deck.string()}, dir_.Path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Cards(target), (CardList{{"hola", "hello"}, {"adiós", "goodbye"}}));
+  EXPECT_EQ(acl(), before);
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, mode);
+  char value[32] = {};
+  EXPECT_EQ(getxattr(target.c_str(), "user.origin", value, sizeof value), 9);
+  EXPECT_STREQ(value, "deck shop");
 }
 
 TEST_F(ImportTest, AFailedWriteLeavesNoFileBehind) {
