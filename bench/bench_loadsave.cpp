@@ -59,18 +59,8 @@ std::string FileText(const PrioritySettings& s) {
   for (int n = 1; n <= kMaximumQuestion + 1; ++n) {
     out += std::to_string(n) + "=" + EntryText(n) + "\n";
   }
-  const struct {
-    const char* key;
-    std::int16_t value;
-  } fields[] = {{recallix::kNoPriorityKey, s.NoPriority},
-                {recallix::kUseListKey, s.UseList},
-                {recallix::kUseRangeKey, s.UseRange},
-                {recallix::kLowRangeKey, s.LowRange},
-                {recallix::kHighRangeKey, s.HighRange},
-                {recallix::kFrequencyKey, s.Frequency},
-                {recallix::kLastQuestionAddedKey, s.LastQuestionAdded}};
-  for (const auto& field : fields) {
-    out += std::string(field.key) + "=" + recallix::RightAlignedText(field.value).c_str() + "\n";
+  for (const recallix::SettingField& f : recallix::kSettingFields) {
+    out += std::string(f.key) + "=" + recallix::RightAlignedText(s.*f.field).c_str() + "\n";
   }
   out += std::string(recallix::kPriorityListKey) + "=" + StatusText(s) + "\n";
   return out;

@@ -325,17 +325,8 @@ class Checker {
   }
 
   static std::string DefaultOf(const char* key) {
-    const PrioritySettings& d = DefaultPrioritySettings;
-    const std::pair<const char*, std::int16_t> values[] = {
-        {kNoPriorityKey, d.NoPriority},
-        {kUseListKey, d.UseList},
-        {kUseRangeKey, d.UseRange},
-        {kLowRangeKey, d.LowRange},
-        {kHighRangeKey, d.HighRange},
-        {kFrequencyKey, d.Frequency},
-        {kLastQuestionAddedKey, d.LastQuestionAdded}};
-    for (const auto& [name, value] : values) {
-      if (std::string_view(name) == key) return std::to_string(value);
+    for (const SettingField& f : kSettingFields) {
+      if (std::string_view(f.key) == key) return std::to_string(DefaultPrioritySettings.*f.field);
     }
     return "0...";  // PriorityList: every position "0".
   }

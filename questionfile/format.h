@@ -37,6 +37,23 @@ struct PrioritySettings {
 /// The equal mode, the range 1 to 3, the frequency 50 and question 1 as the last one added.
 inline constexpr PrioritySettings DefaultPrioritySettings{1, 0, 0, 1, 3, 50, 1};
 
+/// A setting's key and its member of PrioritySettings.
+struct SettingField {
+  const char* key;
+  std::int16_t PrioritySettings::*field;
+};
+
+/// The seven settings, in the order in which they are written.
+inline constexpr SettingField kSettingFields[] = {
+    {kNoPriorityKey, &PrioritySettings::NoPriority},
+    {kUseListKey, &PrioritySettings::UseList},
+    {kUseRangeKey, &PrioritySettings::UseRange},
+    {kLowRangeKey, &PrioritySettings::LowRange},
+    {kHighRangeKey, &PrioritySettings::HighRange},
+    {kFrequencyKey, &PrioritySettings::Frequency},
+    {kLastQuestionAddedKey, &PrioritySettings::LastQuestionAdded},
+};
+
 /// A key or setting value as the file spells it: at most three characters and a NUL.
 struct ThreeCharacterText {
   char text[4] = {};

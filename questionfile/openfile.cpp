@@ -19,21 +19,6 @@ char* StatusAt(int n) {
 
 namespace {
 
-struct SettingField {
-  const char* key;
-  std::int16_t PrioritySettings::*field;
-};
-
-constexpr SettingField kSettingFields[] = {
-    {kNoPriorityKey, &PrioritySettings::NoPriority},
-    {kUseListKey, &PrioritySettings::UseList},
-    {kUseRangeKey, &PrioritySettings::UseRange},
-    {kLowRangeKey, &PrioritySettings::LowRange},
-    {kHighRangeKey, &PrioritySettings::HighRange},
-    {kFrequencyKey, &PrioritySettings::Frequency},
-    {kLastQuestionAddedKey, &PrioritySettings::LastQuestionAdded},
-};
-
 // The keys of one write, decided from the file as it is at that moment.
 std::vector<win::ProfileKeyValue> KeysToWrite(const win::ProfileContent& current, bool settings,
                                               bool merge) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/profile.h"
@@ -27,13 +26,8 @@ std::int16_t ReadInteger(const char* key, int defaultValue) {
 bool WriteDefaultSettings() {
   const win::ProfileEdit edit = [](const win::ProfileContent&) {
     std::vector<win::ProfileKeyValue> keys;
-    const PrioritySettings& d = DefaultPrioritySettings;
-    for (const auto& [key, value] :
-         {std::pair{kNoPriorityKey, d.NoPriority}, std::pair{kUseListKey, d.UseList},
-          std::pair{kUseRangeKey, d.UseRange}, std::pair{kLowRangeKey, d.LowRange},
-          std::pair{kHighRangeKey, d.HighRange}, std::pair{kFrequencyKey, d.Frequency},
-          std::pair{kLastQuestionAddedKey, d.LastQuestionAdded}}) {
-      keys.push_back({key, RightAlignedText(value).c_str()});
+    for (const SettingField& f : kSettingFields) {
+      keys.push_back({f.key, RightAlignedText(DefaultPrioritySettings.*f.field).c_str()});
     }
     keys.push_back({kPriorityListKey, std::string(kStatusPositions, kStatusPlain)});
     return keys;
