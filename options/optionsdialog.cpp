@@ -3,6 +3,7 @@
 #include "options/optionsmessages.h"
 #include "platform/user.h"
 #include "questionfile/format.h"
+#include "questionfile/messages.h"
 #include "questionfile/openfile.h"
 #include "questionfile/validation.h"
 
@@ -28,20 +29,6 @@ FileWrite RewriteStatuses(const char (&from)[2], const char (&to)[2]) {
     }
   }
   return WriteStatusString();
-}
-
-// The command's message, or one of its variants when the change stays in memory.
-const win::Message& Told(FileWrite write, const win::Message& written, const win::Message& notKept,
-                         const win::Message& notWritten) {
-  switch (write) {
-    case FileWrite::kWritten:
-      break;
-    case FileWrite::kNotKept:
-      return notKept;
-    case FileWrite::kFailed:
-      return notWritten;
-  }
-  return written;
 }
 
 void CommitTransfer() {
@@ -74,13 +61,14 @@ PriorityOptionsDialog::PriorityOptionsDialog(win::TWindowsObject* questionDialog
 
 void PriorityOptionsDialog::ClearPriorityList() {
   const FileWrite write = RewriteStatuses({'1', '3'}, {'0', '2'});
-  win::MessageBox(HWindow, Told(write, kListCleared, kListClearedNotKept, kListClearedNotWritten));
+  win::MessageBox(
+      HWindow, MessageAfterWrite(write, kListCleared, kListClearedNotKept, kListClearedNotWritten));
 }
 
 void PriorityOptionsDialog::ReenableAllQuestions() {
   const FileWrite write = RewriteStatuses({'2', '3'}, {'0', '1'});
-  win::MessageBox(HWindow, Told(write, kQuestionsReenabled, kQuestionsReenabledNotKept,
-                                kQuestionsReenabledNotWritten));
+  win::MessageBox(HWindow, MessageAfterWrite(write, kQuestionsReenabled, kQuestionsReenabledNotKept,
+                                             kQuestionsReenabledNotWritten));
 }
 
 void RunPriorityOptions(win::TDialog& questionDialog) {

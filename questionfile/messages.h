@@ -4,6 +4,7 @@
 
 #include "platform/profile.h"
 #include "platform/user.h"
+#include "questionfile/openfile.h"
 
 namespace recallix {
 
@@ -161,6 +162,23 @@ inline constexpr win::Message kSaveReplacedMeanwhile{
 inline constexpr win::Message kSaveDiskRefused{
     ".RCQ Error", "Cannot Save The Priority Settings - The Disk Is Full Or Could Not Be Written",
     win::MB_ICONSTOP};
+
+/// The message of a command that changed the status string, for how its write ended: the
+/// change is in the file, kept in memory only in a file drilled read-only, or kept in memory
+/// after the write failed.
+constexpr const win::Message& MessageAfterWrite(FileWrite write, const win::Message& written,
+                                                const win::Message& notKept,
+                                                const win::Message& notWritten) {
+  switch (write) {
+    case FileWrite::kWritten:
+      break;
+    case FileWrite::kNotKept:
+      return notKept;
+    case FileWrite::kFailed:
+      return notWritten;
+  }
+  return written;
+}
 
 /// The save's message for the cause of its failure.
 constexpr const win::Message& SaveFailureMessage(win::ProfileWriteError cause) {

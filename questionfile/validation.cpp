@@ -131,17 +131,8 @@ void ResetStatusString() {
   OpenFileState& file = OpenFile();
   std::memset(file.StatusString, kStatusPlain, kStatusPositions);
   if (char* kept = StatusAt(file.CommittedSettings.LastQuestionAdded)) *kept = kStatusOnList;
-  switch (WriteStatusString()) {
-    case FileWrite::kWritten:
-      Show(kStatusStringReset);
-      break;
-    case FileWrite::kNotKept:
-      Show(kStatusStringResetNotKept);
-      break;
-    case FileWrite::kFailed:
-      Show(kStatusStringResetNotWritten);
-      break;
-  }
+  Show(MessageAfterWrite(WriteStatusString(), kStatusStringReset, kStatusStringResetNotKept,
+                         kStatusStringResetNotWritten));
 }
 
 }  // namespace recallix
