@@ -260,9 +260,11 @@ class Checker {
     return found == keys_.end() ? nullptr : found->second;
   }
 
-  // Whether the drill takes the file for one without settings and writes its defaults.
+  // Whether the drill takes the file for one without settings and writes its defaults; read
+  // from the listing, which holds the file as it was read once.
   bool FirstTime() const {
-    return win::GetPrivateProfileInt(kSection, kNoPriorityKey, 2, fileName_) == 2;
+    const ProfileLine* noPriority = KeyLine(kNoPriorityKey);
+    return noPriority == nullptr || win::ProfileLineInt(*noPriority) == 2;
   }
 
   void RunTheLoad() {
@@ -379,7 +381,7 @@ class Checker {
       const ProfileLine* line = KeyLine(key);
       if (line == nullptr || std::string_view(key) == kPriorityListKey) continue;
       if (!IsPlainInteger(line->value)) {
-        const int read = win::GetPrivateProfileInt(kSection, key, 0, fileName_);
+        const int read = win::ProfileLineInt(*line);
         Add(Severity::kWarning, line->number,
             line->key + "=" + line->value + " is not a whole number: the drill reads " +
                 std::to_string(read));

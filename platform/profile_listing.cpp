@@ -63,6 +63,10 @@ std::vector<std::uint32_t> LineStarts(std::string_view bytes) {
 
 }  // namespace
 
+INT16 ProfileLineInt(const ProfileLine& line) {
+  return profile_detail::ProfileTextToInt(line.value);
+}
+
 ProfileListing ListProfile(const char* fileName) {
   ProfileListing listing;
   listing.state = GetProfileFileState(fileName);

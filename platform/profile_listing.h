@@ -42,6 +42,9 @@ struct ProfileListing {
   std::vector<ProfileLine> lines;  ///< In file order; blank lines and comments left out.
 };
 
+/// The number GetPrivateProfileInt reads from the entry `line` (kEntry).
+INT16 ProfileLineInt(const ProfileLine& line);
+
 /// Reads `fileName` once and lists its lines. Only a regular file within kMaxProfileFileSize
 /// is read; for anything else `state` says why there are no lines.
 ProfileListing ListProfile(const char* fileName);
