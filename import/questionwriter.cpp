@@ -8,14 +8,6 @@
 
 namespace recallix::import {
 
-namespace {
-
-bool IsProfileBlank(char c) { return c == ' ' || c == '\t'; }
-
-bool IsQuote(char c) { return c == '"' || c == '\''; }
-
-}  // namespace
-
 EntryValue MakeEntryValue(std::string_view text) {
   EntryValue value;
   std::string& s = value.shown;
@@ -32,7 +24,7 @@ EntryValue MakeEntryValue(std::string_view text) {
       s.push_back(static_cast<char>(c));
     }
   }
-  if (!s.empty() && s.front() == '!') {
+  if (IsMissingEntry(s)) {
     s.insert(0, kMissingGuard);
     value.protectedValue = true;
   }
@@ -40,11 +32,9 @@ EntryValue MakeEntryValue(std::string_view text) {
     s.resize(CutAtCharacter(s, kEntryBytes).size());
     value.cut = true;
   }
-  // The reader takes blanks off both ends and then one pair of enclosing quotes; a pair of
-  // double quotes around the value gives exactly the text back.
-  const bool quote = !s.empty() && (IsProfileBlank(s.front()) || IsProfileBlank(s.back()) ||
-                                    (s.size() >= 2 && IsQuote(s.front()) && s.back() == s.front()));
-  if (quote) {
+  // Where the reader would take blanks or a pair of enclosing quotes off the text, a pair of
+  // double quotes around it gives exactly the text back.
+  if (win::profile_detail::ReadValue(s) != s) {
     value.written = "\"" + s + "\"";
     value.protectedValue = true;
   } else {

@@ -210,7 +210,10 @@ const KeySpan* ParsedProfile::Find(std::string_view section, std::string_view ke
 }
 
 std::string_view ParsedProfile::ValueOf(const KeySpan& key) const {
-  std::string_view value = Slice(key.valueBegin, key.valueEnd);
+  return ReadValue(Slice(key.valueBegin, key.valueEnd));
+}
+
+std::string_view ReadValue(std::string_view value) {
   if (const std::size_t nul = value.find('\0'); nul != std::string_view::npos) {
     value = value.substr(0, nul);
   }

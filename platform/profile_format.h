@@ -16,6 +16,10 @@ namespace win::profile_detail {
 /// The text with spaces and tabs removed at both ends.
 std::string_view TrimBlanks(std::string_view text);
 
+/// A value as a reader sees it, from the text after '=' (without its line ending): up to a NUL
+/// byte, without blanks around it and without one pair of enclosing double or single quotes.
+std::string_view ReadValue(std::string_view text);
+
 /// The integer a value holds: leading blanks skipped, an optional sign, then the decimal
 /// digits up to the first other character; no digits give 0, and a number outside
 /// -32768..32767 saturates at the nearest bound.
@@ -74,9 +78,7 @@ class ParsedProfile {
   /// The entry looked up under section and key name, or null.
   const KeySpan* Find(std::string_view section, std::string_view key) const;
 
-  /// The value of an entry as a reader sees it: the text after '=' up to the line ending or
-  /// a NUL byte, whichever comes first, without blanks around it and without one pair of
-  /// enclosing double or single quotes.
+  /// The value of an entry as a reader sees it (ReadValue of the text after its '=').
   std::string_view ValueOf(const KeySpan& key) const;
 
   /// One key (checked with IsWritableKeyName, trimmed) and its value (IsWritableValue).
