@@ -422,7 +422,7 @@ class Checker {
   }
 
   static bool Usable(const ProfileLine* entry) {
-    return entry != nullptr && (entry->value.empty() || entry->value.front() != '!');
+    return entry != nullptr && !IsMissingEntry(entry->value);
   }
 
   void CheckEntries() {
@@ -434,7 +434,7 @@ class Checker {
       if (entry == nullptr) continue;
       const std::string name = "entry " + std::to_string(n);
       const std::string_view value = entry->value;
-      if (!value.empty() && value.front() == '!') {
+      if (IsMissingEntry(value)) {
         Add(Severity::kWarning, entry->number,
             name + " begins with \"!\": the drill treats it as missing");
       }

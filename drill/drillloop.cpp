@@ -25,8 +25,6 @@ void ReadEntry(int n, char* target) {
                                target, kEntryTextSize, OpenFile().QuestionFileName);
 }
 
-bool IsMissing(const char* entry) { return entry[0] == '!'; }
-
 // The questions found missing since the file was opened. When every question the picking can
 // reach is among them, no pick can ever show anything, and the drill must stop picking.
 class MissingQuestions {
@@ -52,14 +50,14 @@ bool RunPass(win::TWindow& mainWindow, MissingQuestions& missing) {
   OpenFileState& file = OpenFile();
   if (missing.CoverEverything() || !PickQuestion()) return false;
   ReadEntry(file.CurrentEntry, file.QuestionText);
-  if (IsMissing(file.QuestionText)) {
+  if (IsMissingEntry(file.QuestionText)) {
     missing.Add(file.CurrentEntry);
     return true;
   }
   ShowQuestion(file.QuestionText, &mainWindow);
   file.CurrentEntry = static_cast<std::int16_t>(file.CurrentEntry + 1);
   ReadEntry(file.CurrentEntry, file.AnswerText);
-  if (!IsMissing(file.AnswerText)) {
+  if (!IsMissingEntry(file.AnswerText)) {
     ShowAnswer(file.AnswerText, &mainWindow);
   } else {
     win::MessageBox(mainWindow.HWindow, kMissingAnswer);

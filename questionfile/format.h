@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace recallix {
 
@@ -78,6 +79,11 @@ inline constexpr char kStatusPlain = '0';
 inline constexpr char kStatusOnList = '1';
 inline constexpr char kStatusDisabled = '2';
 inline constexpr char kStatusDisabledOnList = '3';
+
+/// Whether an entry's text counts as missing: it begins with "!".
+constexpr bool IsMissingEntry(std::string_view text) {
+  return !text.empty() && text.front() == '!';
+}
 
 /// Whether a status character stands for a disabled question. Every other character, a
 /// hand-edited one included, counts as enabled where the readers count so.
