@@ -7,14 +7,16 @@
 #include <vector>
 
 #include "import/deck.h"
+#include "questionfile/openfile.h"
+#include "questionfile/validation.h"
 
 namespace recallix::import {
 
-/// The most questions a file holds: MaximumQuestion 997, the last whose key and its answer's
-/// are distinct.
-inline constexpr std::size_t kQuestionsPerFile = 499;
+/// The most questions a file holds: those up to the largest MaximumQuestion (997, the last
+/// whose key and its answer's are distinct).
+inline constexpr std::size_t kQuestionsPerFile = (kLargestMaximumQuestion + 1) / 2;
 /// The bytes of an entry the drill reads; the rest would be cut.
-inline constexpr std::size_t kEntryBytes = 1023;
+inline constexpr std::size_t kEntryBytes = kEntryTextSize - 1;
 /// What a line break in a field becomes.
 inline constexpr std::string_view kLineBreakSeparator = " / ";
 /// Put before a text that begins with "!", which the drill would take for a missing entry: the
