@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <set>
 
 #include "platform/fileaccess.h"
 
@@ -80,7 +81,6 @@ bool WholeFileSet::Fail(const std::string& path, const std::string& what, int er
 
 bool WholeFileSet::Stage(const std::string& path, const std::string& bytes, bool replace) {
   Staged staged;
-  staged.replace = replace;
   struct stat existing {};
   const bool exists = lstat(path.c_str(), &existing) == 0;
   staged.existed = exists;
@@ -150,7 +150,10 @@ bool WholeFileSet::Commit() {
     s.temporary.clear();
     s.created = !s.existed;
   }
-  for (const Staged& s : staged_) SyncDirectory(DirectoryOf(s.target));
+  // Each folder once: a deck split into many files lands in one folder.
+  std::set<std::string> folders;
+  for (const Staged& s : staged_) folders.insert(DirectoryOf(s.target));
+  for (const std::string& folder : folders) SyncDirectory(folder);
   return true;
 }
 

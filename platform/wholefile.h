@@ -19,13 +19,14 @@ class WholeFileSet {
   ~WholeFileSet();
 
   /// Writes `bytes` to a temporary file beside `path` and syncs it. With `replace`, an existing
-  /// regular file under `path` (a symbolic link is followed) will be replaced and its
-  /// permission bits, owner and group are kept; without it, an existing name makes this fail.
+  /// regular file under `path` (a symbolic link is followed) will be replaced and its owner,
+  /// attributes, access list and permission bits are kept (KeepFileAccess); without it, an
+  /// existing name makes this fail.
   /// A new file gets 0666 less the umask. On failure `Error()` says why, naming the file.
   bool Stage(const std::string& path, const std::string& bytes, bool replace);
 
-  /// Renames every staged file into place and syncs the directories. A file that appeared
-  /// under a name meanwhile is never replaced without `replace` (RENAME_NOREPLACE). When a
+  /// Renames every staged file into place and syncs their directories. A file that appeared
+  /// under a name that was free when it was staged is never replaced (RENAME_NOREPLACE). When a
   /// rename fails, the files this set created are removed again (those it replaced cannot be
   /// given back) and the rest stay unwritten.
   bool Commit();
@@ -36,9 +37,8 @@ class WholeFileSet {
   struct Staged {
     std::string target;     ///< The resolved path the temporary becomes.
     std::string temporary;  ///< Empty once renamed.
-    bool replace = false;
-    bool existed = false;  ///< Something stood under the name when it was staged.
-    bool created = false;  ///< Renamed into a name that did not exist.
+    bool existed = false;   ///< Something stood under the name when it was staged.
+    bool created = false;   ///< Renamed into a name that did not exist.
   };
   bool Fail(const std::string& path, const std::string& what, int error);
 
