@@ -1,6 +1,5 @@
 // Tab- and comma-separated decks: RFC 4180 fields, Anki's "#key:value" header lines.
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -11,12 +10,6 @@
 namespace recallix::import {
 
 namespace {
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string Position(std::size_t line, std::size_t column) {
   return std::to_string(line) + ":" + std::to_string(column);

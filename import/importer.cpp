@@ -20,12 +20,6 @@ namespace {
 /// Text and XML decks are read whole; no real deck comes near this.
 constexpr std::size_t kMaxTextDeck = std::size_t{256} << 20;
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::string ExtensionOf(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);

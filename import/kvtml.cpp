@@ -57,9 +57,7 @@ std::string DeclaredEncoding(std::string_view bytes) {
   const std::size_t open = declaration.find_first_of("\"'", at);
   if (open == std::string_view::npos) return {};
   const std::size_t close = declaration.find(declaration[open], open + 1);
-  std::string name(declaration.substr(open + 1, close - open - 1));
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name;
+  return Lower(declaration.substr(open + 1, close - open - 1));
 }
 
 struct FirstError {

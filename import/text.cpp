@@ -1,5 +1,6 @@
 #include "import/text.h"
 
+#include <cctype>
 #include <vector>
 
 namespace recallix::import {
@@ -9,6 +10,12 @@ namespace {
 bool IsBlankCode(char32_t c) { return c == ' ' || c == '\t' || c == 0xA0; }
 
 }  // namespace
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
 
 bool Utf16ToUtf8(std::string_view bytes, bool bigEndian, std::string& out) {
   if (bytes.size() % 2 != 0) return false;

@@ -27,6 +27,9 @@ bool Utf16ToUtf8(std::string_view bytes, bool bigEndian, std::string& out);
 /// The longest start of `text` of at most `limit` bytes that ends on a character boundary.
 std::string_view CutAtCharacter(std::string_view text, std::size_t limit);
 
+/// `text` in small letters, byte by byte (format names, header keys, extensions).
+std::string Lower(std::string_view text);
+
 /// Spaces, tabs and the no-break space count as blanks.
 std::string_view TrimSpace(std::string_view text);
 
