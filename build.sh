@@ -11,6 +11,10 @@ cd "$(dirname "$0")"
 packages=(cmake make g++ qt6-base-dev libgl-dev libxcb1-dev libgtest-dev libgmock-dev
   libbenchmark-dev pkg-config libsqlite3-dev libzip-dev libzstd-dev libxml2-dev
   fonts-dejavu-core)
+# The translations: Qt's lrelease and its CMake package compile the catalogues for the drill,
+# gettext's msgfmt for the programs beside it; Qt's own catalogues translate its standard
+# buttons and the file dialog.
+packages+=(qt6-l10n-tools qt6-tools-dev gettext qt6-translations-l10n)
 # The package test: an X server without a screen and a hand on it, the tools that compute the
 # package's dependencies and install it (CPack's Debian generator runs `file`), and the
 # validators of the desktop entry and metainfo; a headless Wayland compositor with Qt's Wayland

@@ -6,6 +6,8 @@
 #include <string>
 #include <system_error>
 
+#include "util/uitext.h"
+
 namespace recallix {
 
 namespace {
@@ -79,7 +81,7 @@ FileOpenDialog::~FileOpenDialog() {
 
 const char* FileOpenDialog::FilterText() { return nullptr; }
 
-const char* FileOpenDialog::TitleText() { return Mode == 1 ? "Save File As" : "Open File"; }
+const char* FileOpenDialog::TitleText() { return Mode == 1 ? N_("Save File As") : N_("Open File"); }
 
 const char* FileOpenDialog::DefaultExtension() { return nullptr; }
 

@@ -2,11 +2,12 @@
 #pragma once
 
 #include "filedialog/fileopendialog.h"
+#include "util/uitext.h"
 
 namespace recallix {
 
 /// One filter entry: "Recallix Files", pattern "*.rcq".
-inline constexpr char kQuestionFileFilter[] = "Recallix Files\0*.rcq\0";
+inline constexpr char kQuestionFileFilter[] = N_("Recallix Files") "\0*.rcq\0";
 
 class QuestionFileDialog : public FileOpenDialog {
  public:

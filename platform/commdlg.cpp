@@ -19,6 +19,7 @@
 
 #include "platform/qtbridge.h"
 #include "platform/user.h"
+#include "util/uitext.h"
 
 namespace win {
 
@@ -63,7 +64,7 @@ QStringList NameFilters(const char* filter) {
       if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
       if (!pattern.isEmpty()) list << pattern;
     }
-    filters << ToQString(description) + QLatin1String(" (") + list.join(u' ') + u')';
+    filters << Translated(description) + QLatin1String(" (") + list.join(u' ') + u')';
   }
   return filters;
 }
@@ -146,29 +147,31 @@ class FileDialogWidget final : public QFileDialog {
     // First: a path longer than the system takes cannot even be looked up, and would be
     // called missing.
     if (static_cast<DWORD>(path.size()) >= ofn_.nMaxFile) {
-      Tell(path, "This path is longer than " + QByteArray::number(ofn_.nMaxFile - 1) +
-                     " characters, the most that can be taken here. Choose a file with a "
-                     "shorter path.");
+      Tell(path, Translated(N_("This path is longer than %1 characters, the most that can be "
+                               "taken here. Choose a file with a shorter path."))
+                     .arg(ofn_.nMaxFile - 1));
       return;
     }
     const bool mustExist = ofn_.Flags & OFN_FILEMUSTEXIST;
     if ((mustExist || (ofn_.Flags & OFN_PATHMUSTEXIST)) &&
         !QFileInfo(info.absolutePath()).isDir()) {
-      Tell(path, "There is no folder of this name. Check the path and try again.");
+      Tell(path, Translated(N_("There is no folder of this name. Check the path and try again.")));
       return;
     }
     if (mustExist && !info.exists()) {
-      Tell(path, "There is no file of this name. Check the name and the folder and try again.");
+      Tell(path, Translated(N_("There is no file of this name. Check the name and the folder and "
+                               "try again.")));
       return;
     }
     if (ofn_.lpstrFileTitle && static_cast<DWORD>(name.size()) >= ofn_.nMaxFileTitle) {
-      Tell(name, "This name is longer than " +
-                     QByteArray::number(std::max<DWORD>(ofn_.nMaxFileTitle, 1) - 1) +
-                     " characters, the most that can be taken here. Choose a shorter name.");
+      Tell(name, Translated(N_("This name is longer than %1 characters, the most that can be "
+                               "taken here. Choose a shorter name."))
+                     .arg(std::max<DWORD>(ofn_.nMaxFileTitle, 1) - 1));
       return;
     }
     if (save_ && (ofn_.Flags & OFN_OVERWRITEPROMPT) && info.exists()) {
-      const QByteArray text = path + "\nThis file exists already. Replace it?";
+      const QByteArray text =
+          path + '\n' + Translated(N_("This file exists already. Replace it?")).toUtf8();
       if (MessageBox(Window::Of(this), text.constData(), WidgetText(this).constData(),
                      MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
         return;
@@ -220,8 +223,9 @@ class FileDialogWidget final : public QFileDialog {
     return path;
   }
 
-  void Tell(const QByteArray& subject, const QByteArray& sentence) {
-    const QByteArray text = subject + '\n' + sentence;
+  // The sentence is composed with numbers, so it comes translated; the file name is data.
+  void Tell(const QByteArray& subject, const QString& sentence) {
+    const QByteArray text = subject + '\n' + sentence.toUtf8();
     MessageBox(Window::Of(this), text.constData(), WidgetText(this).constData(),
                MB_OK | MB_ICONEXCLAMATION);
   }
@@ -260,8 +264,9 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
   QWidget* owner = WidgetOf(ofn->hwndOwner);
   FileDialogWidget dialog(owner ? owner->window() : nullptr, *ofn, save);
   const QByteArray title =
-      ofn->lpstrTitle ? QByteArray(ofn->lpstrTitle) : QByteArray(save ? "Save As" : "Open");
-  SetWidgetText(&dialog, title);
+      ofn->lpstrTitle ? QByteArray(ofn->lpstrTitle) : QByteArray(save ? N_("Save As") : N_("Open"));
+  // The title is the program's text, as a template's caption is.
+  SetProgramText(&dialog, title.constData());
 
   const QStringList filters = NameFilters(ofn->lpstrFilter);
   if (!filters.isEmpty()) {

@@ -22,6 +22,7 @@
 #include "platform/qtbridge.h"
 #include "platform/statictext.h"
 #include "platform/user.h"
+#include "util/uitext.h"
 
 namespace win {
 
@@ -42,7 +43,7 @@ QWidget* MakeControl(const ControlTemplate& c, QWidget* parent) {
         label->setPixmap(
             PixmapOf(LoadIcon(GetApplication() ? GetApplication()->Instance : nullptr, c.text),
                      parent->devicePixelRatioF()));
-        label->setAccessibleName(QStringLiteral("Recallix icon"));
+        label->setAccessibleName(Translated(N_("Recallix icon")));
         return label;
       }
       const Qt::Alignment align = kind == SS_CENTER  ? Qt::AlignHCenter
@@ -81,7 +82,7 @@ DialogWidget::DialogWidget(const DialogTemplate& tpl, QWidget* owner, TWindowsOb
   setSizeGripEnabled(false);
   Window* handle = Window::Of(this);
   handle->object = object;
-  SetWidgetText(this, QByteArray(tpl.caption ? tpl.caption : ""));
+  SetProgramText(this, tpl.caption);
 
   QRect r = DialogUnitsToPixels(tpl.x, tpl.y, tpl.cx, tpl.cy);
   QPoint origin(0, 0);
@@ -119,7 +120,7 @@ DialogWidget::DialogWidget(const DialogTemplate& tpl, QWidget* owner, TWindowsOb
         w->resize(label->pixmap().deviceIndependentSize().toSize());
       }
     } else {
-      SetWidgetText(w, QByteArray(c.text ? c.text : ""));
+      SetProgramText(w, c.text);
     }
     if (auto* button = qobject_cast<QPushButton*>(w)) {
       button->setAutoDefault(false);
@@ -187,7 +188,7 @@ void DialogWidget::FitLabels() {
     }
     if (e.tpl->cls != ControlClass::Static || kind == SS_ICON || e.tpl->text == nullptr) continue;
     QWidget* w = e.widget;
-    const int needed = fontMetrics().horizontalAdvance(ToQString(e.tpl->text)) + 1;
+    const int needed = fontMetrics().horizontalAdvance(Translated(e.tpl->text)) + 1;
     if (needed <= w->width() || w->height() >= 2 * lineHeight) continue;
     const int width = std::min(needed, this->width());
     int left = kind == SS_RIGHT    ? w->geometry().right() + 1 - width
@@ -211,13 +212,13 @@ void DialogWidget::NameEdits() {
       const QRect o = box(other.tpl);
       const DWORD kind = other.tpl->style & 0x0F;
       if (other.tpl->cls == ControlClass::Button && kind == BS_GROUPBOX && o.contains(e)) {
-        group = ToQString(other.tpl->text);
+        group = Translated(other.tpl->text);
       } else if (other.tpl->cls == ControlClass::Static && kind != SS_ICON &&
                  o.top() <= e.bottom() && e.top() <= o.bottom()) {
         const int distance = o.left() >= e.right() ? o.left() - e.right() : e.left() - o.right();
         if (distance >= 0 && distance < labelDistance) {
           labelDistance = distance;
-          label = ToQString(other.tpl->text);
+          label = Translated(other.tpl->text);
         }
       }
     }

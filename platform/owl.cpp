@@ -11,8 +11,10 @@
 #include <cstring>
 
 #include "platform/dialogwidget.h"
+#include "platform/language.h"
 #include "platform/qtbridge.h"
 #include "platform/user.h"
+#include "util/uitext.h"
 
 namespace win {
 
@@ -136,7 +138,7 @@ void AddMenuItems(QWidget* menu, std::span<const MenuItemTemplate> items, TWindo
       if (auto* m = qobject_cast<QMenu*>(menu)) m->addSeparator();
       continue;
     }
-    const QString text = ToQString(item.text);
+    const QString text = Translated(item.text);
     if (!item.popup.empty()) {
       auto* popup = new QMenu(text, menu);
       AddMenuItems(popup, item.popup, object);
@@ -199,7 +201,7 @@ bool TWindow::Create() {
   auto* client = new QWidget(frame);
   client->setAutoFillBackground(true);
   client->setBackgroundRole(BackgroundRole(wc.hbrBackground));
-  client->setAccessibleName(QStringLiteral("Workspace"));
+  client->setAccessibleName(Translated(N_("Workspace")));
   frame->setCentralWidget(client);
   if (Attr.Menu) AddMenuItems(frame->menuBar(), Attr.Menu->items, this);
   SetupWindow();
@@ -368,10 +370,11 @@ int TApplication::ExecDialog(TDialog* dialog) {
 }
 
 void TApplication::Error(int code) {
-  char text[64];
-  std::snprintf(text, sizeof text, "Error code = %d. Continue?", code);
+  // Composed with its number, so translated here; the box translates its caption.
+  const QByteArray text = Translated(N_("Error code = %1. Continue?")).arg(code).toUtf8();
   HWND owner = MainWindow ? MainWindow->HWindow : nullptr;
-  if (MessageBox(owner, text, "Application Error", MB_ICONSTOP | MB_YESNO) == IDNO) {
+  if (MessageBox(owner, text.constData(), N_("Application Error"), MB_ICONSTOP | MB_YESNO) ==
+      IDNO) {
     ending_ = true;
     exitCode_ = 1;
     if (running_) QCoreApplication::exit(1);
@@ -389,6 +392,7 @@ int WinMain(int argc, char** argv, TApplication& application, int showState) {
   // The desktop entry the windows belong to (the Wayland app id): the compositor and the
   // task bar take the program's name and icon from it.
   QGuiApplication::setDesktopFileName(QStringLiteral("org.recallix.Recallix"));
+  UseLocaleLanguage();
   return application.Run(showState);
 }
 

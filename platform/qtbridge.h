@@ -28,6 +28,7 @@ class Window : public QObject {
   int order = 0;                     ///< Place of a control in its template.
   TWindowsObject* object = nullptr;  ///< The window object that owns this window, if any.
   QByteArray rawText;                ///< Text as the program set it, byte for byte.
+  QString shownText;                 ///< rawText as shown: translated when from a template.
   std::size_t textCapacity = 0;      ///< The buffer rawText came from, 0 when none.
 
  private:
@@ -42,6 +43,9 @@ QWidget* WidgetOf(HWND window);
 /// (and with capacity 0) those bytes are Windows-1252 like every other invalid byte.
 QString ToQString(const char* text);
 QString ToQString(const QByteArray& text, std::size_t capacity = 0);
+/// A text of the program (a template's label, a menu item, a message) as the user reads it:
+/// its translation in the language in use (see platform/language.h), or ToQString(text).
+QString Translated(const char* text);
 
 /// Information a modal shows, for the test seam.
 struct ModalInfo {
@@ -81,6 +85,11 @@ constexpr int kCaptionBarRoom = 6;
 /// Sets the text of any control or the caption of a top-level window, as plain text. `capacity`
 /// is the size of the buffer the text comes from, when the caller knows it (see ToQString).
 void SetWidgetText(QWidget* widget, const QByteArray& raw, std::size_t capacity = 0);
+/// Sets a text of the program's own (a template's caption or label), shown translated; the
+/// program reads it back as it wrote it.
+void SetProgramText(QWidget* widget, const char* text);
+/// The text a control or caption shows, translated or as the user changed it.
+QString ShownText(QWidget* widget);
 /// The text of a control or caption, byte for byte as the program set it unless the user
 /// changed it (then UTF-8).
 QByteArray WidgetText(QWidget* widget);

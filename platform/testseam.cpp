@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/language.h"
 #include "platform/qtbridge.h"
 #include "platform/statictext.h"
 #include "platform/user.h"
@@ -54,8 +55,7 @@ class QtModal final : public Modal {
   std::string ControlText(int id) const override { return WidgetText(Control(id)).toStdString(); }
   std::string DisplayedText(int id) const override {
     QWidget* control = Control(id);
-    if (auto* text = dynamic_cast<StaticText*>(control)) return text->Text().toStdString();
-    return ToQString(WidgetText(control)).toStdString();
+    return control ? ShownText(control).toStdString() : std::string();
   }
   std::vector<std::string> AccessibleNames() const override {
     std::vector<std::pair<int, std::string>> controls;
@@ -376,6 +376,9 @@ void InitTestApplication(int& argc, char** argv) {
   g_standardHandler = qInstallMessageHandler(QuietMessages);
   static QApplication* application = new QApplication(argc, argv);
   (void)application;
+  // The suite runs in the C locale, in English; a test run with a locale of its own (the
+  // clipping test per language) speaks that language.
+  UseLocaleLanguage();
 }
 
 void InitScreenApplication(int& argc, char** argv) {
@@ -383,6 +386,7 @@ void InitScreenApplication(int& argc, char** argv) {
   static int qtArgc = 1;  // the arguments are the caller's, not Qt's
   static QApplication* application = new QApplication(qtArgc, argv);
   (void)application;
+  UseLocaleLanguage();
 }
 
 namespace {

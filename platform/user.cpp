@@ -80,11 +80,12 @@ QIcon IconOf(HICON icon) {
   return result;
 }
 
-void SetWidgetText(QWidget* widget, const QByteArray& raw, std::size_t capacity) {
-  if (widget == nullptr) return;
-  Window::Of(widget)->rawText = raw;
-  Window::Of(widget)->textCapacity = capacity;
-  const QString text = ToQString(raw, capacity);
+namespace {
+void ShowText(QWidget* widget, const QByteArray& raw, std::size_t capacity, const QString& text) {
+  Window* handle = Window::Of(widget);
+  handle->rawText = raw;
+  handle->textCapacity = capacity;
+  handle->shownText = text;
   if (auto* s = dynamic_cast<StaticText*>(widget)) {
     s->SetText(text);
   } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
@@ -99,8 +100,19 @@ void SetWidgetText(QWidget* widget, const QByteArray& raw, std::size_t capacity)
     widget->setWindowTitle(text);
   }
 }
+}  // namespace
 
-static QString CurrentText(QWidget* widget) {
+void SetWidgetText(QWidget* widget, const QByteArray& raw, std::size_t capacity) {
+  if (widget == nullptr) return;
+  ShowText(widget, raw, capacity, ToQString(raw, capacity));
+}
+
+void SetProgramText(QWidget* widget, const char* text) {
+  if (widget == nullptr) return;
+  ShowText(widget, QByteArray(text ? text : ""), 0, Translated(text ? text : ""));
+}
+
+QString ShownText(QWidget* widget) {
   if (auto* s = dynamic_cast<StaticText*>(widget)) return s->Text();
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
   if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
@@ -112,8 +124,8 @@ static QString CurrentText(QWidget* widget) {
 QByteArray WidgetText(QWidget* widget) {
   if (widget == nullptr) return {};
   const Window* handle = Window::Of(widget);
-  const QString now = CurrentText(widget);
-  return ToQString(handle->rawText, handle->textCapacity) == now ? handle->rawText : now.toUtf8();
+  const QString now = ShownText(widget);
+  return handle->shownText == now ? handle->rawText : now.toUtf8();
 }
 
 QWidget* OwnerWindow(QWidget* owner) {
@@ -178,7 +190,8 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
     default:
       break;
   }
-  QMessageBox box(icon, ToQString(caption), ToQString(text), QMessageBox::NoButton,
+  // The program's messages are English in the code and shown in the user's language.
+  QMessageBox box(icon, Translated(caption), Translated(text), QMessageBox::NoButton,
                   OwnerWindow(WidgetOf(owner)));
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
@@ -193,9 +206,9 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
   }
-  box.setAccessibleName(ToQString(caption));
+  box.setAccessibleName(box.windowTitle());
   // Read out with the caption when the box opens.
-  box.setAccessibleDescription(ToQString(text));
+  box.setAccessibleDescription(box.text());
   // Qt sizes a box for its caption in the plain font with a little room; window managers draw
   // captions in bold beside an icon and three buttons, and would cut "Previous Settings
   // Retained". A spacer across the layout keeps the box wide enough for that.

@@ -5,162 +5,175 @@
 #include "platform/profile.h"
 #include "platform/user.h"
 #include "questionfile/openfile.h"
+#include "util/uitext.h"
 
 namespace recallix {
 
-inline constexpr char kDataErrorCaption[] = "Priority List Data Error";
+inline constexpr char kDataErrorCaption[] = N_("Priority List Data Error");
 
 inline constexpr win::Message kMaximumQuestionError{
     kDataErrorCaption,
-    "Error In Maximum Question Value - Must Be A Positive, Odd Integer - Please Edit Question File",
+    N_("Error In Maximum Question Value - Must Be A Positive, Odd Integer - Please Edit Question "
+       "File"),
     win::MB_ICONEXCLAMATION};
 inline constexpr win::Message kMaximumQuestionTooLarge{
     kDataErrorCaption,
-    "Error In Maximum Question Value - Must Not Be Greater Than 997 - Please Edit Question File",
+    N_("Error In Maximum Question Value - Must Not Be Greater Than 997 - Please Edit Question "
+       "File"),
     win::MB_ICONEXCLAMATION};
 inline constexpr win::Message kLastQuestionAddedError{
     kDataErrorCaption,
-    "Error In LastQuestionAdded Value - Must A Valid Question Number - Please Edit Question File",
+    N_("Error In LastQuestionAdded Value - Must A Valid Question Number - Please Edit Question "
+       "File"),
     win::MB_ICONEXCLAMATION};
 inline constexpr win::Message kLowRangeError{
     kDataErrorCaption,
-    "Error In Low Range Value - Must Be A Positive, Odd Integer - Please Re-enter Priority List "
-    "Options",
+    N_("Error In Low Range Value - Must Be A Positive, Odd Integer - Please Re-enter Priority List "
+       "Options"),
     win::MB_ICONEXCLAMATION};
-inline constexpr win::Message kHighRangeError{
-    kDataErrorCaption,
-    "Error In High Range Value - Must Be A Positive, Odd Integer - Please Re-enter Priority List "
-    "Options",
-    win::MB_ICONEXCLAMATION};
+inline constexpr win::Message kHighRangeError{kDataErrorCaption,
+                                              N_("Error In High Range Value - Must Be A Positive, "
+                                                 "Odd Integer - Please Re-enter Priority List "
+                                                 "Options"),
+                                              win::MB_ICONEXCLAMATION};
 inline constexpr win::Message kFrequencyError{
     kDataErrorCaption,
-    "Error In Frequency Value - Must Be An Integer Between 1 And 99 - Please Re-enter Priority "
-    "List Options",
+    N_("Error In Frequency Value - Must Be An Integer Between 1 And 99 - Please Re-enter Priority "
+       "List Options"),
     win::MB_ICONEXCLAMATION};
-inline constexpr win::Message kRangeOrderError{
-    kDataErrorCaption,
-    "Error In Range Value(s) - Low Range Must Be Less Than High Range - Please Re-enter Priority "
-    "List Options",
-    win::MB_ICONEXCLAMATION};
+inline constexpr win::Message kRangeOrderError{kDataErrorCaption,
+                                               N_("Error In Range Value(s) - Low Range Must Be "
+                                                  "Less Than High Range - Please Re-enter Priority "
+                                                  "List Options"),
+                                               win::MB_ICONEXCLAMATION};
 inline constexpr win::Message kRangeAboveMaximumError{
     kDataErrorCaption,
-    "Error In Range Value(s) - High Range Must Be <=  MaximumQuestion - Please Re-enter Priority "
-    "List Options",
+    N_("Error In Range Value(s) - High Range Must Be <=  MaximumQuestion - Please Re-enter "
+       "Priority "
+       "List Options"),
     win::MB_ICONEXCLAMATION};
 
 inline constexpr win::Message kNoEnabledQuestions{
-    "No Enabled Questions",
-    "There Are No Enabled Questions - Default Enable Settings Will Be Restored To .RCQ File",
+    N_("No Enabled Questions"),
+    N_("There Are No Enabled Questions - Default Enable Settings Will Be Restored To .RCQ File"),
     win::MB_ICONEXCLAMATION};
 inline constexpr win::Message kEmptyPriorityList{
-    "Empty Priority List",
-    "There Are No Questions On The Priority List - Please Use \"Ask All Questions Equally Often\" "
-    "Mode",
+    N_("Empty Priority List"),
+    N_("There Are No Questions On The Priority List - Please Use \"Ask All Questions Equally "
+       "Often\" "
+       "Mode"),
     win::MB_ICONEXCLAMATION};
 inline constexpr win::Message kFullPriorityList{
-    "Full Priority List",
-    "There Are No Questions NOT On The Priority List - List Will Be Reset Except For The Last "
-    "Question Added",
+    N_("Full Priority List"),
+    N_("There Are No Questions NOT On The Priority List - List Will Be Reset Except For The Last "
+       "Question Added"),
     win::MB_ICONEXCLAMATION};
 inline constexpr win::Message kRangeIsWholeList{
-    "Range = Whole List", "There Are No Questions OUTSIDE The Range - Please Re-enter Values",
+    N_("Range = Whole List"),
+    N_("There Are No Questions OUTSIDE The Range - Please Re-enter Values"),
     win::MB_ICONEXCLAMATION};
-inline constexpr win::Message kEmptyRange{
-    "Empty Range",
-    "There Are No Questions Within The Range - Please Use \"Ask All Questions Equally Often\" Mode",
-    win::MB_ICONEXCLAMATION};
+inline constexpr win::Message kEmptyRange{N_("Empty Range"),
+                                          N_("There Are No Questions Within The Range - Please Use "
+                                             "\"Ask All Questions Equally Often\" Mode"),
+                                          win::MB_ICONEXCLAMATION};
 inline constexpr win::Message kNothingOutsideRange{
-    "Nothing Outside Range",
-    "There Are No Questions Outside The Range - Please Use \"Ask All Questions Equally Often\" "
-    "Mode",
+    N_("Nothing Outside Range"),
+    N_("There Are No Questions Outside The Range - Please Use \"Ask All Questions Equally Often\" "
+       "Mode"),
     win::MB_ICONEXCLAMATION};
 inline constexpr win::Message kStatusStringReset{
-    "Priority List", "The Priority List Has Been Cleared And All Questions Re-enabled",
+    N_("Priority List"), N_("The Priority List Has Been Cleared And All Questions Re-enabled"),
     win::MB_ICONINFORMATION};
 /// The reset in memory, when its write failed.
 inline constexpr win::Message kStatusStringResetNotWritten{
-    "Priority List",
-    "The Priority List Has Been Cleared And All Questions Re-enabled - The .RCQ File Could Not "
-    "Be Written",
+    N_("Priority List"),
+    N_("The Priority List Has Been Cleared And All Questions Re-enabled - The .RCQ File Could Not "
+       "Be Written"),
     win::MB_ICONEXCLAMATION};
 /// The reset in memory, in a file drilled read-only.
 inline constexpr win::Message kStatusStringResetNotKept{
-    "Priority List",
-    "The Priority List Has Been Cleared And All Questions Re-enabled - Changes Made Here Will Not "
-    "Be Kept",
+    N_("Priority List"),
+    N_("The Priority List Has Been Cleared And All Questions Re-enabled - Changes Made Here Will "
+       "Not "
+       "Be Kept"),
     win::MB_ICONINFORMATION};
 
 inline constexpr win::Message kFileInitialization{
-    ".RCQ File Initialization", "Default Priority Settings Will Be Written To Current .RCQ File",
-    win::MB_ICONINFORMATION};
+    N_(".RCQ File Initialization"),
+    N_("Default Priority Settings Will Be Written To Current .RCQ File"), win::MB_ICONINFORMATION};
 inline constexpr win::Message kInitializationDataError{
-    ".RCQ Error",
-    "Error In .RCQ Initialization Data - Cannot Use This File Until Error Is Corrected",
+    N_(".RCQ Error"),
+    N_("Error In .RCQ Initialization Data - Cannot Use This File Until Error Is Corrected"),
     win::MB_ICONSTOP};
 inline constexpr win::Message kCannotWriteFile{
-    ".RCQ Error",
-    "Cannot Write To This .RCQ File - Please Check That The File And Its Folder Can Be Written",
+    N_(".RCQ Error"),
+    N_("Cannot Write To This .RCQ File - Please Check That The File And Its Folder Can Be Written"),
     win::MB_ICONSTOP};
 inline constexpr win::Message kCannotSaveSettings{
-    ".RCQ Error",
-    "Cannot Save The Priority Settings - Please Check That The .RCQ File Can Be Written",
+    N_(".RCQ Error"),
+    N_("Cannot Save The Priority Settings - Please Check That The .RCQ File Can Be Written"),
     win::MB_ICONSTOP};
 inline constexpr win::Message kQuestionFileGone{
-    ".RCQ Error", "Cannot Save The Priority Settings - The .RCQ File Has Been Moved Or Deleted",
+    N_(".RCQ Error"),
+    N_("Cannot Save The Priority Settings - The .RCQ File Has Been Moved Or Deleted"),
     win::MB_ICONSTOP};
 inline constexpr win::Message kFileTooLarge{
-    ".RCQ Error", "Cannot Use This .RCQ File - It Is Larger Than 16 MB", win::MB_ICONSTOP};
+    N_(".RCQ Error"), N_("Cannot Use This .RCQ File - It Is Larger Than 16 MB"), win::MB_ICONSTOP};
 inline constexpr win::Message kNotARegularFile{
-    ".RCQ Error", "Cannot Use This .RCQ File - It Is A Folder, A Device Or A Pipe, Not A File",
+    N_(".RCQ Error"),
+    N_("Cannot Use This .RCQ File - It Is A Folder, A Device Or A Pipe, Not A File"),
     win::MB_ICONSTOP};
 inline constexpr win::Message kCannotReadFile{
-    ".RCQ Error", "Cannot Read This .RCQ File - Please Check That The File Can Be Read",
+    N_(".RCQ Error"), N_("Cannot Read This .RCQ File - Please Check That The File Can Be Read"),
     win::MB_ICONSTOP};
 
 // Files drilled without writing anything to them, said once when they are opened.
-inline constexpr win::Message kFileReadOnly{
-    ".RCQ File Is Read-Only",
-    "This .RCQ File Cannot Be Written - Changes To The Priority List And Disabled Questions Will "
-    "Not Be Kept",
-    win::MB_ICONEXCLAMATION};
+inline constexpr win::Message kFileReadOnly{N_(".RCQ File Is Read-Only"),
+                                            N_("This .RCQ File Cannot Be Written - Changes To The "
+                                               "Priority List And Disabled Questions Will "
+                                               "Not Be Kept"),
+                                            win::MB_ICONEXCLAMATION};
 inline constexpr win::Message kFileInUse{
-    ".RCQ File In Use",
-    "This .RCQ File Is Open In Another Recallix Window - Changes Made Here Will Not Be Kept",
+    N_(".RCQ File In Use"),
+    N_("This .RCQ File Is Open In Another Recallix Window - Changes Made Here Will Not Be Kept"),
     win::MB_ICONEXCLAMATION};
 
 // Why a save failed, one text for each cause the profile service tells.
 inline constexpr win::Message kQuestionFileReplaced{
-    ".RCQ Error", "Cannot Save The Priority Settings - The .RCQ File Has Been Moved Or Replaced",
+    N_(".RCQ Error"),
+    N_("Cannot Save The Priority Settings - The .RCQ File Has Been Moved Or Replaced"),
     win::MB_ICONSTOP};
 inline constexpr win::Message kSaveFolderReadOnly{
-    ".RCQ Error",
-    "Cannot Save The Priority Settings - Please Check That The Folder Of The .RCQ File Can Be "
-    "Written",
+    N_(".RCQ Error"),
+    N_("Cannot Save The Priority Settings - Please Check That The Folder Of The .RCQ File Can Be "
+       "Written"),
     win::MB_ICONSTOP};
 inline constexpr win::Message kSaveAccessNotKept{
-    ".RCQ Error",
-    "Cannot Save The Priority Settings - The Owner Or The Access Rights Of The .RCQ File Could "
-    "Not Be Kept",
+    N_(".RCQ Error"),
+    N_("Cannot Save The Priority Settings - The Owner Or The Access Rights Of The .RCQ File Could "
+       "Not Be Kept"),
     win::MB_ICONSTOP};
 inline constexpr win::Message kSaveTooLarge{
-    ".RCQ Error", "Cannot Save The Priority Settings - The .RCQ File Would Be Larger Than 16 MB",
+    N_(".RCQ Error"),
+    N_("Cannot Save The Priority Settings - The .RCQ File Would Be Larger Than 16 MB"),
     win::MB_ICONSTOP};
 inline constexpr win::Message kSavePath{
-    ".RCQ Error",
-    "Cannot Save The Priority Settings - The Path Of The .RCQ File Cannot Be Followed",
+    N_(".RCQ Error"),
+    N_("Cannot Save The Priority Settings - The Path Of The .RCQ File Cannot Be Followed"),
     win::MB_ICONSTOP};
-inline constexpr win::Message kSaveBusy{
-    ".RCQ Error",
-    "Cannot Save The Priority Settings - Another Program Kept Writing The .RCQ File - Please Try "
-    "Again",
-    win::MB_ICONSTOP};
+inline constexpr win::Message kSaveBusy{N_(".RCQ Error"),
+                                        N_("Cannot Save The Priority Settings - Another Program "
+                                           "Kept Writing The .RCQ File - Please Try "
+                                           "Again"),
+                                        win::MB_ICONSTOP};
 inline constexpr win::Message kSaveReplacedMeanwhile{
-    ".RCQ Error",
-    "Cannot Save The Priority Settings - Another Program Replaced The .RCQ File While It Was "
-    "Saved",
+    N_(".RCQ Error"),
+    N_("Cannot Save The Priority Settings - Another Program Replaced The .RCQ File While It Was "
+       "Saved"),
     win::MB_ICONSTOP};
 inline constexpr win::Message kSaveDiskRefused{
-    ".RCQ Error", "Cannot Save The Priority Settings - The Disk Is Full Or Could Not Be Written",
+    N_(".RCQ Error"),
+    N_("Cannot Save The Priority Settings - The Disk Is Full Or Could Not Be Written"),
     win::MB_ICONSTOP};
 
 /// The message of a command that changed the status string, for how its write ended: the

@@ -1,5 +1,6 @@
 // Resources of the application shell: the main menu and the About box.
 #include "resources/resources.h"
+#include "util/uitext.h"
 
 namespace recallix {
 
@@ -10,28 +11,28 @@ using win::ControlTemplate;
 using win::MenuItemTemplate;
 
 constexpr MenuItemTemplate kFileMenu[] = {
-    {"&Open...", 110, {}},
+    {N_("&Open..."), 110, {}},
     {nullptr, 0, {}},
-    {"E&xit", 111, {}},
+    {N_("E&xit"), 111, {}},
 };
 // The F1 of "Index" is a label only: no accelerator table is loaded.
 constexpr MenuItemTemplate kHelpMenu[] = {
-    {"&Index\tF1", 113, {}},
+    {N_("&Index\tF1"), 113, {}},
     {nullptr, 0, {}},
-    {"&About Recallix...", 112, {}},
+    {N_("&About Recallix..."), 112, {}},
 };
 constexpr MenuItemTemplate kMainMenu[] = {
-    {"&File", 0, kFileMenu},
-    {"&Help", 0, kHelpMenu},
+    {N_("&File"), 0, kFileMenu},
+    {N_("&Help"), 0, kHelpMenu},
 };
 
 constexpr win::DWORD kVisibleChild = win::WS_CHILD | win::WS_VISIBLE;
 
 constexpr ControlTemplate kAboutControls[] = {
-    {ControlClass::Static, -1, "Recallix [tm] 2.0", 12, 8, 140, 9,
+    {ControlClass::Static, -1, N_("Recallix [tm] 2.0"), 12, 8, 140, 9,
      kVisibleChild | win::WS_GROUP | win::SS_CENTER},
     {ControlClass::Static, -1, "RECALLIX", 74, 24, 16, 16, kVisibleChild | win::SS_ICON},
-    {ControlClass::Button, 1, "Thank You", 8, 100, 148, 14,
+    {ControlClass::Button, 1, N_("Thank You"), 8, 100, 148, 14,
      kVisibleChild | win::WS_TABSTOP | win::BS_PUSHBUTTON},
 };
 
@@ -45,7 +46,7 @@ const win::DialogTemplate DIALOG_ABOUT{"DIALOG_ABOUT",
                                        164,
                                        122,
                                        win::WS_POPUP | win::WS_CAPTION | win::DS_MODALFRAME,
-                                       "About...Recallix",
+                                       N_("About...Recallix"),
                                        kAboutControls};
 
 }  // namespace recallix

@@ -296,9 +296,10 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
   [[ ", $depends," == *", $library ("* ]] || fail "Depends lacks $library: $depends"
 done
-# Qt's Wayland platform is a plugin, which no library of the programs names.
-[ "$(dpkg-deb -f "$deb" Recommends)" = qt6-wayland ] ||
-  fail "the package does not recommend qt6-wayland: $(dpkg-deb -f "$deb" Recommends)"
+# Qt's Wayland platform is a plugin, which no library of the programs names; Qt's own
+# catalogues are data files it reads when the user's language is not English.
+[ "$(dpkg-deb -f "$deb" Recommends)" = "qt6-wayland, qt6-translations-l10n" ] ||
+  fail "the package does not recommend qt6-wayland and qt6-translations-l10n: $(dpkg-deb -f "$deb" Recommends)"
 dpkg-checkbuilddeps -d "$depends" /dev/null || fail "this machine does not meet Depends: $depends"
 diff <(installed_files | sed 's|^bin/|-rwxr-xr-x root/root ./usr/bin/|;
                                   s|^share/|-rw-r--r-- root/root ./usr/share/|') \

@@ -1,0 +1,50 @@
+#!/bin/sh
+# Every text the program marks for translation (N_ and _ in the source of the drill and of the
+# programs beside it) has a finished translation in each catalogue of po/, and every string
+# in the message headers is marked. Runs gettext's own tools on the source tree.
+# Usage: catalogue_test.sh SOURCE_DIR SCRATCH_DIR LANGUAGE...
+set -eu
+source_dir=$1
+scratch=$2
+shift 2
+mkdir -p "$scratch"
+cd "$source_dir"
+sources=$(find app check drill filedialog import options platform questionfile resources util \
+  -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
+xgettext --language=C++ --from-code=UTF-8 --keyword=N_ --keyword=_ --no-wrap \
+  -o "$scratch/recallix.pot" $sources
+
+status=0
+# A message header holds nothing but texts the user reads: each must be marked.
+# shellcheck disable=SC2046
+xgettext --language=C++ --from-code=UTF-8 --extract-all --no-location --no-wrap --omit-header \
+  -o "$scratch/headers.pot" $(find . -name '*messages.h' -not -path './tests/*' -not -path './build*')
+grep '^msgid ' "$scratch/headers.pot" | LC_ALL=C sort -u > "$scratch/headers.ids"
+grep '^msgid ' "$scratch/recallix.pot" | LC_ALL=C sort -u > "$scratch/marked.ids"
+unmarked=$(LC_ALL=C comm -23 "$scratch/headers.ids" "$scratch/marked.ids")
+if [ -n "$unmarked" ]; then
+  echo "Texts of a message header not marked N_(...):"
+  echo "$unmarked"
+  status=1
+fi
+
+for language in "$@"; do
+  catalogue=po/$language.po
+  msgfmt --check --output-file=/dev/null "$catalogue" || status=1
+  msgmerge --quiet --no-fuzzy-matching --no-wrap -o "$scratch/$language.po" "$catalogue" \
+    "$scratch/recallix.pot"
+  missing=$(msgattrib --untranslated --no-obsolete --no-wrap "$scratch/$language.po")
+  fuzzy=$(msgattrib --only-fuzzy --no-obsolete --no-wrap "$scratch/$language.po")
+  if [ -n "$missing$fuzzy" ]; then
+    echo "$catalogue: texts of the program without a finished translation:"
+    printf '%s\n%s\n' "$missing" "$fuzzy" | grep '^msgid' | grep -v '^msgid ""$'
+    status=1
+  fi
+  stale=$(msgattrib --only-obsolete --no-wrap "$scratch/$language.po" | grep '^#~ msgid' || true)
+  if [ -n "$stale" ]; then
+    echo "$catalogue: translations of texts the program no longer has (remove them):"
+    echo "$stale"
+    status=1
+  fi
+done
+exit $status
