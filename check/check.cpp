@@ -21,6 +21,7 @@
 #include "questionfile/openfile.h"
 #include "questionfile/settings.h"
 #include "questionfile/validation.h"
+#include "util/messagetext.h"
 
 #ifndef RECALLIX_VERSION
 #define RECALLIX_VERSION "unknown"
@@ -189,7 +190,7 @@ class Checker {
     IndexLines();
     if (section_ == nullptr) {
       Add(Severity::kError, 0,
-          "no [RECALLIX] section: the drill finds neither questions nor MaximumQuestion");
+          _("no [RECALLIX] section: the drill finds neither questions nor MaximumQuestion"));
     } else {
       RunTheLoad();
     }
@@ -212,27 +213,27 @@ class Checker {
     listing_ = win::ListProfile(fileName_);
     switch (listing_.state) {
       case win::ProfileFileState::kMissing:
-        Add(Severity::kError, 0, "cannot open the file: " + std::string(std::strerror(ENOENT)));
+        Add(Severity::kError, 0, Format(_("cannot open the file: %s"), std::strerror(ENOENT)));
         return false;
       case win::ProfileFileState::kNotAFile:
-        Add(Severity::kError, 0, "cannot open the file: it is not a regular file");
+        Add(Severity::kError, 0, _("cannot open the file: it is not a regular file"));
         return false;
       case win::ProfileFileState::kTooLarge:
-        Add(Severity::kError, 0, kFileTooLarge.text);
+        Add(Severity::kError, 0, _(kFileTooLarge.text));
         return false;
       case win::ProfileFileState::kFile:
         break;
     }
     if (listing_.error != 0) {
       Add(Severity::kError, 0,
-          "cannot read the file: " + std::string(std::strerror(listing_.error)));
+          Format(_("cannot read the file: %s"), std::strerror(listing_.error)));
       return false;
     }
     // The drill opens such a file all the same, in memory only.
     if (!win::IsProfileFileWritable(fileName_)) {
       Add(Severity::kWarning, 0,
-          "the file cannot be written: the drill keeps neither the priority list nor the "
-          "disabled questions");
+          _("the file cannot be written: the drill keeps neither the priority list nor the "
+            "disabled questions"));
     }
     return true;
   }
@@ -271,8 +272,8 @@ class Checker {
     std::vector<Shown> shown;
     if (!LoadCopy(listing_.bytes, shown)) {
       Add(Severity::kError, 0,
-          "cannot check the settings: no private copy of the file could be made in the "
-          "temporary directory");
+          _("cannot check the settings: no private copy of the file could be made in the "
+            "temporary directory"));
       return;
     }
     const bool firstTime = FirstTime();
@@ -296,7 +297,7 @@ class Checker {
           const Severity severity =
               message.style == win::MB_ICONSTOP ? Severity::kError : Severity::kWarning;
           anyError = anyError || severity == Severity::kError;
-          Add(severity, section_->number, message.text);
+          Add(severity, section_->number, _(message.text.c_str()));
         }
         continue;
       }
@@ -308,22 +309,24 @@ class Checker {
       if (maximumFailed && verdict->message == &kNoEnabledQuestions) continue;
       anyError = anyError || verdict->severity == Severity::kError;
       if (verdict->key == nullptr) {
-        Add(verdict->severity, section_->number, message.text);
+        Add(verdict->severity, section_->number, _(message.text.c_str()));
         continue;
       }
       const ProfileLine* line = KeyLine(verdict->key);
-      std::string text = message.text;
+      std::string text = _(message.text.c_str());
       if (line != nullptr) {
         text += " (" + line->key + "=" + line->value + ")";
       } else if (firstTime && !aboutMaximum) {
-        text += std::string(" (") + verdict->key + "=" + DefaultOf(verdict->key) +
-                ", the default the drill writes at the first open)";
+        text += Format(_(" (%s=%s, the default the drill writes at the first open)"), verdict->key,
+                       DefaultOf(verdict->key).c_str());
       } else {
-        text += std::string(" (") + verdict->key + " is absent)";
+        text += Format(_(" (%s is absent)"), verdict->key);
       }
       Add(verdict->severity, line != nullptr ? line->number : section_->number, std::move(text));
     }
-    if (!anyError && summary != nullptr) Add(Severity::kError, section_->number, summary->text);
+    if (!anyError && summary != nullptr) {
+      Add(Severity::kError, section_->number, _(summary->text.c_str()));
+    }
   }
 
   static std::string DefaultOf(const char* key) {
@@ -346,11 +349,12 @@ class Checker {
           if (line.read && &line == section_) break;
           if (name == Folded(kSection)) {
             Add(Severity::kWarning, line.number,
-                "a second [RECALLIX] section (the first is at line " +
-                    std::to_string(firstOfSection[name]) + ") is never read");
+                Format(_("a second [RECALLIX] section (the first is at line %u) is never read"),
+                       firstOfSection[name]));
           } else {
             Add(Severity::kWarning, line.number,
-                "section [" + line.section + "] is never read: the drill reads [RECALLIX] only");
+                Format(_("section [%s] is never read: the drill reads [RECALLIX] only"),
+                       line.section.c_str()));
           }
           break;
         }
@@ -359,17 +363,17 @@ class Checker {
           const auto [first, isFirst] = firstOfKey.emplace(Folded(line.key), line.number);
           if (!isFirst) {
             Add(Severity::kWarning, line.number,
-                "key " + Quoted(line.key) + " is written twice (first at line " +
-                    std::to_string(first->second) + "): this line is never read");
+                Format(_("key %s is written twice (first at line %u): this line is never read"),
+                       Quoted(line.key).c_str(), first->second));
           }
           break;
         }
         case ProfileLineKind::kIgnored:
           if (line.sectionLine == 0) {
             Add(Severity::kWarning, line.number,
-                "line outside the [RECALLIX] section is never read");
+                _("line outside the [RECALLIX] section is never read"));
           } else if (section_ != nullptr && line.sectionLine == section_->number) {
-            Add(Severity::kWarning, line.number, "line without \"=\" is never read");
+            Add(Severity::kWarning, line.number, _("line without \"=\" is never read"));
           }
           break;
       }
@@ -383,8 +387,8 @@ class Checker {
       if (!IsPlainInteger(line->value)) {
         const int read = win::ProfileLineInt(*line);
         Add(Severity::kWarning, line->number,
-            line->key + "=" + line->value + " is not a whole number: the drill reads " +
-                std::to_string(read));
+            Format(_("%s=%s is not a whole number: the drill reads %d"), line->key.c_str(),
+                   line->value.c_str(), read));
       }
     }
     if (FirstTime()) {
@@ -399,9 +403,11 @@ class Checker {
       }
       if (other != nullptr) {
         Add(Severity::kWarning, noPriority != nullptr ? noPriority->number : other->number,
-            std::string(noPriority != nullptr ? "NoPriority is 2" : "NoPriority is absent") +
-                ": the drill's next open replaces the other settings and PriorityList with its "
-                "defaults");
+            noPriority != nullptr
+                ? _("NoPriority is 2: the drill's next open replaces the other settings and "
+                    "PriorityList with its defaults")
+                : _("NoPriority is absent: the drill's next open replaces the other settings and "
+                    "PriorityList with its defaults"));
       }
     }
     for (const auto& [folded, line] : keys_) {
@@ -411,12 +417,13 @@ class Checker {
       if (setting || EntryNumberOf(line->key) != 0) continue;
       if (LooksLikeEntry(line->key)) {
         Add(Severity::kWarning, line->number,
-            "key " + Quoted(line->key) +
-                " is no entry the drill looks up: entries are numbered 1 to 998, without "
-                "leading zeros");
+            Format(_("key %s is no entry the drill looks up: entries are numbered 1 to 998, "
+                     "without leading zeros"),
+                   Quoted(line->key).c_str()));
       } else {
         Add(Severity::kWarning, line->number,
-            "key " + Quoted(line->key) + " is never read: it is neither an entry nor a setting");
+            Format(_("key %s is never read: it is neither an entry nor a setting"),
+                   Quoted(line->key).c_str()));
       }
     }
   }
@@ -432,37 +439,34 @@ class Checker {
     for (int n = 1; n <= kLargestEntry; ++n) {
       const ProfileLine* entry = entries_[n];
       if (entry == nullptr) continue;
-      const std::string name = "entry " + std::to_string(n);
       const std::string_view value = entry->value;
       if (IsMissingEntry(value)) {
         Add(Severity::kWarning, entry->number,
-            name + " begins with \"!\": the drill treats it as missing");
+            Format(_("entry %d begins with \"!\": the drill treats it as missing"), n));
       }
       if (value.size() > kEntryBytes) {
         Add(Severity::kWarning, entry->number,
-            name + " has " + std::to_string(value.size()) +
-                " bytes: the drill reads only the first 1023");
+            Format(_("entry %d has %zu bytes: the drill reads only the first 1023"), n,
+                   value.size()));
       }
       const std::string_view shown = value.substr(0, kEntryBytes);
       if (const std::size_t at = FirstNonUtf8(shown, value.size() >= kEntryBytes);
           at != std::string_view::npos) {
         Add(Severity::kWarning, entry->number,
-            name + " holds bytes that are not UTF-8 (from byte " + std::to_string(at + 1) +
-                "): they are shown as Windows-1252");
+            Format(_("entry %d holds bytes that are not UTF-8 (from byte %zu): they are shown as "
+                     "Windows-1252"),
+                   n, at + 1));
       }
       if (!maximumValid) continue;
       if (n > maximum + 1) {
         Add(Severity::kWarning, entry->number,
-            name + " lies above MaximumQuestion " + std::to_string(maximum) +
-                ": it is never asked");
+            Format(_("entry %d lies above MaximumQuestion %d: it is never asked"), n, maximum));
       } else if (n % 2 == 1 && Usable(entry) && !Usable(entries_[n + 1])) {
         Add(Severity::kWarning, entry->number,
-            "question " + std::to_string(n) + " has no answer (entry " + std::to_string(n + 1) +
-                " is missing)");
+            Format(_("question %d has no answer (entry %d is missing)"), n, n + 1));
       } else if (n % 2 == 0 && Usable(entry) && !Usable(entries_[n - 1])) {
         Add(Severity::kWarning, entry->number,
-            "answer " + std::to_string(n) + " has no question (entry " + std::to_string(n - 1) +
-                " is missing)");
+            Format(_("answer %d has no question (entry %d is missing)"), n, n - 1));
       }
     }
     if (maximumValid) ReportAbsentQuestions(maximum);
@@ -474,16 +478,16 @@ class Checker {
   void ReportAbsentQuestions(int maximum) {
     const ProfileLine* line = KeyLine(kMaximumQuestionKey);
     const std::uint32_t at = line != nullptr ? line->number : section_->number;
-    const std::string of = " (MaximumQuestion is " + std::to_string(maximum) + ")";
     for (int n = 1; n <= maximum; n += 2) {
       if (entries_[n] != nullptr) continue;
       int last = n;
       while (last + 2 <= maximum && entries_[last + 2] == nullptr) last += 2;
       if (last == n) {
-        Add(Severity::kWarning, at, "question " + std::to_string(n) + " is absent" + of);
+        Add(Severity::kWarning, at,
+            Format(_("question %d is absent (MaximumQuestion is %d)"), n, maximum));
       } else {
         Add(Severity::kWarning, at,
-            "questions " + std::to_string(n) + " to " + std::to_string(last) + " are absent" + of);
+            Format(_("questions %d to %d are absent (MaximumQuestion is %d)"), n, last, maximum));
       }
       n = last;
     }
@@ -496,14 +500,13 @@ class Checker {
     const std::size_t odd = value.find_first_not_of("0123");
     if (odd != std::string_view::npos) {
       Add(Severity::kWarning, line->number,
-          "PriorityList holds a character other than 0 to 3 (at position " + std::to_string(odd) +
-              ")");
+          Format(_("PriorityList holds a character other than 0 to 3 (at position %zu)"), odd));
     }
     if (maximum > 0 && value.size() < static_cast<std::size_t>(maximum) + 1) {
       Add(Severity::kWarning, line->number,
-          "PriorityList has " + std::to_string(value.size()) +
-              " characters, fewer than the questions need (" + std::to_string(maximum + 1) +
-              "): the questions after its end count as enabled");
+          Format(_("PriorityList has %zu characters, fewer than the questions need (%d): the "
+                   "questions after its end count as enabled"),
+                 value.size(), maximum + 1));
     }
   }
 
@@ -515,23 +518,19 @@ class Checker {
   std::vector<Finding> findings_;
 };
 
-std::string Plural(std::size_t count, const char* word) {
-  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
-}
-
-constexpr char kUsage[] = "Usage: recallix-check [--quiet] FILE.rcq...\n";
+constexpr char kUsage[] = N_("Usage: recallix-check [--quiet] FILE.rcq...\n");
 constexpr char kHelp[] =
-    "Checks Recallix question files the way the drill reads them and reports each problem\n"
-    "on one line, as FILE:LINE: error: TEXT or FILE:LINE: warning: TEXT. Errors are what\n"
-    "makes the drill refuse a file; warnings are what it passes over without a word (a\n"
-    "question without an answer, a key written twice, a line it never reads). The files are\n"
-    "never written.\n"
-    "\n"
-    "  -q, --quiet    report errors only (the closing count still counts the warnings)\n"
-    "  -h, --help     show this help and exit\n"
-    "      --version  show the version and exit\n"
-    "\n"
-    "Exit status: 0 when no file has an error, 1 when any has, 2 for a usage error.\n";
+    N_("Checks Recallix question files the way the drill reads them and reports each problem\n"
+       "on one line, as FILE:LINE: error: TEXT or FILE:LINE: warning: TEXT. Errors are what\n"
+       "makes the drill refuse a file; warnings are what it passes over without a word (a\n"
+       "question without an answer, a key written twice, a line it never reads). The files are\n"
+       "never written.\n"
+       "\n"
+       "  -q, --quiet    report errors only (the closing count still counts the warnings)\n"
+       "  -h, --help     show this help and exit\n"
+       "      --version  show the version and exit\n"
+       "\n"
+       "Exit status: 0 when no file has an error, 1 when any has, 2 for a usage error.\n");
 
 }  // namespace
 
@@ -559,21 +558,23 @@ int RunCheckCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
     } else if (options && (arg == "-q" || arg == "--quiet")) {
       quiet = true;
     } else if (options && (arg == "-h" || arg == "--help")) {
-      std::fputs(kUsage, out);
-      std::fputs(kHelp, out);
+      std::fputs(_(kUsage), out);
+      std::fputs(_(kHelp), out);
       return 0;
     } else if (options && arg == "--version") {
       std::fputs("recallix-check " RECALLIX_VERSION "\n", out);
       return 0;
     } else if (options && arg.size() > 1 && arg.front() == '-') {
-      std::fprintf(err, "recallix-check: unknown option %s\n%s", argv[i], kUsage);
+      std::fprintf(err, _("recallix-check: unknown option %s\n"), argv[i]);
+      std::fputs(_(kUsage), err);
       return 2;
     } else {
       files.push_back(argv[i]);
     }
   }
   if (files.empty()) {
-    std::fprintf(err, "recallix-check: no question file given\n%s", kUsage);
+    std::fputs(_("recallix-check: no question file given\n"), err);
+    std::fputs(_(kUsage), err);
     return 2;
   }
   std::size_t errors = 0;
@@ -585,8 +586,12 @@ int RunCheckCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
       if (error || !quiet) std::fprintf(err, "%s\n", FormatFinding(file, finding).c_str());
     }
   }
-  std::fprintf(err, "%s and %s in %s\n", Plural(errors, "error").c_str(),
-               Plural(warnings, "warning").c_str(), Plural(files.size(), "file").c_str());
+  // One sentence, for the word order of every language; each count takes its own plural.
+  const std::string errorCount = Format(P_("%zu error", "%zu errors", errors), errors);
+  const std::string warningCount = Format(P_("%zu warning", "%zu warnings", warnings), warnings);
+  const std::string fileCount = Format(P_("%zu file", "%zu files", files.size()), files.size());
+  std::fprintf(err, _("%s and %s in %s\n"), errorCount.c_str(), warningCount.c_str(),
+               fileCount.c_str());
   return errors == 0 ? 0 : 1;
 }
 

@@ -2,7 +2,9 @@
 #include <cstdio>
 
 #include "check/check.h"
+#include "util/language.h"
 
 int main(int argc, char** argv) {
+  recallix::UseMessageCatalogue();
   return recallix::check::RunCheckCommand(argc, argv, stdout, stderr);
 }

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Every text the program marks for translation (N_ and _ in the source of the drill and of the
+# Every text the program marks for translation (N_, _ and P_ in the source of the drill and of the
 # programs beside it) has a finished translation in each catalogue of po/, and every string
 # in the message headers is marked. Runs gettext's own tools on the source tree.
 # Usage: catalogue_test.sh SOURCE_DIR SCRATCH_DIR LANGUAGE...
@@ -11,7 +11,7 @@ mkdir -p "$scratch"
 cd "$source_dir"
 sources=$(find app check drill filedialog import options platform questionfile resources util \
   -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
-xgettext --language=C++ --from-code=UTF-8 --keyword=N_ --keyword=_ --no-wrap \
+xgettext --language=C++ --from-code=UTF-8 --keyword=N_ --keyword=_ --keyword=P_:1,2 --no-wrap \
   -o "$scratch/recallix.pot" $sources
 
 status=0

@@ -325,5 +325,65 @@ TEST(CheckProgramTest, HelpAndVersion) {
   EXPECT_EQ(version.out, "recallix-check " RECALLIX_VERSION "\n");
 }
 
+// The findings, the count and the help in the locale's language; in the C locale, and in a
+// language not shipped, exactly the English above. "error" and "warning" stay as editors and
+// build tools parse them.
+TEST(CheckProgramTest, SpeaksTheLanguageOfTheLocale) {
+  TempDirectory dir;
+  const std::string warned = (dir.Path() / "warned.rcq").string();
+  const std::string bad = (dir.Path() / "bad.rcq").string();
+  WriteBytes(warned, kHead + kCards + "7=x\n");
+  WriteBytes(bad, "[RECALLIX]\nMaximumQuestion=4\n1=a\n2=b\n");
+  const struct {
+    const char* language;
+    const char* lcAll;
+    const char* lang;
+    std::string warning;
+    std::string error;
+    std::string count;
+    std::string usage;
+  } cases[] = {
+      {nullptr, nullptr, "de_DE.UTF-8",
+       "warning: der Eintrag 7 liegt \u00fcber MaximumQuestion 5: Er wird nie abgefragt",
+       "error: Fehler im Wert MaximumQuestion - Er muss eine positive, ungerade ganze Zahl sein - "
+       "Bitte bearbeiten Sie die Fragendatei (MaximumQuestion=4)",
+       "1 Fehler und 1 Warnung in 2 Dateien", "Aufruf: recallix-check [--quiet] DATEI.rcq..."},
+      {nullptr, "fr_FR.UTF-8", "de_DE.UTF-8",
+       "warning: l'entr\u00e9e 7 se trouve au-del\u00e0 de MaximumQuestion 5 : elle n'est jamais "
+       "pos\u00e9e",
+       "error: Erreur dans la valeur MaximumQuestion - Elle doit \u00eatre un entier positif "
+       "impair "
+       "- Veuillez modifier le fichier de questions (MaximumQuestion=4)",
+       "1 erreur et 1 avertissement dans 2 fichiers",
+       "Usage : recallix-check [--quiet] FICHIER.rcq..."},
+      {"es:de", nullptr, "de_DE.UTF-8",
+       "warning: la entrada 7 est\u00e1 por encima de MaximumQuestion 5: nunca se pregunta",
+       "error: Error en el valor MaximumQuestion - Debe ser un entero positivo e impar - Edite el "
+       "archivo de preguntas (MaximumQuestion=4)",
+       "1 error y 1 aviso en 2 archivos", "Uso: recallix-check [--quiet] ARCHIVO.rcq..."},
+      {"de", nullptr, "C", "warning: entry 7 lies above MaximumQuestion 5: it is never asked",
+       "error: Error In Maximum Question Value - Must Be A Positive, Odd Integer - Please Edit "
+       "Question File (MaximumQuestion=4)",
+       "1 error and 1 warning in 2 files", "Usage: recallix-check [--quiet] FILE.rcq..."},
+      {nullptr, nullptr, "it_IT.UTF-8",
+       "warning: entry 7 lies above MaximumQuestion 5: it is never asked",
+       "error: Error In Maximum Question Value - Must Be A Positive, Odd Integer - Please Edit "
+       "Question File (MaximumQuestion=4)",
+       "1 error and 1 warning in 2 files", "Usage: recallix-check [--quiet] FILE.rcq..."},
+  };
+  for (const auto& c : cases) {
+    const testing::LocaleEnvironment locale(c.language, c.lcAll, nullptr, c.lang);
+    const std::string where = std::string("LANGUAGE=") + (c.language ? c.language : "-") +
+                              " LC_ALL=" + (c.lcAll ? c.lcAll : "-") + " LANG=" + c.lang;
+    const ProgramRun run = RunCheck(dir, {warned, bad});
+    EXPECT_EQ(run.status, 1) << where;
+    EXPECT_EQ(run.err,
+              warned + ":9: " + c.warning + "\n" + bad + ":2: " + c.error + "\n" + c.count + "\n")
+        << where;
+    const ProgramRun help = RunCheck(dir, {"--help"});
+    EXPECT_EQ(help.out.rfind(c.usage + "\n", 0), 0u) << where << "\n" << help.out;
+  }
+}
+
 }  // namespace
 }  // namespace recallix::check

@@ -9,9 +9,12 @@
 
 extern char** environ;
 
+#include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,5 +60,39 @@ inline ProgramRun RunProgram(const std::string& program, std::vector<std::string
   std::filesystem::remove(errFile);
   return run;
 }
+
+/// The locale variables a program started now sees (null: unset), restored at the end of the
+/// scope: the language the programs speak is chosen from them.
+class LocaleEnvironment {
+ public:
+  LocaleEnvironment(const char* language, const char* lcAll, const char* lcMessages,
+                    const char* lang) {
+    const std::array<const char*, 4> values = {language, lcAll, lcMessages, lang};
+    for (std::size_t i = 0; i < kNames.size(); ++i) {
+      if (const char* old = std::getenv(kNames[i])) saved_[i] = old;
+      if (values[i]) {
+        ::setenv(kNames[i], values[i], 1);
+      } else {
+        ::unsetenv(kNames[i]);
+      }
+    }
+  }
+  ~LocaleEnvironment() {
+    for (std::size_t i = 0; i < kNames.size(); ++i) {
+      if (saved_[i]) {
+        ::setenv(kNames[i], saved_[i]->c_str(), 1);
+      } else {
+        ::unsetenv(kNames[i]);
+      }
+    }
+  }
+  LocaleEnvironment(const LocaleEnvironment&) = delete;
+  LocaleEnvironment& operator=(const LocaleEnvironment&) = delete;
+
+ private:
+  static constexpr std::array<const char*, 4> kNames = {"LANGUAGE", "LC_ALL", "LC_MESSAGES",
+                                                        "LANG"};
+  std::array<std::optional<std::string>, 4> saved_;
+};
 
 }  // namespace recallix::testing

@@ -1,6 +1,15 @@
 #include "util/language.h"
 
+#include <libintl.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace recallix {
 
@@ -14,6 +23,9 @@ std::string_view LanguageOf(std::string_view entry) {
 }
 
 bool IsCLocale(std::string_view language) { return language == "C" || language == "POSIX"; }
+
+constexpr char kDomain[] = "recallix";
+bool g_catalogueInUse = false;
 
 }  // namespace
 
@@ -44,6 +56,50 @@ std::string MessageLanguage(const LocaleVariables& locale,
     }
   }
   return {};
+}
+
+void UseMessageCatalogue() {
+  const std::string language = MessageLanguage(LocaleFromEnvironment());
+  if (language.empty()) return;
+  std::error_code error;
+  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return;
+  const std::filesystem::path catalogues =
+      (executable.parent_path() / ".." / "share" / "locale").lexically_normal();
+  // gettext reads LANGUAGE only outside the C locale: a locale the system has not installed
+  // falls back to C, and is replaced by C.UTF-8, whose messages LANGUAGE can then choose.
+  const char* messages = std::setlocale(LC_MESSAGES, "");
+  if (messages == nullptr || IsCLocale(LanguageOf(messages))) {
+    std::setlocale(LC_MESSAGES, "C.UTF-8");
+  }
+  // The language chosen here, not whatever gettext would make of the variables on its own.
+  ::setenv("LANGUAGE", language.c_str(), 1);
+  ::bindtextdomain(kDomain, catalogues.c_str());
+  // The texts are UTF-8 whatever the character set of the locale, as every output is.
+  ::bind_textdomain_codeset(kDomain, "UTF-8");
+  g_catalogueInUse = true;
+}
+
+const char* Translated(const char* text) {
+  return g_catalogueInUse && text != nullptr && *text != '\0' ? ::dgettext(kDomain, text) : text;
+}
+
+const char* TranslatedPlural(const char* singular, const char* plural, unsigned long count) {
+  if (g_catalogueInUse) return ::dngettext(kDomain, singular, plural, count);
+  return count == 1 ? singular : plural;
+}
+
+std::string Format(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  return text;
 }
 
 }  // namespace recallix

@@ -31,4 +31,23 @@ LocaleVariables LocaleFromEnvironment();
 std::string MessageLanguage(const LocaleVariables& locale,
                             std::span<const std::string_view> shipped = kShippedLanguages);
 
+/// Sets up the translation of a command-line program's messages through gettext, in the
+/// language MessageLanguage chooses, from the catalogues installed with the program
+/// (share/locale beside the folder of the executable, /usr/share/locale for /usr/bin). Only
+/// the messages change: numbers, character classes and collation stay those of the C locale,
+/// which the readers of question files rely on. A locale that is not installed on the system
+/// still chooses its language. In English nothing is set up. Call once, at the start of main.
+void UseMessageCatalogue();
+
+/// `text` (English, as marked N_ or _) in the language set up, or `text` itself. A format
+/// stays a format for the same arguments.
+const char* Translated(const char* text) __attribute__((format_arg(1)));
+
+/// The form of `singular` or `plural` (English, marked P_) for `count`, in the language set up.
+const char* TranslatedPlural(const char* singular, const char* plural, unsigned long count)
+    __attribute__((format_arg(1))) __attribute__((format_arg(2)));
+
+/// printf into a string: for the translated formats of the command-line programs.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 }  // namespace recallix
