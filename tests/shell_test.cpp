@@ -22,6 +22,7 @@
 #include "platform/testseam.h"
 #include "platform/user.h"
 #include "resources/resources.h"
+#include "util/language.h"
 
 namespace {
 
@@ -549,6 +550,45 @@ TEST_F(ShellTest, TheViewerLooksInTheCurrentDirectoryThenBesideItselfThenTheData
   }
 }
 
+// In a language, each folder offers its translation of the file before the file itself.
+TEST_F(ShellTest, TheViewerTakesTheManualInTheLanguageOfTheLocale) {
+  const fs::path root = directory_.Path();
+  const fs::path current = root / "work";
+  const fs::path bin = root / "prefix" / "bin";
+  const fs::path share = root / "prefix" / "share" / "recallix";
+  const std::vector<fs::path> dirs = win::help::SearchDirectories(current, bin);
+  struct Case {
+    const char* name;
+    std::vector<fs::path> files;
+    const char* language;
+    fs::path found;
+  };
+  const Case cases[] = {
+      {"the translation installed",
+       {share / "de" / "H.HLP", share / "H.HLP"},
+       "de",
+       share / "de" / "H.HLP"},
+      {"English where there is no translation", {share / "H.HLP"}, "de", share / "H.HLP"},
+      {"a file in the current folder first",
+       {current / "H.HLP", share / "de" / "H.HLP"},
+       "de",
+       current / "H.HLP"},
+      {"not another language's", {bin / "fr" / "H.HLP", bin / "H.HLP"}, "de", bin / "H.HLP"},
+      {"English takes no translation", {bin / "de" / "H.HLP", bin / "H.HLP"}, "", bin / "H.HLP"},
+  };
+  for (const Case& c : cases) {
+    std::error_code ignored;
+    fs::remove_all(root / "work", ignored);
+    fs::remove_all(root / "prefix", ignored);
+    fs::create_directories(current);
+    for (const fs::path& file : c.files) WriteFile(file, "# Topic\n" + file.string() + "\n");
+    EXPECT_EQ(win::help::FindHelpFile("H.HLP", dirs, c.language), c.found) << c.name;
+    const win::help::LoadResult loaded = win::help::LoadHelp("H.HLP", dirs, c.language);
+    ASSERT_TRUE(loaded.found) << c.name;
+    EXPECT_EQ(loaded.document.topics.at(0).text, c.found.string()) << c.name;
+  }
+}
+
 TEST_F(ShellTest, TheViewerSaysWhereItLookedForAMissingFile) {
   const fs::path root = directory_.Path();
   const auto dirs = win::help::SearchDirectories(root / "work", root / "prefix" / "bin");
@@ -628,6 +668,22 @@ const win::help::Topic* FindTopic(const win::help::Document& document, const std
     if (topic.name == name) return &topic;
   }
   return nullptr;
+}
+
+// Every language shipped has the whole manual: found where the viewer looks for it in that
+// language, translated, with a topic for each topic of the English one.
+TEST_F(ShellTest, EveryLanguageShippedHasTheWholeManual) {
+  const fs::path resources = fs::path(RECALLIX_SOURCE_DIR) / "resources";
+  const win::help::Document english = Manual();
+  for (std::string_view language : recallix::kShippedLanguages) {
+    const std::optional<fs::path> file =
+        win::help::FindHelpFile("RECALX20.HLP", {resources}, language);
+    EXPECT_EQ(file, resources / std::string(language) / "RECALX20.HLP") << language;
+    const win::help::LoadResult loaded = win::help::LoadHelp("RECALX20.HLP", {resources}, language);
+    ASSERT_TRUE(loaded.found) << loaded.message;
+    EXPECT_EQ(loaded.document.topics.size(), english.topics.size()) << language;
+    EXPECT_NE(loaded.document.introduction, english.introduction) << language;
+  }
 }
 
 // The example in the manual must be a question file the program reads as the manual says.

@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "util/messagetext.h"
+
 namespace win::help {
 
 namespace fs = std::filesystem;
@@ -17,14 +19,18 @@ namespace {
 bool HasDirectoryPart(const fs::path& name) { return name.has_parent_path() || name.is_absolute(); }
 
 // The places a name is looked for, in order.
-std::vector<fs::path> Candidates(std::string_view name, const std::vector<fs::path>& directories) {
+std::vector<fs::path> Candidates(std::string_view name, const std::vector<fs::path>& directories,
+                                 std::string_view language) {
   const fs::path file{std::string(name)};
   std::vector<fs::path> candidates;
   if (name.empty() || directories.empty()) return candidates;
   if (HasDirectoryPart(file)) {
     candidates.push_back(directories.front() / file);
   } else {
-    for (const fs::path& directory : directories) candidates.push_back(directory / file);
+    for (const fs::path& directory : directories) {
+      if (!language.empty()) candidates.push_back(directory / std::string(language) / file);
+      candidates.push_back(directory / file);
+    }
   }
   return candidates;
 }
@@ -65,8 +71,9 @@ std::string WithoutControlCharacters(std::string_view line) {
 }  // namespace
 
 std::optional<fs::path> FindHelpFile(std::string_view name,
-                                     const std::vector<fs::path>& directories) {
-  for (const fs::path& candidate : Candidates(name, directories)) {
+                                     const std::vector<fs::path>& directories,
+                                     std::string_view language) {
+  for (const fs::path& candidate : Candidates(name, directories, language)) {
     std::error_code error;
     if (fs::is_regular_file(candidate, error)) return candidate;
   }
@@ -96,13 +103,15 @@ Document ParseHelp(std::string_view text) {
   return document;
 }
 
-LoadResult LoadHelp(std::string_view name, const std::vector<fs::path>& directories) {
+LoadResult LoadHelp(std::string_view name, const std::vector<fs::path>& directories,
+                    std::string_view language) {
   LoadResult result;
-  const std::optional<fs::path> file = FindHelpFile(name, directories);
+  const std::optional<fs::path> file = FindHelpFile(name, directories, language);
   if (!file) {
-    result.message = "Cannot find the help file \"" + std::string(name) + "\".";
-    const std::vector<fs::path> candidates = Candidates(name, directories);
-    if (!candidates.empty()) result.message += "\n\nLooked for:";
+    result.message =
+        recallix::Format(_("Cannot find the help file \"%s\"."), std::string(name).c_str());
+    const std::vector<fs::path> candidates = Candidates(name, directories, language);
+    if (!candidates.empty()) result.message += std::string("\n\n") + _("Looked for:");
     for (const fs::path& candidate : candidates) {
       result.message += "\n  " + candidate.lexically_normal().string();
     }
@@ -110,19 +119,19 @@ LoadResult LoadHelp(std::string_view name, const std::vector<fs::path>& director
   }
   std::ifstream in(*file, std::ios::binary);
   if (!in.is_open()) {
-    result.message = "Cannot read the help file " + file->string() + ".";
+    result.message = recallix::Format(_("Cannot read the help file %s."), file->c_str());
     return result;
   }
   // One byte more than the limit is enough to tell a file that is too large.
   std::string text(kMaxHelpFileSize + 1, '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   if (in.bad()) {
-    result.message = "Cannot read the help file " + file->string() + ".";
+    result.message = recallix::Format(_("Cannot read the help file %s."), file->c_str());
     return result;
   }
   text.resize(static_cast<std::size_t>(in.gcount()));
   if (text.size() > kMaxHelpFileSize) {
-    result.message = "The help file " + file->string() + " is too large to show.";
+    result.message = recallix::Format(_("The help file %s is too large to show."), file->c_str());
     return result;
   }
   result.found = true;

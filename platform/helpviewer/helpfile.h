@@ -38,11 +38,13 @@ std::vector<std::filesystem::path> SearchDirectories(
     const std::filesystem::path& currentDirectory,
     const std::filesystem::path& executableDirectory);
 
-/// The first regular file called `name` in `directories`, in their order. A name with a
-/// directory part (or an absolute one) is not searched for: it is taken as it stands, relative
-/// to the first directory. Empty when nothing is found or the name is empty.
+/// The first regular file called `name` in `directories`, in their order; with a `language`
+/// ("de"), each directory offers its translation `language`/`name` before `name` itself. A
+/// name with a directory part (or an absolute one) is not searched for: it is taken as it
+/// stands, relative to the first directory. Empty when nothing is found or the name is empty.
 std::optional<std::filesystem::path> FindHelpFile(
-    std::string_view name, const std::vector<std::filesystem::path>& directories);
+    std::string_view name, const std::vector<std::filesystem::path>& directories,
+    std::string_view language = {});
 
 /// Splits the text of a help file into its introduction and topics (see the format above).
 Document ParseHelp(std::string_view text);
@@ -53,8 +55,10 @@ struct LoadResult {
   std::string message;  ///< When not found: what the viewer tells the user instead.
 };
 
-/// Finds `name` in `directories`, reads and parses it. A file that is missing, unreadable or
-/// too large yields a message that names the file and, when missing, the places searched.
-LoadResult LoadHelp(std::string_view name, const std::vector<std::filesystem::path>& directories);
+/// Finds `name` in `directories` (in `language`, as FindHelpFile does), reads and parses it. A
+/// file that is missing, unreadable or too large yields a message, in the language of the
+/// program's messages, that names the file and, when missing, the places searched.
+LoadResult LoadHelp(std::string_view name, const std::vector<std::filesystem::path>& directories,
+                    std::string_view language = {});
 
 }  // namespace win::help

@@ -16,20 +16,22 @@
 #include <system_error>
 
 #include "platform/helpviewer/helpfile.h"
+#include "util/language.h"
+#include "util/messagetext.h"
 
 namespace {
 
 class HelpWindow : public QWidget {
  public:
   explicit HelpWindow(const win::help::LoadResult& help) {
-    setWindowTitle(QStringLiteral("Recallix Help"));
+    setWindowTitle(QString::fromUtf8(_("Recallix Help")));
     auto* layout = new QHBoxLayout(this);
     index_ = new QListWidget(this);
-    index_->setAccessibleName(QStringLiteral("Index"));
+    index_->setAccessibleName(QString::fromUtf8(_("Index")));
     index_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     text_ = new QPlainTextEdit(this);
     text_->setReadOnly(true);
-    text_->setAccessibleName(QStringLiteral("Help text"));
+    text_->setAccessibleName(QString::fromUtf8(_("Help text")));
     text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     // Wide enough for the lines of a help file, which are written for 80 columns.
@@ -48,9 +50,11 @@ class HelpWindow : public QWidget {
     }
     // The index page lists the topics after the introduction; every page is plain text.
     QString indexPage = QString::fromUtf8(help.document.introduction);
-    if (!help.document.topics.empty()) indexPage += QStringLiteral("\n\nTopics:\n");
+    if (!help.document.topics.empty()) {
+      indexPage += QStringLiteral("\n\n") + QString::fromUtf8(_("Topics:")) + u'\n';
+    }
     pages_.push_back(indexPage);
-    index_->addItem(QStringLiteral("Index"));
+    index_->addItem(QString::fromUtf8(_("Index")));
     for (const win::help::Topic& topic : help.document.topics) {
       const QString name = QString::fromUtf8(topic.name);
       pages_.back() += QStringLiteral("\n  ") + name;
@@ -97,13 +101,16 @@ int main(int argc, char** argv) {
   const std::string name = argc > 1 ? argv[1] : "";
   int qtArgc = 1;
   QApplication application(qtArgc, argv);
+  // The viewer speaks the program's language, and shows the manual in it where one is installed.
+  recallix::UseMessageCatalogue();
+  const std::string language = recallix::MessageLanguage(recallix::LocaleFromEnvironment());
 
   std::error_code error;
   const std::filesystem::path current = std::filesystem::current_path(error);
   const std::filesystem::path executable =
       QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
   const win::help::LoadResult help =
-      win::help::LoadHelp(name, win::help::SearchDirectories(current, executable));
+      win::help::LoadHelp(name, win::help::SearchDirectories(current, executable), language);
 
   HelpWindow window(help);
   window.show();

@@ -1,0 +1,17 @@
+#!/bin/sh
+# For translators: collects the texts the source marks (N_, _ and P_) into po/recallix.pot and
+# merges it into each catalogue po/LANGUAGE.po, where new texts then wait, untranslated, for
+# their translation. Run from anywhere; needs gettext. A new language: msginit in po/, then add
+# it to RECALLIX_LANGUAGES in CMakeLists.txt and kShippedLanguages in util/language.h.
+set -eu
+cd "$(dirname "$0")/.."
+sources=$(find app check drill filedialog import options platform questionfile resources util \
+  -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
+# shellcheck disable=SC2086
+xgettext --language=C++ --from-code=UTF-8 --keyword=N_ --keyword=_ --keyword=P_:1,2 \
+  --package-name=Recallix --package-version=2.0 -o po/recallix.pot $sources
+for catalogue in po/*.po; do
+  msgmerge --quiet --update --backup=none --no-fuzzy-matching "$catalogue" po/recallix.pot
+  msgattrib --no-obsolete -o "$catalogue" "$catalogue"
+  echo "$catalogue: $(msgattrib --untranslated "$catalogue" | grep -c '^msgid ' || true) texts to translate"
+done
