@@ -48,7 +48,13 @@ share/icons/hicolor/128x128/mimetypes/application-x-recallix-questions.png
 share/icons/hicolor/256x256/mimetypes/application-x-recallix-questions.png
 share/mime/packages/recallix.xml
 share/metainfo/org.recallix.Recallix.metainfo.xml
+share/locale/de/LC_MESSAGES/recallix.mo
+share/locale/es/LC_MESSAGES/recallix.mo
+share/locale/fr/LC_MESSAGES/recallix.mo
 share/recallix/RECALX20.HLP
+share/recallix/de/RECALX20.HLP
+share/recallix/es/RECALX20.HLP
+share/recallix/fr/RECALX20.HLP
 share/recallix/examples/capitals.rcq
 share/recallix/examples/french-vocabulary.rcq
 share/recallix/examples/science.rcq
@@ -73,6 +79,11 @@ check_tree() {
   "$prefix/bin/recallix-check" "$prefix"/share/recallix/examples/*.rcq 2>"$scratch/check.log" &&
     [ "$(cat "$scratch/check.log")" = "0 errors and 0 warnings in 3 files" ] ||
     fail "$label: recallix-check finds fault with the examples: $(cat "$scratch/check.log")"
+  # In German from the same tree, wherever the tree stands.
+  LANGUAGE= LC_ALL= LC_MESSAGES= LANG=de_DE.UTF-8 "$prefix/bin/recallix-check" \
+    "$prefix"/share/recallix/examples/*.rcq 2>"$scratch/check.log" &&
+    [ "$(cat "$scratch/check.log")" = "0 Fehler und 0 Warnungen in 3 Dateien" ] ||
+    fail "$label: recallix-check does not find its German catalogue: $(cat "$scratch/check.log")"
   "$prefix/bin/recallix-import" --version >/dev/null || fail "$label: recallix-import does not run"
   zcmp "$source/man/recallix-import.1" "$prefix/share/man/man1/recallix-import.1.gz" ||
     fail "$label: wrong manual page"
@@ -80,6 +91,10 @@ check_tree() {
     fail "$label: wrong manual page"
   cmp "$source/resources/RECALX20.HLP" "$prefix/share/recallix/RECALX20.HLP" ||
     fail "$label: wrong help file"
+  for language in de es fr; do
+    cmp "$source/resources/$language/RECALX20.HLP" \
+      "$prefix/share/recallix/$language/RECALX20.HLP" || fail "$label: wrong $language help file"
+  done
   for file in "$source"/examples/*.rcq; do
     cmp "$file" "$prefix/share/recallix/examples/${file##*/}" || fail "$label: wrong example"
   done
