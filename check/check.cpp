@@ -13,9 +13,9 @@
 #include <optional>
 
 #include "platform/files/drilltext.h"
+#include "platform/files/message.h"
 #include "platform/files/profile.h"
 #include "platform/files/profile_listing.h"
-#include "platform/windows/user.h"
 #include "questionfile/format.h"
 #include "questionfile/messages.h"
 #include "questionfile/openfile.h"
