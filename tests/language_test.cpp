@@ -1,7 +1,7 @@
 // The program in the student's language: the language the locale chooses, a translation of
 // every text of the program in each language shipped, and the windows that show them while
 // the program itself keeps its English texts.
-#include "platform/language.h"
+#include "platform/windows/language.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include "drill/drilldialogs.h"
 #include "drill/drillmessages.h"
 #include "drill_fixture.h"
-#include "platform/owl.h"
-#include "platform/resource.h"
-#include "platform/testseam.h"
-#include "platform/user.h"
+#include "platform/windows/owl.h"
+#include "platform/windows/resource.h"
+#include "platform/windows/testseam.h"
+#include "platform/windows/user.h"
 #include "resources/resources.h"
 #include "util/language.h"
 

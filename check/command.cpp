@@ -1,0 +1,80 @@
+// The command line of recallix-check.
+#include <string>
+#include <vector>
+
+#include "check/check.h"
+#include "util/messagetext.h"
+
+#ifndef RECALLIX_VERSION
+#define RECALLIX_VERSION "unknown"
+#endif
+
+namespace recallix::check {
+
+namespace {
+
+constexpr char kUsage[] = N_("Usage: recallix-check [--quiet] FILE.rcq...\n");
+constexpr char kHelp[] =
+    N_("Checks Recallix question files the way the drill reads them and reports each problem\n"
+       "on one line, as FILE:LINE: error: TEXT or FILE:LINE: warning: TEXT. Errors are what\n"
+       "makes the drill refuse a file; warnings are what it passes over without a word (a\n"
+       "question without an answer, a key written twice, a line it never reads). The files are\n"
+       "never written.\n"
+       "\n"
+       "  -q, --quiet    report errors only (the closing count still counts the warnings)\n"
+       "  -h, --help     show this help and exit\n"
+       "      --version  show the version and exit\n"
+       "\n"
+       "Exit status: 0 when no file has an error, 1 when any has, 2 for a usage error.\n");
+
+}  // namespace
+
+int RunCheckCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
+  bool quiet = false;
+  std::vector<const char*> files;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && (arg == "-q" || arg == "--quiet")) {
+      quiet = true;
+    } else if (options && (arg == "-h" || arg == "--help")) {
+      std::fputs(_(kUsage), out);
+      std::fputs(_(kHelp), out);
+      return 0;
+    } else if (options && arg == "--version") {
+      std::fputs("recallix-check " RECALLIX_VERSION "\n", out);
+      return 0;
+    } else if (options && arg.size() > 1 && arg.front() == '-') {
+      std::fprintf(err, _("recallix-check: unknown option %s\n"), argv[i]);
+      std::fputs(_(kUsage), err);
+      return 2;
+    } else {
+      files.push_back(argv[i]);
+    }
+  }
+  if (files.empty()) {
+    std::fputs(_("recallix-check: no question file given\n"), err);
+    std::fputs(_(kUsage), err);
+    return 2;
+  }
+  std::size_t errors = 0;
+  std::size_t warnings = 0;
+  for (const char* file : files) {
+    for (const Finding& finding : CheckQuestionFile(file)) {
+      const bool error = finding.severity == Severity::kError;
+      (error ? errors : warnings) += 1;
+      if (error || !quiet) std::fprintf(err, "%s\n", FormatFinding(file, finding).c_str());
+    }
+  }
+  // One sentence, for the word order of every language; each count takes its own plural.
+  const std::string errorCount = Format(P_("%zu error", "%zu errors", errors), errors);
+  const std::string warningCount = Format(P_("%zu warning", "%zu warnings", warnings), warnings);
+  const std::string fileCount = Format(P_("%zu file", "%zu files", files.size()), files.size());
+  std::fprintf(err, _("%s and %s in %s\n"), errorCount.c_str(), warningCount.c_str(),
+               fileCount.c_str());
+  return errors == 0 ? 0 : 1;
+}
+
+}  // namespace recallix::check

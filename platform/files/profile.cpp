@@ -1,0 +1,789 @@
+#include "platform/files/profile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files/fileaccess.h"
+#include "platform/files/profile_format.h"
+#include "platform/files/profile_testing.h"
+
+namespace win {
+
+namespace {
+
+using profile_detail::KeySpan;
+using profile_detail::ParsedProfile;
+using profile_detail::TrimBlanks;
+
+std::int64_t Nanoseconds(const timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// What identifies one state of a file on disk. The change time is included because no
+// program can set it back, unlike the modification time.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t modified = 0;
+  std::int64_t changed = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+FileStamp StampOf(const struct stat& st) {
+  return {st.st_dev, st.st_ino, st.st_size, Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)};
+}
+
+std::int64_t g_settleOverride = -1;
+
+// A change within the same timestamp tick as an earlier read leaves the stamp as it was.
+// Timestamps on disk lag the clock by up to one kernel tick (10 ms at most) and are
+// truncated to the file system's granularity: nanoseconds on current file systems, whole
+// seconds (or two) on old ones, recognisable by a zero fraction.
+std::int64_t SettleTime(const FileStamp& stamp) {
+  if (g_settleOverride >= 0) return g_settleOverride;
+  return stamp.changed % 1'000'000'000 == 0 ? 3'000'000'000 : 50'000'000;
+}
+
+std::int64_t Now() {
+  timespec t{};
+  clock_gettime(CLOCK_REALTIME, &t);
+  return Nanoseconds(t);
+}
+
+// The one file whose parse is kept between calls.
+struct Cache {
+  FileStamp stamp;
+  std::unique_ptr<ParsedProfile> profile;
+  bool trusted = false;                 // Whether the stamp alone proves the content unchanged.
+  std::optional<std::uint64_t> digest;  // Of the bytes, once asked for.
+};
+
+Cache& TheCache() {
+  static Cache cache;
+  return cache;
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Reads the whole of `fd`, which is expected to hold about `sizeHint` bytes. Fails on a
+// read error (errno set) and when the content exceeds kMaxProfileFileSize (errno EFBIG).
+bool ReadAll(int fd, off_t sizeHint, std::string& out) {
+  const std::size_t hint = std::min<std::size_t>(
+      static_cast<std::size_t>(std::max<off_t>(sizeHint, 0)), kMaxProfileFileSize);
+  // One byte more than expected, so that the end of the file is seen without a regrowth.
+  out.resize(hint + 1);
+  std::size_t total = 0;
+  for (;;) {
+    if (total == out.size()) {
+      if (out.size() > kMaxProfileFileSize) {
+        errno = EFBIG;
+        return false;
+      }
+      out.resize(std::min(out.size() * 2, kMaxProfileFileSize + 1));
+    }
+    const ssize_t n = ::read(fd, out.data() + total, out.size() - total);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) break;
+    total += static_cast<std::size_t>(n);
+  }
+  out.resize(total);
+  return true;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool IsUsableRegularFile(const struct stat& st) {
+  return S_ISREG(st.st_mode) && st.st_size >= 0 &&
+         static_cast<std::uintmax_t>(st.st_size) <= kMaxProfileFileSize;
+}
+
+enum class Outcome { kDone, kFailed, kChangedMeanwhile };
+
+// Reads the whole of the open file `fd` into `bytes` and its status into `st`. Fails unless
+// it is a usable regular file (errno ENODEV for another kind, EFBIG above the limit); a file
+// that changed while it was read is kChangedMeanwhile.
+Outcome ReadWhole(int fd, struct stat& st, std::string& bytes) {
+  if (::fstat(fd, &st) != 0) return Outcome::kFailed;
+  if (!IsUsableRegularFile(st)) {
+    errno = S_ISREG(st.st_mode) ? EFBIG : ENODEV;
+    return Outcome::kFailed;
+  }
+  if (!ReadAll(fd, st.st_size, bytes)) return Outcome::kFailed;
+  struct stat after {};
+  if (::fstat(fd, &after) != 0) return Outcome::kFailed;
+  return StampOf(after) == StampOf(st) ? Outcome::kDone : Outcome::kChangedMeanwhile;
+}
+
+const ParsedProfile* ProfileForReading(const char* fileName) {
+  struct stat st {};
+  // Only regular files are opened, so that a FIFO or a device can never block a read.
+  if (::stat(fileName, &st) != 0 || !IsUsableRegularFile(st)) return nullptr;
+  Cache& cache = TheCache();
+  if (cache.profile != nullptr && cache.trusted && cache.stamp == StampOf(st)) {
+    return cache.profile.get();
+  }
+  cache.profile.reset();
+  cache.digest.reset();
+  // A file that changes while it is read is read again, a few times at most.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const std::int64_t start = Now();
+    Fd fd(::open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0) return nullptr;
+    struct stat status {};
+    std::string bytes;
+    const Outcome outcome = ReadWhole(fd.get(), status, bytes);
+    if (outcome == Outcome::kFailed) return nullptr;
+    if (outcome == Outcome::kChangedMeanwhile) continue;
+    cache.stamp = StampOf(status);
+    cache.trusted = cache.stamp.changed + SettleTime(cache.stamp) < start;
+    cache.profile = std::make_unique<ParsedProfile>(std::move(bytes));
+    return cache.profile.get();
+  }
+  return nullptr;
+}
+
+// Where a write goes: the directory and the name of the file itself, links resolved.
+struct Target {
+  std::string directory;
+  std::string name;
+};
+
+bool ResolveTarget(const char* fileName, Target& target) {
+  std::string path;
+  struct stat st {};
+  if (::lstat(fileName, &st) == 0) {
+    // A dangling link fails here: the file it names is not created behind the user's back.
+    char* real = ::realpath(fileName, nullptr);
+    if (real == nullptr) return false;
+    path = real;
+    std::free(real);
+  } else if (errno == ENOENT) {
+    path = fileName;
+  } else {
+    return false;
+  }
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    target.directory.assign(1, '.');
+    target.name = path;
+  } else {
+    target.directory = path.substr(0, slash == 0 ? 1 : slash);
+    target.name = path.substr(slash + 1);
+  }
+  return !target.name.empty() && target.name != "." && target.name != "..";
+}
+
+// A temporary file beside the target that removes itself unless it was renamed.
+class TempFile {
+ public:
+  explicit TempFile(int directory) : directory_(directory) {}
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  ~TempFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!name_.empty()) ::unlinkat(directory_, name_.c_str(), 0);
+  }
+
+  bool Create(std::string_view targetName, mode_t mode) {
+    static unsigned counter = 0;
+    // The target's name is cut so that the temporary name stays within NAME_MAX.
+    std::string stem(1, '.');
+    stem.append(targetName.substr(0, 200)).push_back('.');
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      char unique[48];
+      std::snprintf(unique, sizeof unique, "%lx-%x-%llx.tmp", static_cast<long>(::getpid()),
+                    ++counter, static_cast<unsigned long long>(Now()));
+      std::string name = stem + unique;
+      fd_ = ::openat(directory_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+      if (fd_ >= 0) {
+        name_ = std::move(name);
+        return true;
+      }
+      if (errno != EEXIST) return false;
+    }
+    return false;
+  }
+
+  int fd() const { return fd_; }
+  const std::string& name() const { return name_; }
+
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+  void Keep() { name_.clear(); }
+  void Remove() {
+    ::unlinkat(directory_, name_.c_str(), 0);
+    name_.clear();
+  }
+
+ private:
+  int directory_;
+  int fd_ = -1;
+  std::string name_;
+};
+
+thread_local ProfileWriteError t_lastError = ProfileWriteError::kNone;
+
+// A write waits until the file has stood unchanged this long, so that it never reads a file
+// another program is still writing in place, and gives up after the second time.
+constexpr std::int64_t kWriteSettleTime = 500'000'000;
+constexpr std::int64_t kWriteGiveUpTime = 5'000'000'000;
+std::int64_t g_writeSettleOverride = -1;
+std::int64_t g_writeGiveUpOverride = -1;
+
+// The file as this process's last write left it: a file in that state needs no waiting.
+std::optional<FileStamp> g_ownWrite;
+
+std::int64_t Monotonic() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return Nanoseconds(t);
+}
+
+// A digest of the bytes: four lanes of 8-byte words, each mixed by multiplication and a
+// shift (independent, so that they run side by side), the length in the seed, a final
+// avalanche. Not cryptographic: it tells contents apart, nothing more.
+std::uint64_t DigestOf(std::string_view bytes) {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  auto mix = [](std::uint64_t h, std::uint64_t word) {
+    h = (h ^ word) * kMultiplier;
+    return h ^ (h >> 29);
+  };
+  const char* p = bytes.data();
+  std::size_t n = bytes.size();
+  std::uint64_t lane[4] = {0xCBF29CE484222325ull ^ (n * kMultiplier), 0x84222325CBF29CE4ull,
+                           0x100000001B3ull, 0xC2B2AE3D27D4EB4Full};
+  for (; n >= 32; p += 32, n -= 32) {
+    for (int i = 0; i < 4; ++i) {
+      std::uint64_t word;
+      std::memcpy(&word, p + 8 * i, 8);
+      lane[i] = mix(lane[i], word);
+    }
+  }
+  std::uint64_t h = lane[0];
+  for (int i = 1; i < 4; ++i) h = mix(h, lane[i]);
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    h = mix(h, word);
+  }
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, p, n);
+  h = mix(h, tail ^ (static_cast<std::uint64_t>(n) << 59));
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 33;
+  return h;
+}
+
+ProfileVersion VersionOf(std::string_view bytes) { return {true, bytes.size(), DigestOf(bytes)}; }
+
+void ResetCache() {
+  TheCache().profile.reset();
+  TheCache().digest.reset();
+}
+
+// The content a write found, as an edit sees it. Its version is worked out when asked for.
+class FoundContent final : public ProfileContent {
+ public:
+  FoundContent(const ParsedProfile& profile, bool exists) : profile_(profile), exists_(exists) {}
+  std::optional<std::string> Value(std::string_view section, std::string_view key) const override {
+    if (!exists_) return std::nullopt;
+    const KeySpan* entry = profile_.Find(TrimBlanks(section), TrimBlanks(key));
+    if (entry == nullptr) return std::nullopt;
+    return std::string(profile_.ValueOf(*entry));
+  }
+  bool HasSection(std::string_view section) const override {
+    return exists_ && profile_.FindSection(TrimBlanks(section)) != nullptr;
+  }
+  ProfileVersion Version() const override {
+    if (!version_) version_ = exists_ ? VersionOf(profile_.Bytes()) : ProfileVersion{};
+    return *version_;
+  }
+
+ private:
+  const ParsedProfile& profile_;
+  bool exists_;
+  mutable std::optional<ProfileVersion> version_;
+};
+
+// Read-only means no write bit for the owner. Root passes every permission test of the
+// kernel, so the bits are looked at directly; access() adds what the bits do not show
+// (access control lists, read-only mounts).
+bool MayWrite(int directory, const char* name, const struct stat& st, int how) {
+  return (st.st_mode & S_IWUSR) != 0 && ::faccessat(directory, name, how, AT_EACCESS) == 0;
+}
+
+ProfileWriteError DiskError(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return ProfileWriteError::kFolderReadOnly;
+    case ENAMETOOLONG:
+      return ProfileWriteError::kPath;
+    default:  // ENOSPC, EDQUOT, EFBIG, EIO and whatever else the disk says.
+      return ProfileWriteError::kIo;
+  }
+}
+
+// Waits until the file under `name` has stood unchanged for the settle time: by its
+// timestamps when they are old enough, else by watching it. A file whose timestamps are whole
+// seconds (an old file system's granularity) may have changed up to two seconds later than
+// they say.
+bool WaitUntilSettled(int directory, const char* name, std::int64_t deadline,
+                      ProfileWriteError& error) {
+  const std::int64_t settle = g_writeSettleOverride >= 0 ? g_writeSettleOverride : kWriteSettleTime;
+  std::optional<FileStamp> seen;
+  std::int64_t seenSince = 0;
+  for (;;) {
+    struct stat st {};
+    // Nothing there, or no file: the read that follows decides.
+    if (::fstatat(directory, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
+    const FileStamp stamp = StampOf(st);
+    if (settle == 0 || (g_ownWrite && *g_ownWrite == stamp)) return true;
+    const std::int64_t now = Monotonic();
+    if (!seen || *seen != stamp) {
+      seen = stamp;
+      seenSince = now;
+    }
+    std::int64_t lastChange = std::max(stamp.modified, stamp.changed);
+    if (lastChange % 1'000'000'000 == 0) lastChange += 2'000'000'000;
+    if (Now() - lastChange >= settle || now - seenSince >= settle) return true;
+    if (now >= deadline) {
+      error = ProfileWriteError::kBusy;
+      return false;
+    }
+    const timespec pause{0, 10'000'000};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Writers of this program take turns in a folder, from their first look at the file to the
+// check after the rename: a lock on the folder itself (flock), which stays while the files in
+// it are replaced. Where the folder cannot be locked (some network file systems) the looks
+// and the exchange alone guard the write.
+class FolderTurn {
+ public:
+  FolderTurn(const FolderTurn&) = delete;
+  FolderTurn& operator=(const FolderTurn&) = delete;
+  explicit FolderTurn(int directory) : directory_(directory) {}
+  ~FolderTurn() {
+    if (held_) ::flock(directory_, LOCK_UN);
+  }
+  // False when another writer kept its turn until the deadline.
+  bool Take(std::int64_t deadline) {
+    for (;;) {
+      if (::flock(directory_, LOCK_EX | LOCK_NB) == 0) {
+        held_ = true;
+        return true;
+      }
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK) return true;
+      if (Monotonic() >= deadline) return false;
+      const timespec pause{0, 200'000};
+      ::nanosleep(&pause, nullptr);
+    }
+  }
+
+ private:
+  int directory_;
+  bool held_ = false;
+};
+
+struct EditRequest {
+  std::string_view section;
+  const ProfileEdit& edit;
+  ProfileEditOptions options;
+  std::int64_t deadline;
+  bool wantVersion;
+};
+
+Outcome WriteOnce(int directory, const Target& target, const EditRequest& request,
+                  ProfileVersion& written, ProfileWriteError& error) {
+  const char* name = target.name.c_str();
+  {
+    // The name was resolved to a regular file; anything else in its place now (a device, or
+    // a link swapped in) is neither opened nor replaced.
+    struct stat before {};
+    if (::fstatat(directory, name, &before, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(before.st_mode)) {
+      error = S_ISLNK(before.st_mode) ? ProfileWriteError::kReplaced : ProfileWriteError::kNotAFile;
+      return Outcome::kFailed;
+    }
+  }
+  if (!WaitUntilSettled(directory, name, request.deadline, error)) return Outcome::kFailed;
+  FolderTurn turn(directory);
+  if (!turn.Take(request.deadline)) {
+    error = ProfileWriteError::kBusy;
+    return Outcome::kFailed;
+  }
+
+  struct stat original {};
+  std::string bytes;
+  bool exists = true;
+  Fd fd(::openat(directory, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
+  if (fd.get() < 0) {
+    if (errno != ENOENT) {
+      error = errno == ELOOP                      ? ProfileWriteError::kReplaced
+              : errno == EACCES || errno == EPERM ? ProfileWriteError::kFileReadOnly
+              : errno == ENXIO                    ? ProfileWriteError::kNotAFile
+                                                  : ProfileWriteError::kIo;
+      return Outcome::kFailed;
+    }
+    exists = false;
+  } else {
+    const Outcome read = ReadWhole(fd.get(), original, bytes);
+    if (read == Outcome::kChangedMeanwhile) return read;
+    if (read == Outcome::kFailed) {
+      error = errno == EFBIG    ? ProfileWriteError::kTooLarge
+              : errno == ENODEV ? ProfileWriteError::kNotAFile
+                                : ProfileWriteError::kIo;
+      return Outcome::kFailed;
+    }
+  }
+  if (!exists && !request.options.mayCreate) {
+    error = ProfileWriteError::kMissing;
+    return Outcome::kFailed;
+  }
+  const ParsedProfile parsed(std::move(bytes));
+  if (request.options.requireSection &&
+      (!exists || parsed.FindSection(request.section) == nullptr)) {
+    error = ProfileWriteError::kNotAProfile;
+    return Outcome::kFailed;
+  }
+  if (exists && !MayWrite(directory, name, original, W_OK)) {
+    error = ProfileWriteError::kFileReadOnly;
+    return Outcome::kFailed;
+  }
+  struct stat dir {};
+  if (::fstat(directory, &dir) != 0 || !MayWrite(directory, ".", dir, W_OK | X_OK)) {
+    error = ProfileWriteError::kFolderReadOnly;
+    return Outcome::kFailed;
+  }
+
+  const FoundContent found(parsed, exists);
+  const std::vector<ProfileKeyValue> keys = request.edit(found);
+  std::vector<ParsedProfile::Assignment> assignments;
+  assignments.reserve(keys.size());
+  for (const ProfileKeyValue& kv : keys) {
+    const std::string_view key = TrimBlanks(kv.key);
+    if (!profile_detail::IsWritableKeyName(key) || !profile_detail::IsWritableValue(kv.value)) {
+      error = ProfileWriteError::kRefused;
+      return Outcome::kFailed;
+    }
+    assignments.push_back({key, kv.value});
+  }
+  // The whole result is checked before anything is written: all of it lands or none.
+  std::string next = parsed.WithValues(request.section, assignments);
+  if (next.size() > kMaxProfileFileSize) {
+    error = ProfileWriteError::kTooLarge;
+    return Outcome::kFailed;
+  }
+  if (assignments.empty() || (exists && next == parsed.Bytes())) {
+    if (request.wantVersion) written = found.Version();
+    return Outcome::kDone;
+  }
+
+  TempFile temp(directory);
+  // A new file gets 0666 less the umask from the kernel itself (and the folder's default
+  // access list); an existing file's access is copied once the temporary file is private.
+  if (!temp.Create(target.name, exists ? 0600 : 0666)) {
+    error = DiskError(errno);
+    return Outcome::kFailed;
+  }
+  if (exists && !KeepFileAccess(fd.get(), original, temp.fd())) {
+    error = ProfileWriteError::kAccessNotKept;
+    return Outcome::kFailed;
+  }
+  struct stat made {};
+  if (!WriteAll(temp.fd(), next) || ::fsync(temp.fd()) != 0 || ::fstat(temp.fd(), &made) != 0 ||
+      !temp.Close()) {
+    error = ProfileWriteError::kIo;  // No space, quota, file size limit, I/O error.
+    return Outcome::kFailed;
+  }
+
+  // Look again right before the rename: an editor may have saved the file since it was read,
+  // and its edit must not be lost.
+  struct stat current {};
+  if (::fstatat(directory, name, &current, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (!exists || StampOf(current) != StampOf(original)) return Outcome::kChangedMeanwhile;
+  } else if (errno != ENOENT || exists) {
+    return Outcome::kChangedMeanwhile;
+  }
+  auto renameError = [&error](int e) {
+    error = e == EACCES || e == EPERM ? ProfileWriteError::kFileReadOnly
+            : e == EBUSY              ? ProfileWriteError::kBusy
+                                      : DiskError(e);
+    return Outcome::kFailed;
+  };
+  bool renamed = false;    // The temporary name is gone.
+  bool exchanged = false;  // The original stands under the temporary name, and goes with it.
+  if (!exists) {
+    // A file made under the name since the look above is someone's work: never replace it.
+    renamed = ::renameat2(directory, temp.name().c_str(), directory, name, RENAME_NOREPLACE) == 0;
+    if (!renamed && errno == EEXIST) return Outcome::kChangedMeanwhile;
+    // A file system that cannot promise it says EINVAL; the look above has to do there.
+    if (!renamed && errno != EINVAL && errno != ENOSYS) return renameError(errno);
+  } else {
+    exchanged = ::renameat2(directory, temp.name().c_str(), directory, name, RENAME_EXCHANGE) == 0;
+    if (!exchanged && errno != EINVAL && errno != ENOSYS) return renameError(errno);
+  }
+  if (exchanged) {
+    // The exchange shows what was replaced: the file read, or what another writer put in its
+    // place between the look above and the exchange. The latter goes back under the name and
+    // the edit starts again from it.
+    struct stat out {};
+    const bool asRead = ::fstatat(directory, temp.name().c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        S_ISREG(out.st_mode) && SameFile(out, original) &&
+                        out.st_size == original.st_size &&
+                        Nanoseconds(out.st_mtim) == Nanoseconds(original.st_mtim);
+    if (!asRead) {
+      struct stat back {};
+      if (::renameat2(directory, temp.name().c_str(), directory, name, RENAME_EXCHANGE) == 0 &&
+          ::fstatat(directory, temp.name().c_str(), &back, AT_SYMLINK_NOFOLLOW) == 0 &&
+          SameFile(back, made)) {
+        return Outcome::kChangedMeanwhile;
+      }
+      // Yet another writer came in between: nothing under the temporary name is removed,
+      // since it may be someone's work.
+      temp.Keep();
+      error = ProfileWriteError::kReplaced;
+      return Outcome::kFailed;
+    }
+    // The original, now under the temporary name, goes before the folder is synced.
+    temp.Remove();
+  } else if (!renamed) {
+    // No exchange (or no promise) on this file system: the look above has to do.
+    if (::renameat(directory, temp.name().c_str(), directory, name) != 0) return renameError(errno);
+    renamed = true;
+  }
+  if (renamed) temp.Keep();
+
+  // What stands under the name now must be what was written; another writer's rename right
+  // after this one would otherwise hide that this write is not there.
+  struct stat placed {};
+  const bool inPlace =
+      ::fstatat(directory, name, &placed, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(placed, made);
+  // The new content is in place; only a failing disk can still make it undurable, and that
+  // is reported. File systems that cannot sync a directory say EINVAL.
+  const bool durable = ::fsync(directory) == 0 || errno == EINVAL;
+  if (!inPlace) {
+    error = ProfileWriteError::kReplaced;
+    return Outcome::kFailed;
+  }
+  g_ownWrite = StampOf(placed);
+  if (!durable) {
+    error = ProfileWriteError::kIo;
+    return Outcome::kFailed;
+  }
+  if (request.wantVersion) written = VersionOf(next);
+  return Outcome::kDone;
+}
+
+BOOL Fail(ProfileWriteError error) {
+  t_lastError = error;
+  return 0;
+}
+
+BOOL Edit(std::string_view section, const char* fileName, const ProfileEdit& edit,
+          const ProfileEditOptions& options, ProfileVersion* written) {
+  Target target;
+  if (!ResolveTarget(fileName, target)) return Fail(ProfileWriteError::kPath);
+  // The directory is opened first: everything after happens inside it, and without it the
+  // result could not be made durable.
+  Fd directory(::open(target.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.get() < 0) {
+    return Fail(errno == ENOENT   ? ProfileWriteError::kMissing
+                : errno == EACCES ? ProfileWriteError::kFolderReadOnly
+                                  : ProfileWriteError::kPath);
+  }
+  ResetCache();
+  const std::int64_t giveUp = g_writeGiveUpOverride >= 0 ? g_writeGiveUpOverride : kWriteGiveUpTime;
+  const EditRequest request{section, edit, options, Monotonic() + giveUp, written != nullptr};
+  // A file that keeps changing under the write is tried again a few times, within the time
+  // a write may wait.
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    ProfileVersion version;
+    ProfileWriteError error = ProfileWriteError::kIo;
+    switch (WriteOnce(directory.get(), target, request, version, error)) {
+      case Outcome::kDone:
+        t_lastError = ProfileWriteError::kNone;
+        if (written != nullptr) *written = version;
+        return 1;
+      case Outcome::kFailed:
+        return Fail(error);
+      case Outcome::kChangedMeanwhile:
+        if (Monotonic() >= request.deadline) return Fail(ProfileWriteError::kBusy);
+        break;
+    }
+  }
+  return Fail(ProfileWriteError::kBusy);
+}
+
+}  // namespace
+
+namespace profile_detail {
+
+void SetCacheSettleTimeForTesting(std::int64_t nanoseconds) {
+  g_settleOverride = nanoseconds < 0 ? -1 : nanoseconds;
+  ResetCache();
+}
+
+void SetWriteSettleTimeForTesting(std::int64_t settle, std::int64_t giveUp) {
+  g_writeSettleOverride = settle < 0 ? -1 : settle;
+  g_writeGiveUpOverride = giveUp < 0 ? -1 : giveUp;
+}
+
+}  // namespace profile_detail
+
+ProfileFileState GetProfileFileState(const char* fileName) {
+  struct stat st {};
+  if (fileName == nullptr || ::stat(fileName, &st) != 0) {
+    return fileName == nullptr || errno == ENOENT || errno == ENOTDIR ? ProfileFileState::kMissing
+                                                                      : ProfileFileState::kNotAFile;
+  }
+  if (!S_ISREG(st.st_mode)) return ProfileFileState::kNotAFile;
+  return IsUsableRegularFile(st) ? ProfileFileState::kFile : ProfileFileState::kTooLarge;
+}
+
+UINT GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
+                             char* buffer, UINT size, const char* fileName) {
+  if (buffer == nullptr || size == 0) return 0;
+  std::string_view text = defaultValue != nullptr ? defaultValue : "";
+  if (section != nullptr && key != nullptr && fileName != nullptr) {
+    if (const ParsedProfile* profile = ProfileForReading(fileName)) {
+      if (const KeySpan* entry = profile->Find(TrimBlanks(section), TrimBlanks(key))) {
+        text = profile->ValueOf(*entry);
+      }
+    }
+  }
+  const std::size_t count = std::min<std::size_t>(text.size(), size - 1);
+  // The default may lie inside the buffer itself.
+  std::memmove(buffer, text.data(), count);
+  buffer[count] = '\0';
+  return static_cast<UINT>(count);
+}
+
+INT16 GetPrivateProfileInt(const char* section, const char* key, int defaultValue,
+                           const char* fileName) {
+  if (section != nullptr && key != nullptr && fileName != nullptr) {
+    if (const ParsedProfile* profile = ProfileForReading(fileName)) {
+      if (const KeySpan* entry = profile->Find(TrimBlanks(section), TrimBlanks(key))) {
+        return profile_detail::ProfileTextToInt(profile->ValueOf(*entry));
+      }
+    }
+  }
+  return static_cast<INT16>(defaultValue);
+}
+
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const char* fileName) {
+  if (section == nullptr || key == nullptr || value == nullptr || fileName == nullptr ||
+      *fileName == '\0') {
+    return Fail(ProfileWriteError::kRefused);
+  }
+  const std::string_view sectionName = TrimBlanks(section);
+  const std::string_view keyName = TrimBlanks(key);
+  if (!profile_detail::IsWritableSectionName(sectionName) ||
+      !profile_detail::IsWritableKeyName(keyName) || !profile_detail::IsWritableValue(value)) {
+    return Fail(ProfileWriteError::kRefused);
+  }
+  const ProfileEdit one = [&](const ProfileContent&) {
+    return std::vector<ProfileKeyValue>{{std::string(keyName), std::string(value)}};
+  };
+  return Edit(sectionName, fileName, one, {.mayCreate = true, .requireSection = false}, nullptr);
+}
+
+BOOL EditPrivateProfileSection(const char* section, const char* fileName, const ProfileEdit& edit,
+                               const ProfileEditOptions& options, ProfileVersion* written) {
+  if (section == nullptr || fileName == nullptr || *fileName == '\0' || !edit) {
+    return Fail(ProfileWriteError::kRefused);
+  }
+  const std::string_view sectionName = TrimBlanks(section);
+  if (!profile_detail::IsWritableSectionName(sectionName)) {
+    return Fail(ProfileWriteError::kRefused);
+  }
+  return Edit(sectionName, fileName, edit, options, written);
+}
+
+ProfileWriteError GetLastProfileWriteError() { return t_lastError; }
+
+bool IsProfileFileWritable(const char* fileName) {
+  Target target;
+  if (fileName == nullptr || !ResolveTarget(fileName, target)) return false;
+  Fd directory(::open(target.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  struct stat file {};
+  struct stat dir {};
+  return directory.get() >= 0 &&
+         ::fstatat(directory.get(), target.name.c_str(), &file, AT_SYMLINK_NOFOLLOW) == 0 &&
+         IsUsableRegularFile(file) && MayWrite(directory.get(), target.name.c_str(), file, W_OK) &&
+         ::fstat(directory.get(), &dir) == 0 && MayWrite(directory.get(), ".", dir, W_OK | X_OK);
+}
+
+bool AdoptProfileFile(const char* fileName) {
+  struct stat st {};
+  if (fileName == nullptr || ::stat(fileName, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  g_ownWrite = StampOf(st);
+  return true;
+}
+
+ProfileVersion GetProfileVersion(const char* fileName) {
+  if (fileName == nullptr) return {};
+  const ParsedProfile* profile = ProfileForReading(fileName);
+  if (profile == nullptr) return {};
+  Cache& cache = TheCache();
+  if (!cache.digest) cache.digest = DigestOf(profile->Bytes());
+  return {true, profile->Bytes().size(), *cache.digest};
+}
+
+}  // namespace win
