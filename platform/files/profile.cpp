@@ -18,6 +18,10 @@
 #include <string_view>
 #include <vector>
 
+// Inlined: the digest is a few hundred bytes of code, and the programs need no library for it.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 #include "platform/files/fileaccess.h"
 #include "platform/files/profile_format.h"
 #include "platform/files/profile_testing.h"
@@ -284,43 +288,8 @@ std::int64_t Monotonic() {
   return Nanoseconds(t);
 }
 
-// A digest of the bytes: four lanes of 8-byte words, each mixed by multiplication and a
-// shift (independent, so that they run side by side), the length in the seed, a final
-// avalanche. Not cryptographic: it tells contents apart, nothing more.
-std::uint64_t DigestOf(std::string_view bytes) {
-  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-  auto mix = [](std::uint64_t h, std::uint64_t word) {
-    h = (h ^ word) * kMultiplier;
-    return h ^ (h >> 29);
-  };
-  const char* p = bytes.data();
-  std::size_t n = bytes.size();
-  std::uint64_t lane[4] = {0xCBF29CE484222325ull ^ (n * kMultiplier), 0x84222325CBF29CE4ull,
-                           0x100000001B3ull, 0xC2B2AE3D27D4EB4Full};
-  for (; n >= 32; p += 32, n -= 32) {
-    for (int i = 0; i < 4; ++i) {
-      std::uint64_t word;
-      std::memcpy(&word, p + 8 * i, 8);
-      lane[i] = mix(lane[i], word);
-    }
-  }
-  std::uint64_t h = lane[0];
-  for (int i = 1; i < 4; ++i) h = mix(h, lane[i]);
-  for (; n >= 8; p += 8, n -= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    h = mix(h, word);
-  }
-  std::uint64_t tail = 0;
-  std::memcpy(&tail, p, n);
-  h = mix(h, tail ^ (static_cast<std::uint64_t>(n) << 59));
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDull;
-  h ^= h >> 33;
-  h *= 0xC4CEB9FE1A85EC53ull;
-  h ^= h >> 33;
-  return h;
-}
+// XXH3 tells contents apart, no more: it is not cryptographic.
+std::uint64_t DigestOf(std::string_view bytes) { return XXH3_64bits(bytes.data(), bytes.size()); }
 
 ProfileVersion VersionOf(std::string_view bytes) { return {true, bytes.size(), DigestOf(bytes)}; }
 
