@@ -33,6 +33,10 @@ int g_failSyncOf = -1;  // The kind of sync to fail once with EIO, or -1.
 // exchange of its temporary file with the question file.
 std::function<void()> g_beforeExchange;
 std::function<void()> g_afterExchange;
+// A file system that refuses the exchange of two names (NFS does): RENAME_EXCHANGE says EINVAL.
+bool g_noExchange = false;
+// Another writer's work, done once right after a file's content is synced.
+std::function<void()> g_afterFileSync;
 
 void RunOnce(std::function<void()>& hook) {
   if (!hook) return;
@@ -58,7 +62,9 @@ int __wrap_fsync(int fd) {
     errno = EIO;
     return -1;
   }
-  return __real_fsync(fd);
+  const int result = __real_fsync(fd);
+  if (kind == Call::kSyncFile) RunOnce(g_afterFileSync);
+  return result;
 }
 
 int __wrap_renameat(int from, const char* a, int to, const char* b) {
@@ -68,6 +74,10 @@ int __wrap_renameat(int from, const char* a, int to, const char* b) {
 
 int __wrap_renameat2(int from, const char* a, int to, const char* b, unsigned flags) {
   g_calls.push_back({Call::kRename, 0});
+  if (flags == RENAME_EXCHANGE && g_noExchange) {
+    errno = EINVAL;
+    return -1;
+  }
   if (flags == RENAME_EXCHANGE) RunOnce(g_beforeExchange);
   const int result = __real_renameat2(from, a, to, b, flags);
   if (flags == RENAME_EXCHANGE) RunOnce(g_afterExchange);
@@ -95,7 +105,8 @@ class ProfileSyncTest : public ::testing::Test {
     g_failSyncOf = -1;
   }
   void TearDown() override {
-    g_beforeExchange = g_afterExchange = nullptr;
+    g_beforeExchange = g_afterExchange = g_afterFileSync = nullptr;
+    g_noExchange = false;
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
   }
@@ -183,6 +194,18 @@ TEST_F(ProfileSyncTest, AnEditorsSaveJustAfterTheExchangeFailsTheWrite) {
   EXPECT_EQ(win::WritePrivateProfileString("R", "a", "2", file_.c_str()), 0);
   EXPECT_EQ(win::GetLastProfileWriteError(), win::ProfileWriteError::kReplaced);
   EXPECT_EQ(ReadBytes(file_), "[R]\na=1\nb=editor\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+// Where the file system cannot exchange two names, the look right before the plain rename is
+// all that guards an editor's save made while the new content was written: the write sees
+// it, starts again from the editor's file and keeps its line.
+TEST_F(ProfileSyncTest, WithoutTheExchangeTheLookBeforeTheRenameKeepsAnEditorsSave) {
+  Make("[R]\na=1\n");
+  g_noExchange = true;
+  g_afterFileSync = [this] { SaveByRename("[R]\na=1\nb=editor\n"); };
+  ASSERT_EQ(win::WritePrivateProfileString("R", "a", "2", file_.c_str()), 1);
+  EXPECT_EQ(ReadBytes(file_), "[R]\na=2\nb=editor\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
