@@ -48,7 +48,8 @@ bool Readable(CheckedFile& file) {
   file.listing = win::ListProfile(file.fileName);
   switch (file.listing.state) {
     case win::ProfileFileState::kMissing:
-      file.Add(Severity::kError, 0, Format(_("cannot open the file: %s"), std::strerror(ENOENT)));
+      file.Add(Severity::kError, 0,
+               Formatted(_("cannot open the file: %s"), std::strerror(ENOENT)));
       return false;
     case win::ProfileFileState::kNotAFile:
       file.Add(Severity::kError, 0, _("cannot open the file: it is not a regular file"));
@@ -61,7 +62,7 @@ bool Readable(CheckedFile& file) {
   }
   if (file.listing.error != 0) {
     file.Add(Severity::kError, 0,
-             Format(_("cannot read the file: %s"), std::strerror(file.listing.error)));
+             Formatted(_("cannot read the file: %s"), std::strerror(file.listing.error)));
     return false;
   }
   // The drill opens such a file all the same, in memory only.

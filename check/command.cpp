@@ -69,9 +69,9 @@ int RunCheckCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
     }
   }
   // One sentence, for the word order of every language; each count takes its own plural.
-  const std::string errorCount = Format(P_("%zu error", "%zu errors", errors), errors);
-  const std::string warningCount = Format(P_("%zu warning", "%zu warnings", warnings), warnings);
-  const std::string fileCount = Format(P_("%zu file", "%zu files", files.size()), files.size());
+  const std::string errorCount = Formatted(P_("%zu error", "%zu errors", errors), errors);
+  const std::string warningCount = Formatted(P_("%zu warning", "%zu warnings", warnings), warnings);
+  const std::string fileCount = Formatted(P_("%zu file", "%zu files", files.size()), files.size());
   std::fprintf(err, _("%s and %s in %s\n"), errorCount.c_str(), warningCount.c_str(),
                fileCount.c_str());
   return errors == 0 ? 0 : 1;

@@ -37,11 +37,11 @@ void ReportAbsentQuestions(CheckedFile& file, int maximum) {
     while (last + 2 <= maximum && file.entries[last + 2] == nullptr) last += 2;
     if (last == n) {
       file.Add(Severity::kWarning, at,
-               Format(_("question %d is absent (MaximumQuestion is %d)"), n, maximum));
+               Formatted(_("question %d is absent (MaximumQuestion is %d)"), n, maximum));
     } else {
       file.Add(
           Severity::kWarning, at,
-          Format(_("questions %d to %d are absent (MaximumQuestion is %d)"), n, last, maximum));
+          Formatted(_("questions %d to %d are absent (MaximumQuestion is %d)"), n, last, maximum));
     }
     n = last;
   }
@@ -53,14 +53,15 @@ void CheckPriorityList(CheckedFile& file, int maximum) {
   const std::string_view value = std::string_view(line->value).substr(0, kEntryBytes);
   const std::size_t odd = value.find_first_not_of("0123");
   if (odd != std::string_view::npos) {
-    file.Add(Severity::kWarning, line->number,
-             Format(_("PriorityList holds a character other than 0 to 3 (at position %zu)"), odd));
+    file.Add(
+        Severity::kWarning, line->number,
+        Formatted(_("PriorityList holds a character other than 0 to 3 (at position %zu)"), odd));
   }
   if (maximum > 0 && value.size() < static_cast<std::size_t>(maximum) + 1) {
     file.Add(Severity::kWarning, line->number,
-             Format(_("PriorityList has %zu characters, fewer than the questions need (%d): the "
-                      "questions after its end count as enabled"),
-                    value.size(), maximum + 1));
+             Formatted(_("PriorityList has %zu characters, fewer than the questions need (%d): the "
+                         "questions after its end count as enabled"),
+                       value.size(), maximum + 1));
   }
 }
 
@@ -76,31 +77,33 @@ void CheckEntries(CheckedFile& file) {
     const std::string_view value = entry->value;
     if (IsMissingEntry(value)) {
       file.Add(Severity::kWarning, entry->number,
-               Format(_("entry %d begins with \"!\": the drill treats it as missing"), n));
+               Formatted(_("entry %d begins with \"!\": the drill treats it as missing"), n));
     }
     if (value.size() > kEntryBytes) {
       file.Add(Severity::kWarning, entry->number,
-               Format(_("entry %d has %zu bytes: the drill reads only the first 1023"), n,
-                      value.size()));
+               Formatted(_("entry %d has %zu bytes: the drill reads only the first 1023"), n,
+                         value.size()));
     }
     const std::string_view shown = value.substr(0, kEntryBytes);
     if (const std::size_t at = FirstNonUtf8(shown, value.size() >= kEntryBytes);
         at != std::string_view::npos) {
-      file.Add(Severity::kWarning, entry->number,
-               Format(_("entry %d holds bytes that are not UTF-8 (from byte %zu): they are shown "
-                        "as Windows-1252"),
-                      n, at + 1));
+      file.Add(
+          Severity::kWarning, entry->number,
+          Formatted(_("entry %d holds bytes that are not UTF-8 (from byte %zu): they are shown "
+                      "as Windows-1252"),
+                    n, at + 1));
     }
     if (!maximumValid) continue;
     if (n > maximum + 1) {
-      file.Add(Severity::kWarning, entry->number,
-               Format(_("entry %d lies above MaximumQuestion %d: it is never asked"), n, maximum));
+      file.Add(
+          Severity::kWarning, entry->number,
+          Formatted(_("entry %d lies above MaximumQuestion %d: it is never asked"), n, maximum));
     } else if (n % 2 == 1 && Usable(entry) && !Usable(file.entries[n + 1])) {
       file.Add(Severity::kWarning, entry->number,
-               Format(_("question %d has no answer (entry %d is missing)"), n, n + 1));
+               Formatted(_("question %d has no answer (entry %d is missing)"), n, n + 1));
     } else if (n % 2 == 0 && Usable(entry) && !Usable(file.entries[n - 1])) {
       file.Add(Severity::kWarning, entry->number,
-               Format(_("answer %d has no question (entry %d is missing)"), n, n - 1));
+               Formatted(_("answer %d has no question (entry %d is missing)"), n, n - 1));
     }
   }
   if (maximumValid) ReportAbsentQuestions(file, maximum);

@@ -25,13 +25,14 @@ void CheckLines(CheckedFile& file) {
         firstOfSection.emplace(name, line.number);
         if (line.read && &line == file.section) break;
         if (name == Folded(kSection)) {
-          file.Add(Severity::kWarning, line.number,
-                   Format(_("a second [RECALLIX] section (the first is at line %u) is never read"),
-                          firstOfSection[name]));
+          file.Add(
+              Severity::kWarning, line.number,
+              Formatted(_("a second [RECALLIX] section (the first is at line %u) is never read"),
+                        firstOfSection[name]));
         } else {
           file.Add(Severity::kWarning, line.number,
-                   Format(_("section [%s] is never read: the drill reads [RECALLIX] only"),
-                          line.section.c_str()));
+                   Formatted(_("section [%s] is never read: the drill reads [RECALLIX] only"),
+                             line.section.c_str()));
         }
         break;
       }
@@ -39,9 +40,10 @@ void CheckLines(CheckedFile& file) {
         if (file.section == nullptr || line.sectionLine != file.section->number) break;
         const auto [first, isFirst] = firstOfKey.emplace(Folded(line.key), line.number);
         if (!isFirst) {
-          file.Add(Severity::kWarning, line.number,
-                   Format(_("key %s is written twice (first at line %u): this line is never read"),
-                          Quoted(line.key).c_str(), first->second));
+          file.Add(
+              Severity::kWarning, line.number,
+              Formatted(_("key %s is written twice (first at line %u): this line is never read"),
+                        Quoted(line.key).c_str(), first->second));
         }
         break;
       }

@@ -174,10 +174,10 @@ void CheckTheLoad(CheckedFile& file) {
     if (line != nullptr) {
       text += " (" + line->key + "=" + line->value + ")";
     } else if (firstTime && !aboutMaximum) {
-      text += Format(_(" (%s=%s, the default the drill writes at the first open)"), verdict->key,
-                     DefaultOf(verdict->key).c_str());
+      text += Formatted(_(" (%s=%s, the default the drill writes at the first open)"), verdict->key,
+                        DefaultOf(verdict->key).c_str());
     } else {
-      text += Format(_(" (%s is absent)"), verdict->key);
+      text += Formatted(_(" (%s is absent)"), verdict->key);
     }
     file.Add(verdict->severity, line != nullptr ? line->number : file.section->number,
              std::move(text));

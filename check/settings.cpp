@@ -33,8 +33,8 @@ void CheckSettings(CheckedFile& file) {
     if (!IsPlainInteger(line->value)) {
       const int read = win::ProfileLineInt(*line);
       file.Add(Severity::kWarning, line->number,
-               Format(_("%s=%s is not a whole number: the drill reads %d"), line->key.c_str(),
-                      line->value.c_str(), read));
+               Formatted(_("%s=%s is not a whole number: the drill reads %d"), line->key.c_str(),
+                         line->value.c_str(), read));
     }
   }
   if (file.FirstTime()) {
@@ -62,13 +62,13 @@ void CheckSettings(CheckedFile& file) {
     if (setting || EntryNumberOf(line->key) != 0) continue;
     if (LooksLikeEntry(line->key)) {
       file.Add(Severity::kWarning, line->number,
-               Format(_("key %s is no entry the drill looks up: entries are numbered 1 to 998, "
-                        "without leading zeros"),
-                      Quoted(line->key).c_str()));
+               Formatted(_("key %s is no entry the drill looks up: entries are numbered 1 to 998, "
+                           "without leading zeros"),
+                         Quoted(line->key).c_str()));
     } else {
       file.Add(Severity::kWarning, line->number,
-               Format(_("key %s is never read: it is neither an entry nor a setting"),
-                      Quoted(line->key).c_str()));
+               Formatted(_("key %s is never read: it is neither an entry nor a setting"),
+                         Quoted(line->key).c_str()));
     }
   }
 }

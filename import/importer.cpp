@@ -228,7 +228,8 @@ ImportResult RunImport(const ImportOptions& options) {
   }
   if (!set.Commit()) {
     result.status = 1;
-    result.message = set.Error() + "; nothing written";
+    result.message =
+        set.Error() + (set.WroteAny() ? "; the rest not written" : "; nothing written");
     return result;
   }
   for (const QuestionFile& file : files) {

@@ -337,6 +337,28 @@ TEST_F(OtherWritersTest, ListCommandsMergeOntoTheFileAsItIsNow) {
   EXPECT_EQ(testing::ReadBytes(file_), File(" 30", "0002022"));
 }
 
+// A setting changed in the options dialog is the drill's own change, as much as a status:
+// after an editor's write the merging save keeps the editor's change and writes the setting.
+TEST_F(OtherWritersTest, ASettingChangedInTheOptionsDialogSurvivesTheMergingSave) {
+  testing::WriteBytes(file_, File(" 50", "0002"));
+  ExpectOpen();
+  ExpectDialog("DIALOG_QUESTION", [](Modal& m) {
+    m.Click(21);
+    m.PressEnter();
+  });
+  ExpectDialog("DIALOG_SETUPPRIORITY", [](Modal& m) {
+    m.Type(125, "70");
+    m.Click(win::IDOK);
+  });
+  ExpectDialog("DIALOG_ANSWER", [this](Modal& m) {
+    Edit(file_, "s/^PriorityList=.*/PriorityList=0300/");
+    m.Click(win::IDCANCEL);
+  });
+  RunQuestionFile(main_);
+  EXPECT_TRUE(seam_.Messages().empty());
+  EXPECT_EQ(testing::ReadBytes(file_), File(" 70", "0300"));
+}
+
 // Copy A left the file with question 3 on the list while copy B, opened before, still
 // drilled it (A stands here as a plain writer, as an older copy without the lock would be).
 // B then puts question 1 on the list and leaves: both questions are on the list.

@@ -89,7 +89,7 @@ const char* TranslatedPlural(const char* singular, const char* plural, unsigned 
   return count == 1 ? singular : plural;
 }
 
-std::string Format(const char* format, ...) {
+std::string Formatted(const char* format, ...) {
   std::va_list args;
   va_start(args, format);
   std::va_list again;

@@ -48,6 +48,6 @@ const char* TranslatedPlural(const char* singular, const char* plural, unsigned 
     __attribute__((format_arg(1))) __attribute__((format_arg(2)));
 
 /// printf into a string: for the translated formats of the command-line programs.
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace recallix

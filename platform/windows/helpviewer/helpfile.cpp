@@ -109,7 +109,7 @@ LoadResult LoadHelp(std::string_view name, const std::vector<fs::path>& director
   const std::optional<fs::path> file = FindHelpFile(name, directories, language);
   if (!file) {
     result.message =
-        recallix::Format(_("Cannot find the help file \"%s\"."), std::string(name).c_str());
+        recallix::Formatted(_("Cannot find the help file \"%s\"."), std::string(name).c_str());
     const std::vector<fs::path> candidates = Candidates(name, directories, language);
     if (!candidates.empty()) result.message += std::string("\n\n") + _("Looked for:");
     for (const fs::path& candidate : candidates) {
@@ -119,19 +119,20 @@ LoadResult LoadHelp(std::string_view name, const std::vector<fs::path>& director
   }
   std::ifstream in(*file, std::ios::binary);
   if (!in.is_open()) {
-    result.message = recallix::Format(_("Cannot read the help file %s."), file->c_str());
+    result.message = recallix::Formatted(_("Cannot read the help file %s."), file->c_str());
     return result;
   }
   // One byte more than the limit is enough to tell a file that is too large.
   std::string text(kMaxHelpFileSize + 1, '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   if (in.bad()) {
-    result.message = recallix::Format(_("Cannot read the help file %s."), file->c_str());
+    result.message = recallix::Formatted(_("Cannot read the help file %s."), file->c_str());
     return result;
   }
   text.resize(static_cast<std::size_t>(in.gcount()));
   if (text.size() > kMaxHelpFileSize) {
-    result.message = recallix::Format(_("The help file %s is too large to show."), file->c_str());
+    result.message =
+        recallix::Formatted(_("The help file %s is too large to show."), file->c_str());
     return result;
   }
   result.found = true;
