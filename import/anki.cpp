@@ -12,6 +12,7 @@
 
 #include "import/html.h"
 #include "import/readers.h"
+#include "util/messagetext.h"
 
 namespace recallix::import {
 
@@ -49,7 +50,7 @@ std::optional<ImportError> ReadEntry(zip_t* zip, zip_int64_t index, const char* 
     if (n < 0) {
       const std::string error = zip_file_strerror(file);
       zip_fclose(file);
-      return ImportError{name, "cannot be read from the archive: " + error};
+      return ImportError{name, Formatted(_("cannot be read from the archive: %s"), error.c_str())};
     }
     if (n == 0) break;
     out.append(chunk.data(), static_cast<std::size_t>(n));
@@ -61,7 +62,7 @@ std::optional<ImportError> ReadEntry(zip_t* zip, zip_int64_t index, const char* 
 std::optional<ImportError> Decompress(std::string_view packed, const char* name, std::string& out) {
   std::unique_ptr<ZSTD_DStream, decltype(&ZSTD_freeDStream)> stream(ZSTD_createDStream(),
                                                                     &ZSTD_freeDStream);
-  if (!stream) return ImportError{name, "out of memory"};
+  if (!stream) return ImportError{name, _("out of memory")};
   out.clear();
   const unsigned long long size = ZSTD_getFrameContentSize(packed.data(), packed.size());
   if (size != ZSTD_CONTENTSIZE_UNKNOWN && size != ZSTD_CONTENTSIZE_ERROR && size < (1ull << 32))
@@ -73,22 +74,22 @@ std::optional<ImportError> Decompress(std::string_view packed, const char* name,
     ZSTD_outBuffer outBuffer{chunk.data(), chunk.size(), 0};
     last = ZSTD_decompressStream(stream.get(), &outBuffer, &in);
     if (ZSTD_isError(last))
-      return ImportError{name, std::string("is not valid zstd data: ") + ZSTD_getErrorName(last)};
+      return ImportError{name, Formatted(_("is not valid zstd data: %s"), ZSTD_getErrorName(last))};
     out.append(chunk.data(), outBuffer.pos);
     if (outBuffer.pos == 0 && in.pos == in.size) break;
   }
-  if (last != 0) return ImportError{name, "is cut short (the zstd frame does not end)"};
+  if (last != 0) return ImportError{name, _("is cut short (the zstd frame does not end)")};
   return std::nullopt;
 }
 
 std::optional<ImportError> DatabaseError(sqlite3* db, const char* name) {
-  return ImportError{name, std::string("the database cannot be read: ") + sqlite3_errmsg(db)};
+  return ImportError{name, Formatted(_("the database cannot be read: %s"), sqlite3_errmsg(db))};
 }
 
 std::optional<ImportError> ReadNotes(std::string& database, const char* name, Deck& deck,
                                      const Progress& progress) {
   if (database.size() < 100 || database.compare(0, 16, std::string("SQLite format 3\0", 16)) != 0)
-    return ImportError{name, "is not an SQLite database"};
+    return ImportError{name, _("is not an SQLite database")};
   // The header tells the database's size (when its change counter says the figure is current);
   // a database cut short would otherwise read as one with fewer notes.
   auto byteAt = [&](std::size_t i) {
@@ -101,12 +102,12 @@ std::optional<ImportError> ReadNotes(std::string& database, const char* name, De
       (byteAt(16) << 8 | byteAt(17)) == 1 ? 65536 : (byteAt(16) << 8 | byteAt(17));
   const std::uint64_t declared = std::uint64_t{pageSize} * word(28);
   if (word(24) == word(92) && declared > database.size())
-    return ImportError{name, "is cut short: the database holds " + std::to_string(database.size()) +
-                                 " of its " + std::to_string(declared) + " bytes"};
+    return ImportError{name, Formatted(_("is cut short: the database holds %zu of its %llu bytes"),
+                                       database.size(), static_cast<unsigned long long>(declared))};
   sqlite3* raw = nullptr;
   if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
     sqlite3_close(raw);
-    return ImportError{name, "cannot open an SQLite database"};
+    return ImportError{name, _("cannot open an SQLite database")};
   }
   std::unique_ptr<sqlite3, SqliteCloser> db(raw);
   if (sqlite3_deserialize(db.get(), "main", reinterpret_cast<unsigned char*>(database.data()),
@@ -172,7 +173,7 @@ std::optional<ImportError> ReadAnkiPackage(const std::string& path, Deck& deck,
     zip_error_t error;
     zip_error_init_with_code(&error, code);
     ImportError result{"",
-                       std::string("not a readable zip archive: ") + zip_error_strerror(&error)};
+                       Formatted(_("not a readable zip archive: %s"), zip_error_strerror(&error))};
     zip_error_fini(&error);
     return result;
   }
@@ -188,9 +189,8 @@ std::optional<ImportError> ReadAnkiPackage(const std::string& path, Deck& deck,
     }
     return ReadNotes(bytes, name, deck, progress);
   }
-  return ImportError{"",
-                     "a zip archive without an Anki collection (collection.anki21b, "
-                     "collection.anki21 or collection.anki2)"};
+  return ImportError{"", _("a zip archive without an Anki collection (collection.anki21b, "
+                           "collection.anki21 or collection.anki2)")};
 }
 
 }  // namespace recallix::import

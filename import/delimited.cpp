@@ -6,6 +6,7 @@
 #include "import/html.h"
 #include "import/readers.h"
 #include "import/text.h"
+#include "util/messagetext.h"
 
 namespace recallix::import {
 
@@ -20,7 +21,7 @@ std::string Position(std::size_t line, std::size_t column) {
 std::optional<ImportError> Decode(std::string_view bytes, std::string& text, bool& cp1252) {
   if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") {
     if (!Utf16ToUtf8(bytes.substr(2), bytes[0] == '\xFE', text))
-      return ImportError{"", "UTF-16 text that ends in half a character"};
+      return ImportError{"", _("UTF-16 text that ends in half a character")};
     return std::nullopt;
   }
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
@@ -77,7 +78,8 @@ std::optional<ImportError> ReadHeader(std::string_view text, std::size_t& pos, s
     if (key == "separator") {
       const std::optional<char> separator = SeparatorNamed(value);
       if (!separator)
-        return ImportError{Position(line, 12), "unknown separator \"" + std::string(value) + "\""};
+        return ImportError{Position(line, 12),
+                           Formatted(_("unknown separator \"%s\""), std::string(value).c_str())};
       header.separator = *separator;
     } else if (key == "html") {
       header.html = Lower(TrimSpace(value)) == "true";
@@ -90,7 +92,8 @@ std::optional<ImportError> ReadHeader(std::string_view text, std::size_t& pos, s
           !number.empty() && number.size() < 6 &&
           std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
       if (!digits || std::stoul(number) == 0)
-        return ImportError{Position(line, colon + 3), "not a column number: \"" + number + "\""};
+        return ImportError{Position(line, colon + 3),
+                           Formatted(_("not a column number: \"%s\""), number.c_str())};
       header.metaColumns.push_back(std::stoul(number) - 1);
     }
     // Other keys (#notetype:, #deck:, #tags:, ...) say nothing about the cards' text.
@@ -128,7 +131,7 @@ std::optional<ImportError> ReadRecord(std::string_view text, char separator, std
       ++pos;
       for (;;) {
         if (pos >= text.size())
-          return ImportError{Position(quoteLine, quoteColumn), "a quoted field is not closed"};
+          return ImportError{Position(quoteLine, quoteColumn), _("a quoted field is not closed")};
         const char c = text[pos];
         if (c == '"') {
           if (pos + 1 < text.size() && text[pos + 1] == '"') {

@@ -12,6 +12,7 @@
 #include "import/readers.h"
 #include "import/text.h"
 #include "platform/files/wholefile.h"
+#include "util/messagetext.h"
 
 namespace recallix::import {
 
@@ -32,10 +33,6 @@ bool StartsXml(std::string_view text) {
     text.remove_prefix(1);
   return text.starts_with("<?xml") || text.starts_with("<kvtml") ||
          text.starts_with("<!DOCTYPE kvtml") || text.starts_with("<!--");
-}
-
-std::string Plural(std::size_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 ImportResult Failure(const std::string& file, const ImportError& error) {
@@ -110,34 +107,37 @@ std::string DefaultOutputName(std::string_view input) {
 
 std::string Summary(std::size_t questions, const std::vector<std::string>& files,
                     const Counts& counts) {
-  std::string out = Plural(questions, "question", "questions") + " written to ";
+  std::string names;
   if (files.size() > 3) {
     // A long deck gives many files; their names follow one pattern.
-    out += files.front() + " to " + files.back() + " (" + std::to_string(files.size()) + " files)";
+    names = Formatted(P_("%s to %s (%zu file)", "%s to %s (%zu files)", files.size()),
+                      files.front().c_str(), files.back().c_str(), files.size());
   } else {
-    for (std::size_t i = 0; i < files.size(); ++i) out += (i == 0 ? "" : ", ") + files[i];
+    for (std::size_t i = 0; i < files.size(); ++i) names += (i == 0 ? "" : ", ") + files[i];
   }
+  // Each note a whole phrase with its count, for the plural forms of every language.
+  std::string out =
+      Formatted(P_("%zu question written to %s", "%zu questions written to %s", questions),
+                questions, names.c_str());
   std::vector<std::string> notes;
-  if (counts.emptyCards)
-    notes.push_back(Plural(counts.emptyCards, "card", "cards") + " skipped (empty)");
-  if (counts.oneSidedCards)
-    notes.push_back(Plural(counts.oneSidedCards, "card", "cards") + " skipped (one side empty)");
-  if (counts.questionsCut)
-    notes.push_back(Plural(counts.questionsCut, "question", "questions") + " cut to 1023 bytes");
-  if (counts.answersCut)
-    notes.push_back(Plural(counts.answersCut, "answer", "answers") + " cut to 1023 bytes");
-  if (counts.mediaDropped)
-    notes.push_back(
-        Plural(counts.mediaDropped, "sound or image reference", "sound or image references") +
-        " dropped");
-  if (counts.lineBreaksJoined)
-    notes.push_back(Plural(counts.lineBreaksJoined, "entry", "entries") +
-                    " with line breaks joined by \" / \"");
-  if (counts.valuesProtected)
-    notes.push_back(Plural(counts.valuesProtected, "entry", "entries") +
-                    " quoted or guarded to show as written");
-  if (counts.windows1252) notes.push_back("bytes that are not UTF-8 read as Windows-1252");
-  for (std::size_t i = 0; i < notes.size(); ++i) out += (i == 0 ? "; " : ", ") + notes[i];
+  auto note = [&notes](std::size_t n, const char* one, const char* many) {
+    if (n > 0) notes.push_back(Formatted(P_(one, many, n), n));
+  };
+  note(counts.emptyCards, NP_("%zu card skipped (empty)", "%zu cards skipped (empty)"));
+  note(counts.oneSidedCards,
+       NP_("%zu card skipped (one side empty)", "%zu cards skipped (one side empty)"));
+  note(counts.questionsCut,
+       NP_("%zu question cut to 1023 bytes", "%zu questions cut to 1023 bytes"));
+  note(counts.answersCut, NP_("%zu answer cut to 1023 bytes", "%zu answers cut to 1023 bytes"));
+  note(counts.mediaDropped,
+       NP_("%zu sound or image reference dropped", "%zu sound or image references dropped"));
+  note(counts.lineBreaksJoined, NP_("%zu entry with line breaks joined by \" / \"",
+                                    "%zu entries with line breaks joined by \" / \""));
+  note(counts.valuesProtected, NP_("%zu entry quoted or guarded to show as written",
+                                   "%zu entries quoted or guarded to show as written"));
+  if (counts.windows1252) notes.push_back(_("bytes that are not UTF-8 read as Windows-1252"));
+  // The semicolon before the notes is punctuation of the language (French sets it apart).
+  for (std::size_t i = 0; i < notes.size(); ++i) out += (i == 0 ? _("; ") : ", ") + notes[i];
   return out;
 }
 
@@ -145,7 +145,7 @@ ImportResult RunImport(const ImportOptions& options) {
   const std::string& input = options.input;
   struct stat inputStatus {};
   if (stat(input.c_str(), &inputStatus) != 0) return Failure(input, {"", std::strerror(errno)});
-  if (S_ISDIR(inputStatus.st_mode)) return Failure(input, {"", "is a directory"});
+  if (S_ISDIR(inputStatus.st_mode)) return Failure(input, {"", _("is a directory")});
 
   std::string bytes;
   std::string head;
@@ -161,11 +161,10 @@ ImportResult RunImport(const ImportOptions& options) {
   }
   const Format format = DetectFormat(head, input);
   if (format == Format::kUnknown)
-    return Failure(input, {"",
-                           "unknown format: not tab- or comma-separated text, KVTML or an "
-                           "Anki package"});
+    return Failure(input, {"", _("unknown format: not tab- or comma-separated text, KVTML or an "
+                                 "Anki package")});
   if (options.languagesGiven && format != Format::kKvtml) {
-    ImportResult result = Failure(input, {"", "--from and --to apply to KVTML decks only"});
+    ImportResult result = Failure(input, {"", _("--from and --to apply to KVTML decks only")});
     result.status = 2;
     return result;
   }
@@ -176,7 +175,7 @@ ImportResult RunImport(const ImportOptions& options) {
     error = ReadAnkiPackage(input, deck, options.progress);
   } else {
     if (!ReadFile(input, kMaxTextDeck, bytes))
-      return Failure(input, {"", errno == EFBIG ? "larger than 256 MiB" : std::strerror(errno)});
+      return Failure(input, {"", errno == EFBIG ? _("larger than 256 MiB") : std::strerror(errno)});
     error = format == Format::kKvtml
                 ? ReadKvtml(bytes, options.languages, deck)
                 : ReadDelimited(bytes, ExtensionOf(input), deck, options.progress);
@@ -186,20 +185,24 @@ ImportResult RunImport(const ImportOptions& options) {
   const Counts& c = deck.counts;
   if (deck.cards.empty()) {
     if (c.oneSidedCards > 0)
-      return Failure(input, {"", "no card has both a question and an answer (" +
-                                     Plural(c.oneSidedCards, "card has", "cards have") +
-                                     " one side only); nothing written"});
-    return Failure(
-        input,
-        {"", "no cards" +
-                 (c.emptyCards ? " (" + Plural(c.emptyCards, "empty card", "empty cards") + ")"
-                               : std::string()) +
-                 "; nothing written"});
+      return Failure(input, {"", Formatted(P_("no card has both a question and an answer (%zu "
+                                              "card has one side only); nothing written",
+                                              "no card has both a question and an answer (%zu "
+                                              "cards have one side only); nothing written",
+                                              c.oneSidedCards),
+                                           c.oneSidedCards)});
+    if (c.emptyCards > 0) {
+      return Failure(input,
+                     {"", Formatted(P_("no cards (%zu empty card); nothing written",
+                                       "no cards (%zu empty cards); nothing written", c.emptyCards),
+                                    c.emptyCards)});
+    }
+    return Failure(input, {"", _("no cards; nothing written")});
   }
   if (deck.cards.size() == 1)
     return Failure(input, {deck.cards[0].where,
-                           "the only card; a question file needs at least two questions "
-                           "(the drill's default range is 1 to 3); nothing written"});
+                           _("the only card; a question file needs at least two questions "
+                             "(the drill's default range is 1 to 3); nothing written")});
 
   const std::string output = options.output.empty() ? DefaultOutputName(input) : options.output;
   ImportResult result;
@@ -217,19 +220,20 @@ ImportResult RunImport(const ImportOptions& options) {
     if (stat(file.path.c_str(), &target) == 0 && target.st_dev == inputStatus.st_dev &&
         target.st_ino == inputStatus.st_ino) {
       result.status = 1;
-      result.message = file.path + ": is the input; not replaced";
+      result.message = Formatted(_("%s: is the input; not replaced"), file.path.c_str());
       return result;
     }
     if (!set.Stage(file.path, file.bytes, options.force)) {
       result.status = 1;
-      result.message = set.Error() + "; nothing written";
+      result.message = Formatted(_("%s; nothing written"), set.Error().c_str());
       return result;
     }
   }
   if (!set.Commit()) {
     result.status = 1;
     result.message =
-        set.Error() + (set.WroteAny() ? "; the rest not written" : "; nothing written");
+        Formatted(set.WroteAny() ? _("%s; the rest not written") : _("%s; nothing written"),
+                  set.Error().c_str());
     return result;
   }
   for (const QuestionFile& file : files) {

@@ -12,6 +12,7 @@
 #include "import/html.h"
 #include "import/readers.h"
 #include "import/text.h"
+#include "util/messagetext.h"
 
 namespace recallix::import {
 
@@ -174,7 +175,7 @@ std::optional<ImportError> ReadKvtml(std::string_view bytes, const Languages& la
   }
   std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(),
                                                                        &xmlFreeParserCtxt);
-  if (!context) return ImportError{"", "out of memory"};
+  if (!context) return ImportError{"", _("out of memory")};
   // The first error names the place where the file goes wrong; later ones follow from it.
   FirstError first;
   xmlSetStructuredErrorFunc(&first, &FirstError::Record);
@@ -183,13 +184,13 @@ std::optional<ImportError> ReadKvtml(std::string_view bytes, const Languages& la
           &xmlFreeDoc);
   xmlSetStructuredErrorFunc(nullptr, nullptr);
   if (!doc || first.seen) {
-    if (!first.seen) return ImportError{"", "XML is not well-formed"};
+    if (!first.seen) return ImportError{"", _("XML is not well-formed")};
     return ImportError{std::to_string(first.line) + ":" + std::to_string(first.column),
-                       "XML is not well-formed: " + first.message};
+                       Formatted(_("XML is not well-formed: %s"), first.message.c_str())};
   }
   const xmlNode* root = xmlDocGetRootElement(doc.get());
   if (root == nullptr || !NameIs(root, "kvtml"))
-    return ImportError{"", "XML, but not KVTML (no <kvtml> root element)"};
+    return ImportError{"", _("XML, but not KVTML (no <kvtml> root element)")};
   const std::string version = Attribute(root, "version");
   if (version.starts_with('2')) {
     int identifiers = 0;
@@ -199,9 +200,10 @@ std::optional<ImportError> ReadKvtml(std::string_view bytes, const Languages& la
       }
     }
     if (identifiers >= 2 && (languages.from >= identifiers || languages.to >= identifiers)) {
-      return ImportError{"", "the deck has " + std::to_string(identifiers) + " languages (0 to " +
-                                 std::to_string(identifiers - 1) +
-                                 "); --from and --to must name two of them"};
+      return ImportError{"",
+                         Formatted(_("the deck has %d languages (0 to %d); --from and --to must "
+                                     "name two of them"),
+                                   identifiers, identifiers - 1)};
     }
     ReadVersion2(root, languages, identifiers, deck);
   } else {

@@ -8,47 +8,49 @@
 #include <string_view>
 
 #include "import/importer.h"
+#include "util/messagetext.h"
 
 namespace {
 
 constexpr char kProgram[] = "recallix-import";
 
-constexpr char kUsage[] = "usage: recallix-import [-o OUT.rcq] [--force] [--from N --to M] INPUT\n";
+constexpr char kUsage[] =
+    N_("usage: recallix-import [-o OUT.rcq] [--force] [--from N --to M] INPUT\n");
 
 constexpr char kHelp[] =
-    "Writes a Recallix question file from a deck of another program.\n"
-    "\n"
-    "INPUT is one of (recognised by content, then by extension):\n"
-    "  tab- or comma-separated text (.tsv, .txt, .csv): first field the question, second the\n"
-    "      answer; RFC 4180 quoting; Anki's header lines (#separator:, #html:true, #columns:)\n"
-    "      understood; UTF-8 with or without byte-order mark, or UTF-16 with one\n"
-    "  KVTML 2.0 or 1.x (.kvtml): translation --from as question, --to as answer; a deck of\n"
-    "      one language asks the comment and answers the word\n"
-    "  Anki deck package (.apkg, .colpkg): first two fields of each note, HTML as text; a\n"
-    "      cloze note gives one question per cloze, the cloze shown as [...] or [hint]\n"
-    "\n"
-    "Options:\n"
-    "  -o, --output OUT.rcq  the file to write (default: INPUT's name with .rcq, in the\n"
-    "                        current directory); a deck of more than 499 cards becomes\n"
-    "                        OUT-1.rcq, OUT-2.rcq, ... of at most 499 questions each\n"
-    "  -f, --force           replace files that exist (default: refuse and write nothing)\n"
-    "      --from N          KVTML: the translation that asks (default 0)\n"
-    "      --to M            KVTML: the translation that answers (default 1)\n"
-    "  -h, --help            show this help and exit\n"
-    "      --version         show the version and exit\n"
-    "\n"
-    "What a question file holds: an entry is one line (line breaks become \" / \") of at most\n"
-    "1023 bytes (longer text is cut at a character); text beginning with \"!\" gets an\n"
-    "invisible word joiner in front, and text the drill would trim or unquote is written in\n"
-    "double quotes, so that it shows as written. Cards with an empty side, and sound and\n"
-    "image references, are left out; the summary on standard error counts all of these.\n"
-    "The files hold [RECALLIX], MaximumQuestion and the entries; the drill adds its settings\n"
-    "when a file is first opened. Every file is written whole or not at all.\n"
-    "\n"
-    "Exit status: 0 written, 1 bad input or a failed write, 2 wrong usage.\n";
+    N_("Writes a Recallix question file from a deck of another program.\n"
+       "\n"
+       "INPUT is one of (recognised by content, then by extension):\n"
+       "  tab- or comma-separated text (.tsv, .txt, .csv): first field the question, second the\n"
+       "      answer; RFC 4180 quoting; Anki's header lines (#separator:, #html:true, #columns:)\n"
+       "      understood; UTF-8 with or without byte-order mark, or UTF-16 with one\n"
+       "  KVTML 2.0 or 1.x (.kvtml): translation --from as question, --to as answer; a deck of\n"
+       "      one language asks the comment and answers the word\n"
+       "  Anki deck package (.apkg, .colpkg): first two fields of each note, HTML as text; a\n"
+       "      cloze note gives one question per cloze, the cloze shown as [...] or [hint]\n"
+       "\n"
+       "Options:\n"
+       "  -o, --output OUT.rcq  the file to write (default: INPUT's name with .rcq, in the\n"
+       "                        current directory); a deck of more than 499 cards becomes\n"
+       "                        OUT-1.rcq, OUT-2.rcq, ... of at most 499 questions each\n"
+       "  -f, --force           replace files that exist (default: refuse and write nothing)\n"
+       "      --from N          KVTML: the translation that asks (default 0)\n"
+       "      --to M            KVTML: the translation that answers (default 1)\n"
+       "  -h, --help            show this help and exit\n"
+       "      --version         show the version and exit\n"
+       "\n"
+       "What a question file holds: an entry is one line (line breaks become \" / \") of at most\n"
+       "1023 bytes (longer text is cut at a character); text beginning with \"!\" gets an\n"
+       "invisible word joiner in front, and text the drill would trim or unquote is written in\n"
+       "double quotes, so that it shows as written. Cards with an empty side, and sound and\n"
+       "image references, are left out; the summary on standard error counts all of these.\n"
+       "The files hold [RECALLIX], MaximumQuestion and the entries; the drill adds its settings\n"
+       "when a file is first opened. Every file is written whole or not at all.\n"
+       "\n"
+       "Exit status: 0 written, 1 bad input or a failed write, 2 wrong usage.\n");
 
 int Usage(const std::string& problem) {
-  std::fprintf(stderr, "%s: %s\n%s", kProgram, problem.c_str(), kUsage);
+  std::fprintf(stderr, "%s: %s\n%s", kProgram, problem.c_str(), _(kUsage));
   return 2;
 }
 
@@ -76,10 +78,12 @@ class ProgressLine {
       return;
     last_ = now;
     if (total > 0) {
-      std::fprintf(stderr, "\r%s: reading %s: %zu%%\x1b[K", kProgram, input_.c_str(),
-                   done * 100 / total);
+      std::fprintf(
+          stderr, "\r%s: %s\x1b[K", kProgram,
+          recallix::Formatted(_("reading %s: %zu%%"), input_.c_str(), done * 100 / total).c_str());
     } else {
-      std::fprintf(stderr, "\r%s: reading %s: %zu\x1b[K", kProgram, input_.c_str(), done);
+      std::fprintf(stderr, "\r%s: %s\x1b[K", kProgram,
+                   recallix::Formatted(_("reading %s: %zu"), input_.c_str(), done).c_str());
     }
     shown_ = true;
   }
@@ -99,6 +103,7 @@ class ProgressLine {
 }  // namespace
 
 int main(int argc, char** argv) {
+  recallix::UseMessageCatalogue();
   recallix::import::ImportOptions options;
   bool fromGiven = false;
   bool toGiven = false;
@@ -107,8 +112,8 @@ int main(int argc, char** argv) {
     const std::string_view arg = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     if (!onlyInputs && (arg == "-h" || arg == "--help")) {
-      std::fputs(kUsage, stdout);
-      std::fputs(kHelp, stdout);
+      std::fputs(_(kUsage), stdout);
+      std::fputs(_(kHelp), stdout);
       return 0;
     }
     if (!onlyInputs && arg == "--version") {
@@ -117,33 +122,36 @@ int main(int argc, char** argv) {
     }
     if (!onlyInputs && (arg == "-o" || arg == "--output")) {
       const char* out = value();
-      if (out == nullptr || *out == '\0') return Usage(std::string(arg) + " needs a file name");
+      if (out == nullptr || *out == '\0')
+        return Usage(recallix::Formatted(_("%s needs a file name"), std::string(arg).c_str()));
       options.output = out;
     } else if (!onlyInputs && arg.starts_with("--output=")) {
       options.output = std::string(arg.substr(9));
-      if (options.output.empty()) return Usage("--output needs a file name");
+      if (options.output.empty())
+        return Usage(recallix::Formatted(_("%s needs a file name"), "--output"));
     } else if (!onlyInputs && (arg == "-f" || arg == "--force")) {
       options.force = true;
     } else if (!onlyInputs && (arg == "--from" || arg == "--to")) {
       const bool from = arg == "--from";
       int index = 0;
       if (!ParseIndex(value(), index))
-        return Usage(std::string(arg) + " needs a translation number (0, 1, ...)");
+        return Usage(recallix::Formatted(_("%s needs a translation number (0, 1, ...)"),
+                                         std::string(arg).c_str()));
       (from ? options.languages.from : options.languages.to) = index;
       (from ? fromGiven : toGiven) = true;
     } else if (!onlyInputs && arg == "--") {
       onlyInputs = true;
     } else if (!onlyInputs && arg.size() > 1 && arg[0] == '-') {
-      return Usage("unknown option " + std::string(arg));
+      return Usage(recallix::Formatted(_("unknown option %s"), std::string(arg).c_str()));
     } else {
-      if (!options.input.empty()) return Usage("one INPUT at a time");
+      if (!options.input.empty()) return Usage(_("one INPUT at a time"));
       options.input = std::string(arg);
     }
   }
-  if (options.input.empty()) return Usage("no INPUT given");
+  if (options.input.empty()) return Usage(_("no INPUT given"));
   options.languagesGiven = fromGiven || toGiven;
   if (options.languagesGiven && options.languages.from == options.languages.to)
-    return Usage("--from and --to name the same translation");
+    return Usage(_("--from and --to name the same translation"));
 
   ProgressLine progress(options.input);
   options.progress = [&progress](std::size_t done, std::size_t total) {

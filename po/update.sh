@@ -8,10 +8,13 @@ cd "$(dirname "$0")/.."
 sources=$(find app check drill filedialog import options platform questionfile resources util \
   -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
 # shellcheck disable=SC2086
-xgettext --language=C++ --from-code=UTF-8 --keyword=N_ --keyword=_ --keyword=P_:1,2 \
+xgettext --language=C++ --from-code=UTF-8 --keyword=N_ --keyword=_ --keyword=P_:1,2 --keyword=NP_:1,2 \
   --package-name=Recallix --package-version=2.0 -o po/recallix.pot $sources
 for catalogue in po/*.po; do
   msgmerge --quiet --update --backup=none --no-fuzzy-matching "$catalogue" po/recallix.pot
   msgattrib --no-obsolete -o "$catalogue" "$catalogue"
-  echo "$catalogue: $(msgattrib --untranslated "$catalogue" | grep -c '^msgid ' || true) texts to translate"
+  # The header is an entry of its own, without a translation.
+  waiting=$(msgattrib --only-fuzzy "$catalogue" | grep -c '^msgid ' || true)
+  untranslated=$(msgattrib --untranslated "$catalogue" | grep -c '^msgid ' || true)
+  echo "$catalogue: $((untranslated > 0 ? untranslated - 1 : 0)) texts to translate, $waiting fuzzy"
 done

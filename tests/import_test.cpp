@@ -466,6 +466,52 @@ TEST_F(ImportTest, ProgramExitCodesHelpAndUsage) {
   EXPECT_EQ(Cards(cwd / "spanish.rcq").size(), 2u);
 }
 
+// The summary, the refusals and the help in the locale's language; English in the C locale.
+TEST_F(ImportTest, ProgramSpeaksTheLanguageOfTheLocale) {
+  Input("spanish.tsv", "hola\thello\nadi\u00f3s\tgoodbye\n\tnada\n");
+  const fs::path& cwd = dir_.Path();
+  const struct {
+    const char* language;
+    const char* lang;
+    std::string written;
+    std::string exists;
+    std::string usage;
+  } cases[] = {
+      {nullptr, "de_DE.UTF-8",
+       "recallix-import: 2 Fragen nach spanish.rcq geschrieben; 1 Karte \u00fcbersprungen (eine "
+       "Seite leer)\n",
+       "recallix-import: spanish.rcq: ist vorhanden (mit --force ersetzen); nichts geschrieben\n",
+       "Aufruf: recallix-import"},
+      {"fr", "de_DE.UTF-8",
+       "recallix-import: 2 questions \u00e9crites dans spanish.rcq ; 1 carte ignor\u00e9e (une "
+       "face vide)\n",
+       "recallix-import: spanish.rcq: existe (utilisez --force pour le remplacer) ; rien n'a "
+       "\u00e9t\u00e9 \u00e9crit\n",
+       "usage : recallix-import"},
+      {nullptr, "es_ES.UTF-8",
+       "recallix-import: 2 preguntas escritas en spanish.rcq; 1 tarjeta omitida (una cara "
+       "vac\u00eda)\n",
+       "recallix-import: spanish.rcq: ya existe (use --force para reemplazarlo); no se ha escrito "
+       "nada\n",
+       "uso: recallix-import"},
+      {"de", "C",
+       "recallix-import: 2 questions written to spanish.rcq; 1 card skipped (one side empty)\n",
+       "recallix-import: spanish.rcq: exists (use --force to replace it); nothing written\n",
+       "usage: recallix-import"},
+  };
+  for (const auto& c : cases) {
+    const testing::LocaleEnvironment locale(c.language, nullptr, nullptr, c.lang);
+    fs::remove(cwd / "spanish.rcq");
+    ProgramRun run = RunImporter({"spanish.tsv"}, cwd);
+    EXPECT_EQ(run.status, 0) << c.lang;
+    EXPECT_EQ(run.err, c.written) << c.lang;
+    run = RunImporter({"spanish.tsv"}, cwd);
+    EXPECT_EQ(run.status, 1) << c.lang;
+    EXPECT_EQ(run.err, c.exists) << c.lang;
+    EXPECT_TRUE(RunImporter({"--help"}, cwd).out.starts_with(c.usage)) << c.lang;
+  }
+}
+
 // A question file replaced with --force is still the user's file: its access list (0640 with
 // a named user who may write shows the mask as the group's bits) and its attributes stay.
 TEST_F(ImportTest, ReplacingAFileKeepsItsAccessListAndAttributes) {

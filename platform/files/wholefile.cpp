@@ -14,6 +14,7 @@
 #include <set>
 
 #include "platform/files/fileaccess.h"
+#include "util/messagetext.h"
 
 namespace win {
 
@@ -84,18 +85,18 @@ bool WholeFileSet::Stage(const std::string& path, const std::string& bytes, bool
   struct stat existing {};
   const bool exists = lstat(path.c_str(), &existing) == 0;
   staged.existed = exists;
-  if (exists && !replace) return Fail(path, "exists (use --force to replace it)", 0);
+  if (exists && !replace) return Fail(path, _("exists (use --force to replace it)"), 0);
   if (exists) {
     char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved) == nullptr) return Fail(path, "cannot resolve", errno);
+    if (realpath(path.c_str(), resolved) == nullptr) return Fail(path, _("cannot resolve"), errno);
     staged.target = resolved;
-    if (stat(staged.target.c_str(), &existing) != 0) return Fail(path, "cannot read", errno);
-    if (!S_ISREG(existing.st_mode)) return Fail(path, "is not a regular file", 0);
+    if (stat(staged.target.c_str(), &existing) != 0) return Fail(path, _("cannot read"), errno);
+    if (!S_ISREG(existing.st_mode)) return Fail(path, _("is not a regular file"), 0);
   } else {
     staged.target = path;
   }
   for (const Staged& other : staged_) {
-    if (other.target == staged.target) return Fail(path, "named twice", 0);
+    if (other.target == staged.target) return Fail(path, _("named twice"), 0);
   }
 
   staged.temporary = TemporaryBeside(staged.target);
@@ -103,7 +104,10 @@ bool WholeFileSet::Stage(const std::string& path, const std::string& bytes, bool
   if (fd < 0) {
     const int error = errno;
     staged.temporary.clear();
-    return Fail(path, "cannot create a file in " + DirectoryOf(staged.target), error);
+    return Fail(
+        path,
+        recallix::Formatted(_("cannot create a file in %s"), DirectoryOf(staged.target).c_str()),
+        error);
   }
   // From here the temporary belongs to the set, which removes it on any failure.
   staged_.push_back(staged);
@@ -119,7 +123,7 @@ bool WholeFileSet::Stage(const std::string& path, const std::string& bytes, bool
     if (original >= 0) close(original);
     if (error != 0) {
       close(fd);
-      return Fail(path, "cannot keep its owner, permissions and access list", error);
+      return Fail(path, _("cannot keep its owner, permissions and access list"), error);
     }
   }
   if (!WriteAll(fd, bytes)) error = errno;
@@ -129,7 +133,7 @@ bool WholeFileSet::Stage(const std::string& path, const std::string& bytes, bool
     unlink(mine.temporary.c_str());
     mine.temporary.clear();
     staged_.pop_back();
-    return Fail(path, "cannot write", error);
+    return Fail(path, _("cannot write"), error);
   }
   return true;
 }
@@ -181,13 +185,16 @@ bool WholeFileSet::Commit() {
     if (PutInPlace(*s)) continue;
     const int error = errno;
     GiveBack();
-    Fail(s->target, error == EEXIST ? "appeared meanwhile; not replaced" : "cannot rename",
+    Fail(s->target, error == EEXIST ? _("appeared meanwhile; not replaced") : _("cannot rename"),
          error == EEXIST ? 0 : error);
     std::string replaced;
     for (const Staged& other : staged_) {
       if (other.replaced) replaced += (replaced.empty() ? "" : ", ") + other.target;
     }
-    if (!replaced.empty()) error_ += "; replaced already, the old content lost: " + replaced;
+    if (!replaced.empty()) {
+      error_ +=
+          recallix::Formatted(_("; replaced already, the old content lost: %s"), replaced.c_str());
+    }
     wroteAny_ = !replaced.empty();
     return false;
   }
