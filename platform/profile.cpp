@@ -495,6 +495,11 @@ Outcome WriteOnce(int directory, const Target& target, const EditRequest& reques
     error = ProfileWriteError::kMissing;
     return Outcome::kFailed;
   }
+  // Lines added in bytes to text in UTF-16 or UTF-32 would be garbage to the file's editor.
+  if (exists && DetectTextEncoding(bytes) != TextEncoding::kBytes) {
+    error = ProfileWriteError::kNotAProfile;
+    return Outcome::kFailed;
+  }
   const ParsedProfile parsed(std::move(bytes));
   if (request.options.requireSection &&
       (!exists || parsed.FindSection(request.section) == nullptr)) {
@@ -694,6 +699,12 @@ ProfileFileState GetProfileFileState(const char* fileName) {
   }
   if (!S_ISREG(st.st_mode)) return ProfileFileState::kNotAFile;
   return IsUsableRegularFile(st) ? ProfileFileState::kFile : ProfileFileState::kTooLarge;
+}
+
+TextEncoding GetProfileTextEncoding(const char* fileName) {
+  if (fileName == nullptr) return TextEncoding::kBytes;
+  const ParsedProfile* profile = ProfileForReading(fileName);
+  return profile != nullptr ? DetectTextEncoding(profile->Bytes()) : TextEncoding::kBytes;
 }
 
 UINT GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,

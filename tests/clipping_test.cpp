@@ -144,6 +144,8 @@ TEST_F(ClippingTest, EveryMessage) {
       &kQuestionFileGone,
       &kFileTooLarge,
       &kCannotReadFile,
+      &kUtf16File,
+      &kUtf32File,
       &kFileInUse,
       &kFileReadOnly,
       &kListClearedNotKept,
