@@ -15,12 +15,13 @@ std::string Position(std::size_t line, std::size_t column) {
   return std::to_string(line) + ":" + std::to_string(column);
 }
 
-// The text of the file in UTF-8: byte-order marks honoured, other bytes read as the drill
-// reads them.
+// The text of the file in UTF-8: UTF-16 and UTF-32 (with or without a byte-order mark) as the
+// text they are, other bytes read as the drill reads them.
 std::optional<ImportError> Decode(std::string_view bytes, std::string& text, bool& cp1252) {
-  if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") {
-    if (!Utf16ToUtf8(bytes.substr(2), bytes[0] == '\xFE', text))
-      return ImportError{"", "UTF-16 text that ends in half a character"};
+  if (const win::TextEncoding wide = win::DetectTextEncoding(bytes);
+      wide != win::TextEncoding::kBytes) {
+    if (!WideTextToUtf8(bytes, wide, text))
+      return ImportError{"", "text in UTF-16 or UTF-32 that ends in part of a character"};
     return std::nullopt;
   }
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);

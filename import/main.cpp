@@ -151,6 +151,11 @@ int main(int argc, char** argv) {
   };
   const recallix::import::ImportResult result = recallix::import::RunImport(options);
   progress.Clear();
-  std::fprintf(stderr, "%s: %s\n", kProgram, result.message.c_str());
+  // An error begins with its file and place, as editors and build tools read it.
+  if (result.status == 0) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, result.message.c_str());
+  } else {
+    std::fprintf(stderr, "%s\n", result.message.c_str());
+  }
   return result.status;
 }

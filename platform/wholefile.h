@@ -32,6 +32,9 @@ class WholeFileSet {
   bool Commit();
 
   const std::string& Error() const { return error_; }
+  /// The file the last failure is about, and what went wrong with it (Error() without the name).
+  const std::string& ErrorPath() const { return errorPath_; }
+  const std::string& ErrorText() const { return errorText_; }
 
  private:
   struct Staged {
@@ -43,6 +46,8 @@ class WholeFileSet {
   bool Fail(const std::string& path, const std::string& what, int error);
 
   std::vector<Staged> staged_;
+  std::string errorPath_;
+  std::string errorText_;
   std::string error_;
 };
 
