@@ -261,6 +261,13 @@ ImportResult RunImport(const ImportOptions& options) {
     result.status = 2;
     return result;
   }
+  if (options.separator != 0 && format != Format::kDelimited) {
+    ImportResult result = Failure(
+        input, {"", std::string("--separator applies to separated text only, and this is ") +
+                        FormatName(format)});
+    result.status = 2;
+    return result;
+  }
   const std::string output =
       options.output.empty() ? DefaultOutputName(input, format) : options.output;
 
@@ -275,9 +282,9 @@ ImportResult RunImport(const ImportOptions& options) {
       return ConvertQuestionFile(options, inputStatus, bytes, output);
     Languages languages = options.languages;
     languages.given = options.languagesGiven;
-    error = format == Format::kKvtml
-                ? ReadKvtml(bytes, languages, deck)
-                : ReadDelimited(bytes, ExtensionOf(input), deck, options.progress);
+    error = format == Format::kKvtml ? ReadKvtml(bytes, languages, deck)
+                                     : ReadDelimited(bytes, ExtensionOf(input), options.separator,
+                                                     deck, options.progress);
   }
   if (error) return Failure(input, *error);
 

@@ -23,6 +23,7 @@ struct ImportOptions {
   bool force = false;
   Languages languages;
   bool languagesGiven = false;
+  char separator = 0;  ///< Of separated text; 0: the file's header, else guessed.
   Progress progress;
 };
 

@@ -22,6 +22,7 @@
 #include "check/check.h"
 #include "import/importer.h"
 #include "import/questionwriter.h"
+#include "import/readers.h"
 #include "platform/profile.h"
 #include "platform/testseam.h"
 #include "program_run.h"
@@ -172,6 +173,26 @@ TEST_F(ImportTest, TextDecksInEveryEncodingAndDialect) {
       {"columns.txt",
        "#separator:Semicolon\n#columns:Tags;Back;Front\nt;answer;question\nu;2;1\n",
        {{"question", "answer"}, {"1", "2"}}},
+      // The separator is guessed from what stands outside quoted fields, over the first lines.
+      {"german.csv",
+       "\"Hallo, Welt\";hello world\nWas ist das, bitte?;Das ist ein Test\n",
+       {{"Hallo, Welt", "hello world"}, {"Was ist das, bitte?", "Das ist ein Test"}}},
+      {"quoted-tab.csv", "\"one\ttwo\",x\ny,z\n", {{"one\ttwo", "x"}, {"y", "z"}}},
+      {"comma-first.tsv",
+       "hello, world\thallo, Welt\nbye\ttschüss\n",
+       {{"hello, world", "hallo, Welt"}, {"bye", "tschüss"}}},
+      {"multiline-semicolon.csv",
+       "\"a;\nb\";c, d\ne;f\ng;h, i\n",
+       {{"a; / b", "c, d"}, {"e", "f"}, {"g", "h, i"}}},
+      // Only Anki's own keys make a header: this first line is a card.
+      {"hash.csv", "#tag:x,answer\nq2,a2\n", {{"#tag:x", "answer"}, {"q2", "a2"}}},
+      {"utf16-nomark.csv",
+       recallix::testing::EncodeWide(U"שאלה;תשובה\nq;a, b\n", win::TextEncoding::kUtf16LittleEndian,
+                                     false),
+       {{"שאלה", "תשובה"}, {"q", "a, b"}}},
+      {"utf32.txt",
+       recallix::testing::EncodeWide(U"q\ta\nr\ts\n", win::TextEncoding::kUtf32BigEndian, true),
+       {{"q", "a"}, {"r", "s"}}},
   };
   for (const TextDeckCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,6 +206,39 @@ TEST_F(ImportTest, TextDecksInEveryEncodingAndDialect) {
     ExpectOpensInDrill(dir_.Path() / "out.rcq");
     fs::remove(dir_.Path() / "out.rcq");
   }
+}
+
+// --separator names the separator the guess would not find, or overrules the file's header.
+TEST_F(ImportTest, TheSeparatorOptionOverrulesTheGuessAndTheHeader) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    char separator;
+    CardList cards;
+  } cases[] = {
+      // Both would separate every line: the guess takes the semicolon, the option the comma.
+      {"both.csv", "a;b,c\nd;e,f\n", 0, {{"a", "b,c"}, {"d", "e,f"}}},
+      {"both.csv", "a;b,c\nd;e,f\n", ',', {{"a;b", "c"}, {"d;e", "f"}}},
+      {"pipe.txt", "eins|one\nzwei|two\n", '|', {{"eins", "one"}, {"zwei", "two"}}},
+      {"header.txt", "#separator:tab\nx;y\tz\nu;v\tw\n", ';', {{"x", "y\tz"}, {"u", "v\tw"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImportOptions options;
+    options.input = Input(c.name, c.bytes).string();
+    options.output = (dir_.Path() / "out.rcq").string();
+    options.separator = c.separator;
+    const ImportResult result = RunImport(options);
+    ASSERT_EQ(result.status, 0) << result.message;
+    EXPECT_EQ(Cards(dir_.Path() / "out.rcq"), c.cards);
+    fs::remove(dir_.Path() / "out.rcq");
+  }
+  EXPECT_EQ(SeparatorOption("tab"), '\t');
+  EXPECT_EQ(SeparatorOption("Semicolon"), ';');
+  EXPECT_EQ(SeparatorOption("comma"), ',');
+  EXPECT_EQ(SeparatorOption(":"), ':');
+  for (const char* bad : {"", "\"", "ab", " ", "\t", "\xC3\xA9"})
+    EXPECT_EQ(SeparatorOption(bad), std::nullopt) << bad;
 }
 
 TEST_F(ImportTest, TheSummaryCountsWhatChanged) {
@@ -518,6 +572,10 @@ TEST_F(ImportTest, ProgramExitCodesHelpAndUsage) {
        "spanish.tsv: error: --from and --to apply to KVTML decks only, and this is separated "
        "text\n"},
       {{"missing.tsv"}, 1, "missing.tsv: error: No such file or directory\n"},
+      {{"--separator", "ab", "spanish.tsv"},
+       2,
+       "recallix-import: --separator needs tab, comma, semicolon or one character\n"},
+      {{"--separator"}, 2, "recallix-import: --separator needs tab, comma, semicolon"},
   };
   for (const UsageCase& c : cases) {
     const ProgramRun run = RunImporter(c.args, cwd);
@@ -527,7 +585,8 @@ TEST_F(ImportTest, ProgramExitCodesHelpAndUsage) {
   const ProgramRun help = RunImporter({"--help"}, cwd);
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with(
-      "usage: recallix-import [-o OUT.rcq] [--force] [--from N --to M] INPUT\n"));
+      "usage: recallix-import [-o OUT.rcq] [--force] [--separator SEP] [--from N --to M] "
+      "INPUT\n"));
   for (const char* option :
        {"--output", "--force", "--from", "--to", "--version", ".apkg", ".kvtml"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
