@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/drilltext.h"
-#include "platform/profile.h"
+#include "platform/files/drilltext.h"
+#include "platform/files/profile.h"
 
 namespace recallix::import {
 

@@ -16,10 +16,10 @@
 
 #include "drill/drilldialogs.h"
 #include "drill_fixture.h"
-#include "platform/qtbridge.h"
-#include "platform/statictext.h"
-#include "platform/testseam.h"
-#include "platform/user.h"
+#include "platform/windows/qtbridge.h"
+#include "platform/windows/statictext.h"
+#include "platform/windows/testseam.h"
+#include "platform/windows/user.h"
 #include "questionfile/openfile.h"
 
 namespace recallix {

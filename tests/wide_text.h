@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/profile.h"
+#include "platform/files/profile.h"
 
 namespace recallix::testing {
 

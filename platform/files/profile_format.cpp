@@ -1,9 +1,9 @@
-#include "platform/profile_format.h"
+#include "platform/files/profile_format.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/profile.h"
+#include "platform/files/profile.h"
 
 namespace win::profile_detail {
 
