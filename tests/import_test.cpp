@@ -208,6 +208,44 @@ TEST_F(ImportTest, TextDecksInEveryEncodingAndDialect) {
   }
 }
 
+// Exports of LibreOffice Calc in a German and a French locale (tests/data/spreadsheets/make.sh
+// wrote them): semicolons, commas inside quoted fields and in numbers, a line break in a cell,
+// UTF-8, Windows-1252, and "Unicode text" (tab-separated UTF-16).
+TEST_F(ImportTest, SpreadsheetsOfGermanAndFrenchLocales) {
+  const CardList german = {{"Hallo, Welt", "hello world"},
+                           {"Was ist das, bitte?", "Das ist ein Test"},
+                           {"Er sagte \"Guten Tag\"", "He said \"good day\""},
+                           {"Zwei / Zeilen", "two lines"},
+                           {"Pi auf zwei Stellen", "3,14"},
+                           {"Straße; Weg", "street; way"}};
+  const CardList french = {{"Bonjour, le monde", "hello world"},
+                           {"Où est la gare ?", "Where is the station?"},
+                           {"Il a dit « oui »", "He said \"yes\""},
+                           {"Pi à deux décimales", "3,14"},
+                           {"Cœur; âme", "heart; soul"}};
+  const struct {
+    const char* file;
+    const CardList* cards;
+    bool windows1252;
+  } cases[] = {
+      {"german-semicolon-utf8.csv", &german, false},
+      {"french-semicolon-cp1252.csv", &french, true},
+      {"german-unicode-text.txt", &german, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path input = fs::path(RECALLIX_TEST_DATA) / "spreadsheets" / c.file;
+    ASSERT_TRUE(fs::exists(input));
+    const ImportResult result = Import(input);
+    ASSERT_EQ(result.status, 0) << result.message;
+    EXPECT_EQ(Cards(dir_.Path() / "out.rcq"), *c.cards);
+    EXPECT_EQ(result.counts.windows1252, c.windows1252);
+    EXPECT_EQ(result.counts.emptyCards + result.counts.oneSidedCards, 0u);
+    ExpectOpensInDrill(dir_.Path() / "out.rcq");
+    fs::remove(dir_.Path() / "out.rcq");
+  }
+}
+
 // --separator names the separator the guess would not find, or overrules the file's header.
 TEST_F(ImportTest, TheSeparatorOptionOverrulesTheGuessAndTheHeader) {
   const struct {
