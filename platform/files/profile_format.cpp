@@ -340,9 +340,9 @@ TextEncoding DetectTextEncoding(std::string_view head) {
   if (head.starts_with("\0\0\xFE\xFF"sv)) return TextEncoding::kUtf32BigEndian;
   if (head.starts_with("\xFF\xFE"sv)) return TextEncoding::kUtf16LittleEndian;
   if (head.starts_with("\xFE\xFF"sv)) return TextEncoding::kUtf16BigEndian;
+  head = head.substr(0, 4096);
   if (head.starts_with("\xEF\xBB\xBF"sv) || head.find('\0') == std::string_view::npos)
     return TextEncoding::kBytes;
-  head = head.substr(0, 4096);
   // Without a mark: ASCII characters (blanks, digits, '=', '[', line breaks; every question
   // file has them) in code units of one width and byte order, more of them than of the
   // opposite order (a CJK character like U+4E00 looks like one of those), and a line break
