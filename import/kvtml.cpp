@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -79,6 +80,18 @@ struct FirstError {
   }
 };
 
+// --from and --to choose between translations; a list of words has only one.
+ImportError OneLanguage() {
+  return {"", _("the deck has one language (a word list: its comments ask, its words answer); "
+                "--from and --to need a deck of two or more")};
+}
+
+ImportError LanguagesOutOfRange(int count) {
+  return {"", Formatted(_("the deck has %d languages (0 to %d); --from and --to must name two "
+                          "of them"),
+                        count, count - 1)};
+}
+
 void ReadVersion2(const xmlNode* root, const Languages& languages, int identifiers, Deck& deck) {
   const xmlNode* entries = Child(root, "entries");
   if (entries == nullptr) return;
@@ -128,10 +141,23 @@ void CollectEntries(const xmlNode* node, std::vector<const xmlNode*>& entries,
   }
 }
 
-void ReadVersion1(const xmlNode* root, const Languages& languages, Deck& deck) {
+std::optional<ImportError> ReadVersion1(const xmlNode* root, const Languages& languages,
+                                        Deck& deck) {
   std::vector<const xmlNode*> entries;
   bool anyTranslation = false;
   CollectEntries(root, entries, anyTranslation);
+  if (languages.given) {
+    if (!anyTranslation) return OneLanguage();
+    // The original and as many translations as the fullest entry holds.
+    std::size_t count = 0;
+    for (const xmlNode* e : entries) {
+      std::size_t sides = 1;
+      for (const xmlNode* t = e->children; t != nullptr; t = t->next) sides += NameIs(t, "t");
+      count = std::max(count, sides);
+    }
+    if (static_cast<std::size_t>(std::max(languages.from, languages.to)) >= count)
+      return LanguagesOutOfRange(static_cast<int>(count));
+  }
   std::size_t* media = &deck.counts.mediaDropped;
   int number = 0;
   for (const xmlNode* e : entries) {
@@ -155,6 +181,7 @@ void ReadVersion1(const xmlNode* root, const Languages& languages, Deck& deck) {
     }
     AddCard(deck, std::move(question), std::move(answer), "entry " + std::to_string(number));
   }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -199,15 +226,13 @@ std::optional<ImportError> ReadKvtml(std::string_view bytes, const Languages& la
         if (NameIs(i, "identifier")) ++identifiers;
       }
     }
+    if (identifiers < 2 && languages.given) return OneLanguage();
     if (identifiers >= 2 && (languages.from >= identifiers || languages.to >= identifiers)) {
-      return ImportError{"",
-                         Formatted(_("the deck has %d languages (0 to %d); --from and --to must "
-                                     "name two of them"),
-                                   identifiers, identifiers - 1)};
+      return LanguagesOutOfRange(identifiers);
     }
     ReadVersion2(root, languages, identifiers, deck);
   } else {
-    ReadVersion1(root, languages, deck);
+    if (auto error = ReadVersion1(root, languages, deck)) return error;
   }
   return std::nullopt;
 }

@@ -104,15 +104,16 @@ bool MakeQuestionFiles(const std::vector<Card>& cards, const std::string& output
     const auto* maximum = parsed.Find(kSection, kMaximumQuestionKey);
     if (maximum == nullptr || static_cast<std::size_t>(win::profile_detail::ProfileTextToInt(
                                   parsed.ValueOf(*maximum))) != 2 * count - 1) {
-      error = Formatted(_("%s: MaximumQuestion would not read back"), file.path.c_str());
+      error = file.path + ": error: " + _("MaximumQuestion would not read back");
       return false;
     }
     for (std::size_t n = 1; n <= 2 * count; ++n) {
       const auto key = EntryKey(static_cast<std::int16_t>(n));
       const auto* entry = parsed.Find(kSection, win::profile_detail::TrimBlanks(key.c_str()));
       if (entry == nullptr || parsed.ValueOf(*entry) != shown[n - 1]) {
-        error = Formatted(_("%s: entry %zu (%s) would not read back as written"), file.path.c_str(),
-                          n, cards[next + (n - 1) / 2].where.c_str());
+        error = file.path + ": error: " +
+                Formatted(_("entry %zu (%s) would not read back as written"), n,
+                          cards[next + (n - 1) / 2].where.c_str());
         return false;
       }
     }

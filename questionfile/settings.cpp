@@ -60,6 +60,10 @@ bool CanBeLoaded(const char* name) {
     Show(kCannotReadFile);
     return false;
   }
+  if (const win::Message* refusal = WideTextMessage(win::GetProfileTextEncoding(name))) {
+    Show(*refusal);
+    return false;
+  }
   return true;
 }
 

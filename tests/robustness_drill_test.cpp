@@ -36,6 +36,7 @@
 #include "questionfile/messages.h"
 #include "questionfile/openfile.h"
 #include "resources/resources.h"
+#include "wide_text.h"
 
 namespace recallix {
 namespace {
@@ -181,6 +182,40 @@ TEST_F(FileFaultTest, DiskFullDuringTheSaveLeavesTheOldFile) {
   EXPECT_EQ(Shown(), testing::Records({kSaveDiskRefused}));
   EXPECT_EQ(testing::ReadBytes(file_), kFile);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 1);
+}
+
+// A file saved as UTF-16 or UTF-32 (Notepad's "Unicode"), with or without its mark, is refused
+// with a message that names the encoding before anything is written: the first-time settings
+// would otherwise be appended in bytes to text of another encoding.
+TEST_F(FileFaultTest, TextInUtf16OrUtf32IsRefusedAndLeftAsItWas) {
+  using E = win::TextEncoding;
+  const std::u32string text =
+      U"[RECALLIX]\r\nMaximumQuestion=3\r\n1=מהי בירת ישראל?\r\n2=ירושלים\r\n3=2+2?\r\n4=4\r\n";
+  const struct {
+    E encoding;
+    bool mark;
+    win::Message told;
+  } cases[] = {
+      {E::kUtf16LittleEndian, true, kUtf16File},  {E::kUtf16BigEndian, true, kUtf16File},
+      {E::kUtf16LittleEndian, false, kUtf16File}, {E::kUtf16BigEndian, false, kUtf16File},
+      {E::kUtf32LittleEndian, true, kUtf32File},  {E::kUtf32BigEndian, false, kUtf32File},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << static_cast<int>(c.encoding) << (c.mark ? " marked" : ""));
+    seam_.Clear();
+    OpenFile() = {};
+    const std::string bytes = testing::EncodeWide(text, c.encoding, c.mark);
+    testing::WriteBytes(file_, bytes);
+    ExpectOpen();
+    seam_.ExpectMessage();
+    RunQuestionFile(main_);
+    EXPECT_EQ(Shown(), testing::Records({c.told}));
+    EXPECT_EQ(OpenFile().FileUsable, 0);
+    EXPECT_TRUE(testing::ReadBytes(file_) == bytes) << "the file changed";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 1);
+    for (const std::string& failure : seam_.Failures()) ADD_FAILURE() << failure;
+  }
+  seam_.Clear();
 }
 
 // 50 MB of real question-file lines: the user hears that the file is too large, not that it

@@ -497,6 +497,10 @@ class WriteAttempt {
       }
     }
     if (!exists_ && !request_.options.mayCreate) return Failed(ProfileWriteError::kMissing);
+    // Lines added in bytes to text in UTF-16 or UTF-32 would be garbage to the file's editor.
+    if (exists_ && DetectTextEncoding(bytes) != TextEncoding::kBytes) {
+      return Failed(ProfileWriteError::kNotAProfile);
+    }
     parsed_.emplace(std::move(bytes));
     if (request_.options.requireSection &&
         (!exists_ || parsed_->FindSection(request_.section) == nullptr)) {
@@ -716,6 +720,12 @@ ProfileFileState GetProfileFileState(const char* fileName) {
   }
   if (!S_ISREG(st.st_mode)) return ProfileFileState::kNotAFile;
   return IsUsableRegularFile(st) ? ProfileFileState::kFile : ProfileFileState::kTooLarge;
+}
+
+TextEncoding GetProfileTextEncoding(const char* fileName) {
+  if (fileName == nullptr) return TextEncoding::kBytes;
+  const ParsedProfile* profile = ProfileForReading(fileName);
+  return profile != nullptr ? DetectTextEncoding(profile->Bytes()) : TextEncoding::kBytes;
 }
 
 UINT GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
