@@ -134,7 +134,8 @@ std::optional<ImportError> ReadNotes(std::string& database, const char* name, De
   std::size_t done = 0;
   int step;
   while ((step = sqlite3_step(s)) == SQLITE_ROW) {
-    const std::string where = "note " + std::to_string(sqlite3_column_int64(s, 0));
+    const std::string where =
+        Formatted(_("note %lld"), static_cast<long long>(sqlite3_column_int64(s, 0)));
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
     const std::string_view fields(text != nullptr ? text : "",
                                   static_cast<std::size_t>(sqlite3_column_bytes(s, 1)));
@@ -154,7 +155,7 @@ std::optional<ImportError> ReadNotes(std::string& database, const char* name, De
       const std::string answer = HtmlToText(RenderCloze(first, 0), media);
       for (int number : clozes) {
         AddCard(deck, HtmlToText(RenderCloze(first, number), &ignored), answer,
-                where + ", cloze " + std::to_string(number));
+                Formatted(_("%s, cloze %d"), where.c_str(), number));
       }
     }
     if (progress && ++done % 1024 == 0) progress(done, static_cast<std::size_t>(total));

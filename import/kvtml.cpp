@@ -122,7 +122,8 @@ void ReadVersion2(const xmlNode* root, const Languages& languages, int identifie
         question = TextOf(Child(t, "text"), media);
       if (const xmlNode* t = translation(languages.to)) answer = TextOf(Child(t, "text"), media);
     }
-    AddCard(deck, std::move(question), std::move(answer), "entry " + Attribute(e, "id"));
+    AddCard(deck, std::move(question), std::move(answer),
+            Formatted(_("entry %s"), Attribute(e, "id").c_str()));
   }
 }
 
@@ -179,7 +180,7 @@ std::optional<ImportError> ReadVersion1(const xmlNode* root, const Languages& la
       question = TextOf(side(languages.from), media);
       answer = TextOf(side(languages.to), media);
     }
-    AddCard(deck, std::move(question), std::move(answer), "entry " + std::to_string(number));
+    AddCard(deck, std::move(question), std::move(answer), Formatted(_("entry %d"), number));
   }
   return std::nullopt;
 }
