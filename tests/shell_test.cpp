@@ -21,6 +21,7 @@
 #include "platform/windows/owl.h"
 #include "platform/windows/testseam.h"
 #include "platform/windows/user.h"
+#include "program_run.h"
 #include "resources/resources.h"
 #include "util/language.h"
 
@@ -599,6 +600,26 @@ TEST_F(ShellTest, TheViewerSaysWhereItLookedForAMissingFile) {
                                (root / "prefix" / "bin" / "RECALX20.HLP").string() + "\n  " +
                                (root / "prefix" / "share" / "recallix" / "RECALX20.HLP").string();
   EXPECT_EQ(loaded.message, expected);
+}
+
+// The viewer's messages come from the programs' catalogues, in the locale's language.
+TEST_F(ShellTest, TheViewerSaysInTheLocalesLanguageThatAFileIsMissing) {
+  const auto dirs = win::help::SearchDirectories(directory_.Path() / "work", directory_.Path());
+  {
+    const recallix::testing::LocaleEnvironment german(nullptr, nullptr, nullptr, "de_DE.UTF-8");
+    recallix::UseMessageCatalogue();
+    const win::help::LoadResult loaded = win::help::LoadHelp("RECALX20.HLP", dirs, "de");
+    EXPECT_EQ(
+        loaded.message.rfind("Die Hilfedatei \u201eRECALX20.HLP\u201c wurde nicht gefunden."
+                             "\n\nGesucht wurde:\n  " +
+                                 (directory_.Path() / "work" / "de" / "RECALX20.HLP").string(),
+                             0),
+        0u)
+        << loaded.message;
+  }
+  recallix::UseMessageCatalogue();
+  EXPECT_EQ(win::help::LoadHelp("RECALX20.HLP", dirs).message.rfind("Cannot find the help file", 0),
+            0u);
 }
 
 TEST_F(ShellTest, TheViewerRefusesAHelpFileTooLargeToShow) {

@@ -60,6 +60,7 @@ std::string MessageLanguage(const LocaleVariables& locale,
 
 void UseMessageCatalogue() {
   const std::string language = MessageLanguage(LocaleFromEnvironment());
+  g_catalogueInUse = false;
   if (language.empty()) return;
   std::error_code error;
   const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);

@@ -36,7 +36,8 @@ std::string MessageLanguage(const LocaleVariables& locale,
 /// (share/locale beside the folder of the executable, /usr/share/locale for /usr/bin). Only
 /// the messages change: numbers, character classes and collation stay those of the C locale,
 /// which the readers of question files rely on. A locale that is not installed on the system
-/// still chooses its language. In English nothing is set up. Call once, at the start of main.
+/// still chooses its language. In English nothing is set up, and a language set up before is
+/// left. Call at the start of main.
 void UseMessageCatalogue();
 
 /// `text` (English, as marked N_ or _) in the language set up, or `text` itself. A format
