@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -170,31 +171,52 @@ void DialogWidget::showEvent(QShowEvent* event) {
   std::free(atom);
 }
 
+// The room a control may grow into, across: inside the innermost group box whose template
+// box holds it, clear of the box's frame, or else the dialog.
+QRect DialogWidget::Room(const Entry& control) const {
+  const auto box = [](const ControlTemplate* t) { return QRect(t->x, t->y, t->cx, t->cy); };
+  const QRect own = box(control.tpl);
+  const Entry* group = nullptr;
+  for (const Entry& e : controls_) {
+    if (&e == &control || e.tpl->cls != ControlClass::Button ||
+        (e.tpl->style & 0x0F) != BS_GROUPBOX || !box(e.tpl).contains(own)) {
+      continue;
+    }
+    if (group == nullptr || box(group->tpl).contains(box(e.tpl))) group = &e;
+  }
+  if (group == nullptr) return rect();
+  const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, group->widget) + 1;
+  return group->widget->geometry().adjusted(frame, 0, -frame, 0);
+}
+
 // A one-line label laid out for a narrow classic system font can be too short for today's
-// fonts, and would wrap its last word out of sight. Such a label grows on one line, away from
-// the side it is aligned to, within the dialog. Radio buttons and check boxes, whose labels
-// would be cut, grow the same way, to the right.
+// fonts (or for a translation), and would wrap its last word out of sight. Such a label grows
+// on one line, away from the side it is aligned to, within its group box or the dialog (see
+// Room). Radio buttons and check boxes, whose labels would be cut, grow the same way, to the
+// right. What still does not fit is cut, and the clipping test says so.
 void DialogWidget::FitLabels() {
   const int lineHeight = fontMetrics().height();
   for (const Entry& e : controls_) {
     const DWORD kind = e.tpl->style & 0x0F;
+    const QRect room = Room(e);
     auto* check = qobject_cast<QAbstractButton*>(e.widget);
     if (check && !qobject_cast<QPushButton*>(e.widget)) {
       QWidget* w = e.widget;
-      const int width = std::min(check->sizeHint().width(), this->width());
+      const int width = std::min(check->sizeHint().width(), room.width());
       if (width <= w->width()) continue;
-      w->setGeometry(std::clamp(w->x(), 0, this->width() - width), w->y(), width, w->height());
+      w->setGeometry(std::clamp(w->x(), room.left(), room.right() + 1 - width), w->y(), width,
+                     w->height());
       continue;
     }
     if (e.tpl->cls != ControlClass::Static || kind == SS_ICON || e.tpl->text == nullptr) continue;
     QWidget* w = e.widget;
     const int needed = fontMetrics().horizontalAdvance(Translated(e.tpl->text)) + 1;
     if (needed <= w->width() || w->height() >= 2 * lineHeight) continue;
-    const int width = std::min(needed, this->width());
+    const int width = std::min(needed, room.width());
     int left = kind == SS_RIGHT    ? w->geometry().right() + 1 - width
                : kind == SS_CENTER ? w->geometry().center().x() - width / 2
                                    : w->x();
-    left = std::clamp(left, 0, this->width() - width);
+    left = std::clamp(left, room.left(), room.right() + 1 - width);
     w->setGeometry(left, w->y(), width, w->height());
   }
 }

@@ -39,6 +39,7 @@ class DialogWidget : public QDialog {
   };
   void MoveInGroup(bool forward);
   void NameEdits();
+  QRect Room(const Entry& control) const;
   void FitLabels();
   void FollowFocus(QWidget* focus);
   int DefaultId() const;
