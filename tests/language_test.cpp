@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/windows/resource.h"
 #include "platform/windows/testseam.h"
 #include "platform/windows/user.h"
+#include "questionfile/openfile.h"
 #include "resources/resources.h"
 #include "util/language.h"
 
@@ -136,7 +138,9 @@ TEST_F(LanguageTest, TheWindowsShowTheTranslationsAndTheProgramKeepsItsEnglish) 
     EXPECT_EQ(m.DisplayedText(21), "Prioritätsliste...");
     m.Click(win::IDOK);
   });
-  ShowQuestion("Next Question", &main_);
+  // The dialog reads the whole entry buffer, as the drill hands it over.
+  std::strcpy(OpenFile().QuestionText, "Next Question");
+  ShowQuestion(OpenFile().QuestionText, &main_);
 
   seam_.Expect([](win::testing::Modal& m) {
     EXPECT_EQ(m.Caption(), "Antwort fehlt");
