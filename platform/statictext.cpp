@@ -43,17 +43,33 @@ StaticText::StaticText(Qt::Alignment alignment, QWidget* parent)
   connect(scroll_, &QScrollBar::valueChanged, this, [this] { update(); });
 }
 
+void StaticText::SetElided(bool elided) {
+  elided_ = elided;
+  UpdateScrolling();
+  updateGeometry();
+  update();
+}
+
+QSize StaticText::sizeHint() const {
+  const int line = fontMetrics().height();
+  return {std::max(line, width()), HeightForWidth(std::max(line, width()))};
+}
+
 void StaticText::SetText(const QString& text) {
   text_ = text;
+  // A line feed breaks the line, as in the classic static control.
+  shown_ = QString(text).replace(QLatin1Char('\n'), QChar::LineSeparator);
   setAccessibleName(text);
   UpdateScrolling();
+  updateGeometry();
   update();
 }
 
 int StaticText::HeightForWidth(int width) const {
+  if (elided_) return fontMetrics().height();
   QTextOption option(alignment_ | Qt::AlignTop);
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  QTextLayout layout(text_, font());
+  QTextLayout layout(shown_, font());
   layout.setTextOption(option);
   return Lay(layout, width, fontMetrics().height());
 }
@@ -72,7 +88,7 @@ void StaticText::ScrollPage(bool down) {
 }
 
 void StaticText::UpdateScrolling() {
-  if (HeightForWidth(width()) <= height()) {
+  if (elided_ || HeightForWidth(width()) <= height()) {
     scroll_->hide();
     scroll_->setValue(0);
     return;
@@ -100,9 +116,15 @@ void StaticText::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setPen(palette().color(QPalette::WindowText));
   painter.setClipRect(0, 0, TextWidth(), height());
+  if (elided_) {
+    const QString shown = fontMetrics().elidedText(text_, Qt::ElideMiddle, width());
+    painter.drawText(rect(), static_cast<int>(alignment_ | Qt::AlignTop) | Qt::TextSingleLine,
+                     shown);
+    return;
+  }
   QTextOption option(alignment_ | Qt::AlignTop);
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  QTextLayout layout(text_, font());
+  QTextLayout layout(shown_, font());
   layout.setTextOption(option);
   Lay(layout, TextWidth(), fontMetrics().height());
   layout.draw(&painter, QPointF(0, -scroll_->value()));

@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QSpacerItem>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <cstring>
 #include <utility>
 
@@ -263,6 +264,33 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
 HWND GetParent(HWND window) {
   QWidget* w = WidgetOf(window);
   return w && w->parentWidget() ? Window::Of(w->parentWidget()) : nullptr;
+}
+
+HWND CreateClientStatic(HWND window, int id, DWORD style) {
+  auto* main = qobject_cast<QMainWindow*>(WidgetOf(window));
+  QWidget* client = main ? main->centralWidget() : nullptr;
+  if (client == nullptr) return nullptr;
+  auto* layout = qobject_cast<QVBoxLayout*>(client->layout());
+  if (layout == nullptr) {
+    layout = new QVBoxLayout(client);
+    // A margin of half a line around the text, and no gap between its parts.
+    const int margin = client->fontMetrics().height() / 2;
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setSpacing(0);
+    layout->addStretch(1);
+  }
+  auto* text = new StaticText(Qt::AlignLeft, client);
+  text->SetElided((style & SS_PATHELLIPSIS) != 0);
+  // Wrapped text takes the height its lines need, an elided one a line.
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  text->setSizePolicy(policy);
+  // Before the stretch that keeps the texts at the top of the client area.
+  layout->insertWidget(layout->count() - 1, text);
+  Window* handle = Window::Of(text);
+  handle->id = id;
+  text->show();
+  return handle;
 }
 
 BOOL GetMenuBarRect(HWND window, RECT* rect) {

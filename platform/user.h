@@ -35,6 +35,14 @@ MessageSink SetMessageSink(MessageSink sink);
 /// The owner of a dialog or message box, or the parent window of a control; null for none.
 HWND GetParent(HWND window);
 
+/// Makes a static text control `id` in the client area of the top-level window `window`, below
+/// the ones made there before, as wide as the client area less a margin and following its size;
+/// null for a window without a client area. The text is plain and set with SetWindowText and
+/// found with GetDlgItem(window, id). It wraps and takes the height its lines need; with
+/// SS_PATHELLIPSIS it is one line, and a text too wide for it is drawn with "..." in its middle
+/// (a screen reader still reads it whole).
+HWND CreateClientStatic(HWND window, int id, DWORD style);
+
 /// The window's menu bar in screen coordinates; 0 when the window shows none.
 BOOL GetMenuBarRect(HWND window, RECT* rect);
 

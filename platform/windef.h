@@ -55,6 +55,8 @@ constexpr DWORD SS_LEFT = 0x0;
 constexpr DWORD SS_CENTER = 0x1;
 constexpr DWORD SS_RIGHT = 0x2;
 constexpr DWORD SS_ICON = 0x3;
+/// One line; a text too wide for it is drawn with "..." in its middle.
+constexpr DWORD SS_PATHELLIPSIS = 0x8000;
 constexpr DWORD BS_PUSHBUTTON = 0x0;
 constexpr DWORD BS_DEFPUSHBUTTON = 0x1;
 constexpr DWORD BS_GROUPBOX = 0x7;

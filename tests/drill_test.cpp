@@ -152,12 +152,12 @@ TEST_F(DrillTest, AFileWithoutSettingsIsInitialisedDrilledAndSaved) {
   });
   Drill();
   ASSERT_EQ(seam_.Messages().size(), 1u);
-  // The 1024 "0" written at initialisation are read back as 1023, and saved so.
+  // The drill changed nothing, so the 1024 "0" written at initialisation stay as written.
   EXPECT_EQ(testing::ReadBytes(file_),
             entries +
                 "NoPriority=  1\nUseList=  0\nUseRange=  0\nLowRange=  1\nHighRange=  3\n"
                 "Frequency= 50\nLastQuestionAdded=  1\nPriorityList=" +
-                std::string(1023, '0') + "\n");
+                std::string(1024, '0') + "\n");
 }
 
 TEST_F(DrillTest, ACancelledFileDialogLoadsAndWritesNothing) {

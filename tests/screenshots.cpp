@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   FixedClock clock;
   win::SetClock(&clock);
 
-  recallix::DrillApplication application(recallix::RunQuestionFile);
+  recallix::DrillApplication application(recallix::MainWindow::DrillQuestionFile);
   win::testing::Seam seam;
   bool saved = true;
   auto save = [&](win::testing::Modal& m, const char* name) {
