@@ -17,6 +17,7 @@
 #include <QSpacerItem>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -163,7 +164,12 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
     return sink(Message{caption ? caption : "", text ? text : "", style});
   }
   const bool yesNo = (style & 0x0F) == MB_YESNO;
-  if (TApplication* app = GetApplication(); app && app->Ending()) return yesNo ? IDNO : IDOK;
+  if (TApplication* app = GetApplication(); app && app->Ending()) {
+    // No one is there to read a box while the program ends; what it says is kept on the
+    // standard error, where a session's log has it.
+    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+    return yesNo ? IDNO : IDOK;
+  }
 
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   switch (style & 0xF0) {

@@ -19,7 +19,8 @@ struct Message {
 /// 48 exclamation, 64 information. Text and caption are shown as plain text, never markup.
 /// The box is centred over its owner; an owner that is null or not shown gives way to the
 /// topmost modal dialog, else to the application's main window. It is wide enough for its
-/// caption.
+/// caption. While the program ends (TApplication::Ending) no box is shown: the caption and
+/// the text go to the standard error, and the answer is OK (No for MB_YESNO).
 int MessageBox(HWND owner, const char* text, const char* caption, UINT style);
 inline int MessageBox(HWND owner, const Message& message) {
   return MessageBox(owner, message.text, message.caption, message.style);

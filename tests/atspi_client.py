@@ -9,12 +9,16 @@ Usage: atspi_client.py SCENARIO PID QUESTION_FILE
         to 3 and the frequency 40, shows the answer and leaves the file
   pass  only opens the file, answers one question and leaves the file; it asks nothing of the
         keyboard focus, for a desktop without a keyboard (a headless Wayland compositor)
-Both end the program by File | Exit. Every step is an accessibility action or a text set
+  signal-NAME  opens the file, changes the options as "full" does from the question dialog and
+        then sends the program the signal NAME (TERM, HUP, INT), which must end it within a
+        second, the options saved
+The first two end the program by File | Exit. Every step is an accessibility action or a text set
 through the editable-text interface: no key or mouse event is sent. Each wait ends on the
 events the program sends and is bounded; a failure prints what the windows held.
 """
 import os
 import re
+import signal
 import sys
 import time
 
@@ -321,13 +325,41 @@ def answer(reader, question_dialog, caption, entries, asked, full):
     reader.gone(dialog)
 
 
+def ended(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except FileNotFoundError:
+        return True
+
+
+def end_by_signal(reader, path, entries, name):
+    """The options changed in the middle of a question, then the signal: the program must end
+    within a second, as "Exit This Question File" and File | Exit would end it."""
+    open_file(reader, path, False)
+    caption = f"{MAIN_CAPTION} - [{path}]"
+    dialog, asked = question(reader, caption, entries, False)
+    options(reader, dialog)
+    os.kill(reader.pid, getattr(signal, "SIG" + name))
+    deadline = time.monotonic() + 1
+    while not ended(reader.pid):
+        if time.monotonic() > deadline:
+            raise Failure(f"the program did not end within a second of SIG{name}")
+        time.sleep(0.01)
+    return asked
+
+
 def main():
     scenario, pid, path = sys.argv[1], int(sys.argv[2]), sys.argv[3]
     full = scenario == "full"
     reader = None
     try:
-        reader = Reader(pid, keyboard=full)
+        reader = Reader(pid, keyboard=scenario != "pass")
         entries = read_entries(path)
+        if scenario.startswith("signal-"):
+            asked = end_by_signal(reader, path, entries, scenario[len("signal-"):])
+            print(f"{scenario}: question {asked} asked, the program ended by the signal")
+            return 0
         open_file(reader, path, full)
         caption = f"{MAIN_CAPTION} - [{path}]"
         dialog, asked = question(reader, caption, entries, full)

@@ -50,3 +50,19 @@ cmp <(expected) "$file" || {
   fail "the question file does not hold the settings chosen (cmp: expected, file)"
 }
 echo "one whole pass read and driven through the accessibility bus"
+
+# SIGTERM, SIGHUP and SIGINT while a question is shown, after the options were changed in it:
+# the program ends within a second, by that signal, and the options are in the file, as if
+# the user had left the file and the program.
+for signal in TERM HUP INT; do
+  cp "$scratch/cards/original.rcq" "$file"
+  number=$(kill -l "$signal")
+  dbus-run-session -- "$here/atspi_run.sh" "$program" "signal-$signal" "$file" \
+    "$scratch/recallix-$signal.log" $((128 + number)) ||
+    fail "SIG$signal did not end the drill and the program in order"
+  cmp <(expected) "$file" || {
+    cat "$file"
+    fail "after SIG$signal the question file does not hold the settings chosen (cmp: expected, file)"
+  }
+done
+echo "SIGTERM, SIGHUP and SIGINT each ended the drill with its save, and the program"
