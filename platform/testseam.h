@@ -158,6 +158,10 @@ void InitTestApplication(int& argc, char** argv);
 /// with the desktop's own style and fonts: for pictures of the program as users see it.
 void InitScreenApplication(int& argc, char** argv);
 
+/// Every text of the top-level `window` not shown whole, as Modal::CutTexts tells it, and
+/// every control of its client area that covers its menu bar; empty when all is well.
+std::vector<std::string> CutTexts(HWND window);
+
 /// One item of a window's menu bar as the user sees it.
 struct MenuEntry {
   std::string popup;  ///< Text of the popup that holds the item ("&File").
