@@ -921,7 +921,7 @@ TEST_F(DrillTest, TheStandingIsToldAfterTheLoadAfterEachQuestionAndAtTheEnd) {
 
 // A file that fails loading leaves the main window telling how to begin.
 TEST_F(DrillTest, ARefusedFileIsToldAsNoFile) {
-  testing::WriteBytes(file_, Entries(3) + SettingsLines(Settings{.frequency = "  0"}));
+  testing::WriteBytes(file_, Entries(3) + SettingsLines(Settings{.frequency = "  0", .priorityList = "0000"}));
   ExpectOpen();
   // The frequency's error, the reset of the list and its notice, and the refusal.
   for (int i = 0; i < 4; ++i) seam_.ExpectMessage();
