@@ -923,8 +923,8 @@ TEST_F(DrillTest, TheStandingIsToldAfterTheLoadAfterEachQuestionAndAtTheEnd) {
 TEST_F(DrillTest, ARefusedFileIsToldAsNoFile) {
   testing::WriteBytes(file_, Entries(3) + SettingsLines(Settings{.frequency = "  0", .priorityList = "0000"}));
   ExpectOpen();
-  // The frequency's error, the reset of the list and its notice, and the refusal.
-  for (int i = 0; i < 4; ++i) seam_.ExpectMessage();
+  // The frequency's error and the refusal.
+  for (int i = 0; i < 2; ++i) seam_.ExpectMessage();
   std::vector<Standing> told;
   RunQuestionFile(main_, [&](const Standing& s) { told.push_back(s); });
   ASSERT_EQ(told.size(), 1u);
