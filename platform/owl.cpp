@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "platform/dialogwidget.h"
+#include "platform/profile.h"
 #include "platform/qtbridge.h"
 #include "platform/user.h"
 
@@ -393,14 +394,52 @@ void TApplication::EndProgram(int signal) {
 
 TApplication* GetApplication() { return g_application; }
 
+namespace {
+
+// While a write waits for a file another program has just written to settle (up to half a
+// second), the windows keep being painted and the pointer says the program is busy. No input
+// reaches them meanwhile, and a close request is dropped: no command may start in the
+// middle of a write.
+class BusyWait : public QObject {
+ public:
+  void Report(ProfileWait wait) {
+    auto* qt = QCoreApplication::instance();
+    if (qobject_cast<QApplication*>(qt) == nullptr) return;
+    switch (wait) {
+      case ProfileWait::kBegins:
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        qt->installEventFilter(this);
+        [[fallthrough]];
+      case ProfileWait::kGoesOn:
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                        QEventLoop::ExcludeSocketNotifiers);
+        break;
+      case ProfileWait::kEnds:
+        qt->removeEventFilter(this);
+        QApplication::restoreOverrideCursor();
+        break;
+    }
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Close; }
+};
+
+}  // namespace
+
 TApplication::TApplication(const char* name, HINSTANCE instance)
     : Name(name ? name : ""), Instance(instance) {
   g_application = this;
+  static BusyWait busy;
+  SetProfileWaitHook([](ProfileWait wait) { busy.Report(wait); });
 }
 
 TApplication::~TApplication() {
   delete MainWindow;
-  if (g_application == this) g_application = nullptr;
+  if (g_application == this) {
+    g_application = nullptr;
+    SetProfileWaitHook({});
+  }
 }
 
 void TApplication::InitInstance(int showState) {

@@ -457,6 +457,11 @@ void RunInLoop(std::function<void()> action) { QTimer::singleShot(0, std::move(a
 
 void ProcessPendingEvents() { QCoreApplication::processEvents(); }
 
+bool ShowsBusyPointer() {
+  const QCursor* cursor = QApplication::overrideCursor();
+  return cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+}
+
 struct LoopGuard::Timer {
   QTimer timer;
 };

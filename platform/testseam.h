@@ -186,6 +186,8 @@ void RequestClose(HWND window);
 /// Runs `action` from the event loop as soon as one runs: the way a test acts inside the
 /// application's message loop.
 void RunInLoop(std::function<void()> action);
+/// Whether the pointer shows, over every window of the program, that it is busy.
+bool ShowsBusyPointer();
 /// Handles the events already waiting, such as a key just pressed.
 void ProcessPendingEvents();
 /// Ends the running event loop with `code` once `seconds` have passed, so that a loop nothing

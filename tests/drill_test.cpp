@@ -21,12 +21,14 @@
 #include "drill_fixture.h"
 #include "options/optionsmessages.h"
 #include "platform/owl.h"
+#include "platform/profile_testing.h"
 #include "platform/random.h"
 #include "platform/testseam.h"
 #include "platform/user.h"
 #include "question_file_fixture.h"
 #include "questionfile/messages.h"
 #include "questionfile/openfile.h"
+#include "questionfile/settings.h"
 #include "resources/resources.h"
 
 namespace recallix {
@@ -891,6 +893,32 @@ TEST_F(DrillTest, AFailedSaveIsToldOnceAndTriedAgainAtTheNextChange) {
   EXPECT_NE(status.find_first_of("23"), std::string::npos) << status;
 }
 
+// Another program wrote the file a moment ago: the save waits for it to settle, and
+// meanwhile the message loop goes on (here: an action queued before the save runs during it)
+// with the pointer telling that the program is busy; afterwards the pointer is back.
+TEST_F(DrillTest, ASaveThatWaitsForTheFileToSettleKeepsTheLoopRunningAndShowsItIsBusy) {
+  const std::string bytes = Entries(3) + SettingsLines(Settings{.priorityList = "0000"});
+  testing::WriteBytes(file_, bytes);
+  OpenFile().FileUsable = 1;
+  LoadPrioritySettings();
+  ASSERT_EQ(OpenFile().FileUsable, 1);
+  OpenFile().StatusString[1] = '1';
+  win::profile_detail::SetWriteSettleTimeForTesting(50'000'000, 5'000'000'000);
+  testing::WriteBytes(file_, bytes);  // as an editor saves in place
+  bool ran = false, busy = false;
+  win::testing::RunInLoop([&] {
+    ran = true;
+    busy = win::testing::ShowsBusyPointer();
+  });
+  SaveDrillChanges();
+  win::profile_detail::SetWriteSettleTimeForTesting(-1, -1);
+  EXPECT_TRUE(ran) << "the message loop stood still while the save waited";
+  EXPECT_TRUE(busy);
+  EXPECT_FALSE(win::testing::ShowsBusyPointer());
+  EXPECT_EQ(ValueInFile(testing::ReadBytes(file_), "PriorityList"), "0100");
+  EXPECT_TRUE(seam_.Messages().empty());
+}
+
 // What the main window is told, from the load to the summary.
 TEST_F(DrillTest, TheStandingIsToldAfterTheLoadAfterEachQuestionAndAtTheEnd) {
   testing::WriteBytes(file_, Entries(5) + SettingsLines(Settings{.priorityList = "000200"}));
@@ -921,7 +949,8 @@ TEST_F(DrillTest, TheStandingIsToldAfterTheLoadAfterEachQuestionAndAtTheEnd) {
 
 // A file that fails loading leaves the main window telling how to begin.
 TEST_F(DrillTest, ARefusedFileIsToldAsNoFile) {
-  testing::WriteBytes(file_, Entries(3) + SettingsLines(Settings{.frequency = "  0", .priorityList = "0000"}));
+  testing::WriteBytes(
+      file_, Entries(3) + SettingsLines(Settings{.frequency = "  0", .priorityList = "0000"}));
   ExpectOpen();
   // The frequency's error and the refusal.
   for (int i = 0; i < 2; ++i) seam_.ExpectMessage();
