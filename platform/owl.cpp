@@ -338,7 +338,8 @@ constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
 // without its save.
 class QuitFilter : public QObject {
  public:
-  explicit QuitFilter(TApplication& application) : application_(application) {}
+  QuitFilter(TApplication& application, QObject* parent)
+      : QObject(parent), application_(application) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -357,7 +358,7 @@ class QuitFilter : public QObject {
 void TApplication::WatchForTheEnd() {
   auto* qt = QCoreApplication::instance();
   if (qt == nullptr) return;
-  qt->installEventFilter(new QuitFilter(*this));
+  qt->installEventFilter(new QuitFilter(*this, qt));
   if (auto* gui = qobject_cast<QGuiApplication*>(qt)) {
     // Logging out or shutting down: the session manager asks for the program's data first.
     QObject::connect(gui, &QGuiApplication::commitDataRequest, gui,
