@@ -95,7 +95,16 @@ Standing StandingNow(Standing::Stage stage, const DrillCounts& drill) {
   return standing;
 }
 
+// Whether a drill runs, for SaveRunningDrill.
+bool g_drilling = false;
+
 }  // namespace
+
+void SaveRunningDrill() {
+  const OpenFileState& file = OpenFile();
+  if (!g_drilling || file.ReadOnly == 1 || !HasUnsavedChanges()) return;
+  (void)WriteOpenFile(true);
+}
 
 void RunQuestionFile(win::TWindow& mainWindow, const StandingReport& report) {
   auto tell = [&report](const Standing& standing) {
@@ -125,6 +134,7 @@ void RunQuestionFile(win::TWindow& mainWindow, const StandingReport& report) {
   MissingQuestions missing;
   DrillCounts drill;
   tell(StandingNow(Standing::Stage::kDrilling, drill));
+  g_drilling = true;
   while (file.LastDialogResult != 2) {
     // What the last answer changed reaches the file before the next question comes up.
     SaveDrillChanges();
@@ -134,6 +144,7 @@ void RunQuestionFile(win::TWindow& mainWindow, const StandingReport& report) {
     }
     tell(StandingNow(Standing::Stage::kDrilling, drill));
   }
+  g_drilling = false;
   SavePrioritySettings();
   tell(StandingNow(Standing::Stage::kDrilled, drill));
 }

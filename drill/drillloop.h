@@ -21,3 +21,12 @@ using StandingReport = std::function<void(const Standing&)>;
 void RunQuestionFile(win::TWindow& mainWindow, const StandingReport& report = {});
 
 }  // namespace recallix
+
+namespace recallix {
+
+/// While a drill runs: writes what it has changed and not yet saved, as the save before the
+/// next question does, but without a word (a failure is tried again at the next change and at
+/// the end). Outside a drill it does nothing. For the session manager's request for data.
+void SaveRunningDrill();
+
+}  // namespace recallix

@@ -360,9 +360,11 @@ void TApplication::WatchForTheEnd() {
   if (qt == nullptr) return;
   qt->installEventFilter(new QuitFilter(*this, qt));
   if (auto* gui = qobject_cast<QGuiApplication*>(qt)) {
-    // Logging out or shutting down: the session manager asks for the program's data first.
+    // The session manager asks for the program's data before it ends the session, and also
+    // for a checkpoint that ends nothing: the data is saved, and the program goes on until
+    // the session ends it (through Qt's quit).
     QObject::connect(gui, &QGuiApplication::commitDataRequest, gui,
-                     [this](QSessionManager&) { EndProgram(0); });
+                     [this](QSessionManager&) { CommitData(); });
   }
   if (g_signalPipe[0] < 0 && ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qt);

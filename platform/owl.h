@@ -195,17 +195,24 @@ class TApplication {
   /// dialogs yield 2 at once and message boxes are not shown.
   bool Ending() const { return ending_; }
 
-  /// Ends the program from wherever it stands, as asked by a signal (`signal`) or by the
-  /// session manager (0): every running modal loop ends, innermost first, each dialog still
-  /// to come yields 2 at once, and once the command that ran returns, the message loop ends
-  /// and Run returns 0. A drill thereby leaves its file as "Exit This Question File" does.
+  /// Ends the program from wherever it stands, as asked by a signal (`signal`) or by Qt's
+  /// quit, which the session manager's end of the session comes as (0): every running modal loop
+  /// ends, innermost first, each dialog still to come yields 2 at once, and once the command that
+  /// ran returns, the message loop ends and Run returns 0. A drill thereby leaves its file as "Exit
+  /// This Question File" does.
   void EndProgram(int signal);
   /// The signal that ended the program, or 0.
   int EndSignal() const { return endSignal_; }
-  /// Makes SIGTERM, SIGHUP and SIGINT (those not ignored at start), Qt's quit and the session
-  /// manager's request for the program's data end the program through EndProgram, from the message
-  /// loop (the signal handler only notes the signal). A QApplication must exist.
+  /// Makes SIGTERM, SIGHUP and SIGINT (those not ignored at start) and Qt's quit end the
+  /// program through EndProgram, from the message loop (the signal handler only notes the
+  /// signal), and the session manager's request for the program's data call CommitData.
+  /// A QApplication must exist.
   void WatchForTheEnd();
+
+  /// The session manager asks for the program's data, before the end of the session or for a
+  /// checkpoint: whatever is not yet saved is saved now, without a word (nothing may wait for
+  /// the user then). The base saves nothing.
+  virtual void CommitData() {}
 
   const std::string Name;
   HINSTANCE Instance;

@@ -12,6 +12,9 @@ Usage: atspi_client.py SCENARIO PID QUESTION_FILE
   signal-NAME  opens the file, changes the options as "full" does from the question dialog and
         then sends the program the signal NAME (TERM, HUP, INT), which must end it within a
         second, the options saved
+  session-PID  the same, but instead of a signal it has the session manager of process PID
+        (tests/session_manager.cpp) first make a checkpoint (SIGUSR2), after which the file
+        must hold the options and the program still run, and then end the session (SIGUSR1)
 The first two end the program by File | Exit. Every step is an accessibility action or a text set
 through the editable-text interface: no key or mouse event is sent. Each wait ends on the
 events the program sends and is bounded; a failure prints what the windows held.
@@ -333,18 +336,28 @@ def ended(pid):
         return True
 
 
-def end_by_signal(reader, path, entries, name):
-    """The options changed in the middle of a question, then the signal: the program must end
-    within a second, as "Exit This Question File" and File | Exit would end it."""
+def end_from_outside(reader, path, entries, pid, number, what, checkpoint=False):
+    """The options changed in the middle of a question, then signal `number` to process `pid`:
+    the program must end within a second, as "Exit This Question File" and File | Exit would
+    end it. With `checkpoint`, SIGUSR2 to `pid` first must save the options and end nothing."""
     open_file(reader, path, False)
     caption = f"{MAIN_CAPTION} - [{path}]"
     dialog, asked = question(reader, caption, entries, False)
     options(reader, dialog)
-    os.kill(reader.pid, getattr(signal, "SIG" + name))
+    if checkpoint:
+        os.kill(pid, signal.SIGUSR2)
+
+        def saved():
+            with open(path, encoding="utf-8") as f:
+                return "Frequency= 40\n" in f.read()
+        reader.wait("the options saved at the checkpoint", saved)
+        check(not ended(reader.pid), "the program ended at a checkpoint")
+        check("showing" in states(dialog), "the question closed at a checkpoint")
+    os.kill(pid, number)
     deadline = time.monotonic() + 1
     while not ended(reader.pid):
         if time.monotonic() > deadline:
-            raise Failure(f"the program did not end within a second of SIG{name}")
+            raise Failure(f"the program did not end within a second of {what}")
         time.sleep(0.01)
     return asked
 
@@ -357,8 +370,14 @@ def main():
         reader = Reader(pid, keyboard=scenario != "pass")
         entries = read_entries(path)
         if scenario.startswith("signal-"):
-            asked = end_by_signal(reader, path, entries, scenario[len("signal-"):])
+            name = "SIG" + scenario[len("signal-"):]
+            asked = end_from_outside(reader, path, entries, pid, getattr(signal, name), name)
             print(f"{scenario}: question {asked} asked, the program ended by the signal")
+            return 0
+        if scenario.startswith("session-"):
+            asked = end_from_outside(reader, path, entries, int(scenario[len("session-"):]),
+                                     signal.SIGUSR1, "the end of the session", checkpoint=True)
+            print(f"{scenario}: question {asked} asked, the program ended with the session")
             return 0
         open_file(reader, path, full)
         caption = f"{MAIN_CAPTION} - [{path}]"
