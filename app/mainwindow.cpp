@@ -56,7 +56,10 @@ void MainWindow::ShowStanding(const Standing& standing) {
   static const std::string examples = ExamplesFolder();
   const StandingText text = TextOf(standing, examples);
   win::SetWindowText(win::GetDlgItem(HWindow, ID_STANDINGNAME), text.name.c_str());
-  win::SetWindowText(win::GetDlgItem(HWindow, ID_STANDINGFOLDER), text.folder.c_str());
+  win::HWND folder = win::GetDlgItem(HWindow, ID_STANDINGFOLDER);
+  win::SetWindowText(folder, text.folder.c_str());
+  // No empty line for a screen reader to stop at.
+  win::ShowWindow(folder, text.folder.empty() ? win::SW_HIDE : win::SW_SHOW);
   win::SetWindowText(win::GetDlgItem(HWindow, ID_STANDINGCOUNTS), text.body.c_str());
 }
 

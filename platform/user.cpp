@@ -452,6 +452,14 @@ BOOL IsWindowEnabled(HWND window) {
   return w && w->isEnabled() ? 1 : 0;
 }
 
+BOOL ShowWindow(HWND window, int showCommand) {
+  QWidget* w = WidgetOf(window);
+  if (w == nullptr) return 0;
+  const BOOL was = w->isVisible() ? 1 : 0;
+  w->setVisible(showCommand != SW_HIDE);
+  return was;
+}
+
 BOOL IsWindowVisible(HWND window) {
   QWidget* w = WidgetOf(window);
   return w && w->isVisible() ? 1 : 0;

@@ -106,6 +106,11 @@ HICON LoadIcon(HINSTANCE instance, const char* name);
 /// installed data directory. Returns 1 when the viewer was started.
 BOOL WinHelp(HWND owner, const char* helpFile, UINT command, DWORD data);
 
+/// Hides a control (SW_HIDE) or shows it again (SW_SHOW); a hidden control takes no room in
+/// the client area's column of texts and is not read by a screen reader. Returns whether it
+/// was visible before.
+BOOL ShowWindow(HWND window, int showCommand);
+
 BOOL IsWindowEnabled(HWND window);
 BOOL IsWindowVisible(HWND window);
 

@@ -85,9 +85,11 @@ constexpr UINT SWP_NOACTIVATE = 0x0010;
 constexpr UINT HELP_INDEX = 3;
 
 // Show states handed to a program at its start.
+constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_SHOWMINIMIZED = 2;
 constexpr int SW_SHOWMAXIMIZED = 3;
+constexpr int SW_SHOW = 5;
 
 /// Where a top-level window stands: its show state and its frame when restored.
 struct WINDOWPLACEMENT {

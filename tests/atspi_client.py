@@ -235,6 +235,10 @@ def read_entries(path):
 def open_file(reader, path, full):
     main = reader.window(MAIN_CAPTION, "frame")
     if full:
+        # Before any file, the main window tells how to begin, in labels a reader reads.
+        find(main, "label", "No question file is open.")
+        check(any(role(a) == "label" and a.name.startswith("To begin, choose File | Open...")
+                  for a in descendants(main)), "the main window does not tell how to begin")
         for name in ("Open...", "Exit", "About Recallix..."):
             find(main, "menu item", name)
         find(main, "menu item", "File")
@@ -386,6 +390,14 @@ def main():
             options(reader, dialog)
         answer(reader, dialog, caption, entries, asked, full)
         main_window = reader.window(MAIN_CAPTION, "frame")
+        if full:
+            # After the drill: the file, its folder and counts, and the drill's summary.
+            find(main_window, "label", "Question file: " + os.path.basename(path))
+            find(main_window, "label", "Folder: " + os.path.dirname(path))
+            summary = ("3 questions: 3 enabled, 0 on the priority list, 0 disabled\n"
+                       "Last drill: 1 question asked, 0 put on the priority list, 0 disabled")
+            reader.wait("the drill's summary in the main window", lambda: any(
+                role(a) == "label" and a.name == summary for a in descendants(main_window)))
         act(find(main_window, "menu item", "Exit"), "Press")
     except (Failure, GLib.Error) as error:
         windows = reader.dump() if reader and reader.app else "(not on the bus)"

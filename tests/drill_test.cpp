@@ -919,6 +919,50 @@ TEST_F(DrillTest, ASaveThatWaitsForTheFileToSettleKeepsTheLoopRunningAndShowsItI
   EXPECT_TRUE(seam_.Messages().empty());
 }
 
+// The main window's words for each stage, singular and plural, a file in the root folder, a
+// read-only drill, and the examples' folder only where it is known.
+TEST(StandingText, EveryStageInItsOwnWords) {
+  using Stage = Standing::Stage;
+  struct Case {
+    const char* name;
+    Standing standing;
+    std::string examples;
+    StandingText text;
+  };
+  const Case cases[] = {
+      {"before any file, examples known",
+       {},
+       "/usr/share/recallix/examples",
+       {"No question file is open.", "",
+        "To begin, choose File | Open... and pick a question file (.rcq).\nReady-made ones to "
+        "try are in /usr/share/recallix/examples"}},
+      {"before any file, examples not known",
+       {},
+       "",
+       {"No question file is open.", "",
+        "To begin, choose File | Open... and pick a question file (.rcq)."}},
+      {"drilling, one of each",
+       {Stage::kDrilling, "/home/a/cards/spanish.rcq", false, {1, 1, 1, 0}, {1, 1, 1}},
+       "",
+       {"Question file: spanish.rcq", "Folder: /home/a/cards",
+        "1 question: 1 enabled, 1 on the priority list, 0 disabled\nThis drill: 1 question "
+        "asked, 1 put on the priority list, 1 disabled"}},
+      {"drilled read-only, in the root folder",
+       {Stage::kDrilled, "/deck.rcq", true, {499, 497, 3, 2}, {12, 0, 2}},
+       "",
+       {"Question file: deck.rcq", "Folder: /",
+        "499 questions: 497 enabled, 3 on the priority list, 2 disabled\nLast drill: 12 "
+        "questions asked, 0 put on the priority list, 2 disabled\nChanges made in this drill "
+        "are not kept."}},
+  };
+  for (const Case& c : cases) {
+    const StandingText text = TextOf(c.standing, c.examples);
+    EXPECT_EQ(text.name, c.text.name) << c.name;
+    EXPECT_EQ(text.folder, c.text.folder) << c.name;
+    EXPECT_EQ(text.body, c.text.body) << c.name;
+  }
+}
+
 // What the main window is told, from the load to the summary.
 TEST_F(DrillTest, TheStandingIsToldAfterTheLoadAfterEachQuestionAndAtTheEnd) {
   testing::WriteBytes(file_, Entries(5) + SettingsLines(Settings{.priorityList = "000200"}));
