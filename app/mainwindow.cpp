@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "drill/drillloop.h"
-#include "platform/user.h"
+#include "platform/windows/user.h"
 #include "resources/resources.h"
 
 namespace recallix {

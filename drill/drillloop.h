@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "drill/standing.h"
-#include "platform/owl.h"
+#include "platform/windows/owl.h"
 
 namespace recallix {
 
