@@ -175,6 +175,32 @@ TEST_F(LanguageTest, TheWindowsShowTheTranslationsAndTheProgramKeepsItsEnglish) 
   app_.ExecDialog(new win::TDialog(&main_, "DIALOG_ABOUT"));
 }
 
+// A count takes the plural form of its language (French counts 0 as one, German as many).
+TEST_F(LanguageTest, ACountTakesThePluralFormOfItsLanguage) {
+  constexpr const char* kOne = "%d question: %d enabled, %d on the priority list, %d disabled";
+  constexpr const char* kMany = "%d questions: %d enabled, %d on the priority list, %d disabled";
+  struct Case {
+    const char* language;
+    unsigned long count;
+    const char* form;
+  };
+  const Case cases[] = {
+      {"", 1, kOne},
+      {"", 0, kMany},
+      {"de", 1, "%d Frage: %d aktiv, %d auf der Priorit\u00e4tsliste, %d deaktiviert"},
+      {"de", 0, "%d Fragen: %d aktiv, %d auf der Priorit\u00e4tsliste, %d deaktiviert"},
+      {"fr", 0,
+       "%d question : %d active(s), %d dans la liste prioritaire, %d d\u00e9sactiv\u00e9e(s)"},
+      {"fr", 2,
+       "%d questions : %d active(s), %d dans la liste prioritaire, %d d\u00e9sactiv\u00e9e(s)"},
+      {"es", 7, "%d preguntas: %d activa(s), %d en la lista de prioridad, %d desactivada(s)"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(win::SetDisplayLanguage(c.language));
+    EXPECT_EQ(win::DisplayPlural(kOne, kMany, c.count), c.form) << c.language << " " << c.count;
+  }
+}
+
 TEST_F(LanguageTest, TheMenusAreTranslated) {
   struct Case {
     const char* language;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <algorithm>
 #include <memory>
 
 #include "platform/windows/qtbridge.h"
@@ -74,6 +75,16 @@ QString Translated(const char* text) {
 }
 
 std::string DisplayText(const char* text) { return Translated(text).toStdString(); }
+
+std::string DisplayPlural(const char* singular, const char* plural, unsigned long count) {
+  const Catalogues& c = TheCatalogues();
+  if (c.program && singular != nullptr) {
+    const QString found =
+        c.program->translate("", singular, nullptr, static_cast<int>(std::min(count, 999999ul)));
+    if (!found.isEmpty()) return found.toStdString();
+  }
+  return count == 1 ? singular : plural;
+}
 
 bool HasTranslation(const char* text) {
   const Catalogues& c = TheCatalogues();

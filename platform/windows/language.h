@@ -24,6 +24,10 @@ const std::string& DisplayLanguage();
 /// or the text itself.
 std::string DisplayText(const char* text);
 
+/// The form of `singular` or `plural` (English, UTF-8, marked NP_) for `count`, translated in
+/// the language in use by its plural rules; in English `singular` for 1, else `plural`.
+std::string DisplayPlural(const char* singular, const char* plural, unsigned long count);
+
 /// Whether `text` has a translation in the language in use (never, in English).
 bool HasTranslation(const char* text);
 

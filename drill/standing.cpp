@@ -1,0 +1,83 @@
+#include "drill/standing.h"
+
+#include <algorithm>
+
+#include "platform/windows/language.h"
+#include "questionfile/format.h"
+#include "questionfile/openfile.h"
+#include "util/messagetext.h"
+
+namespace recallix {
+
+namespace {
+
+// The main window's text is the program's, composed with the file's name and counts: each
+// line a whole format in the language the windows speak, with the plural form of its count.
+std::string Tr(const char* text) { return win::DisplayText(text); }
+
+std::string DrillLine(bool drilling, const DrillCounts& d) {
+  const std::string form =
+      drilling ? win::DisplayPlural(NP_("This drill: %d question asked, %d put on the priority "
+                                        "list, %d disabled",
+                                        "This drill: %d questions asked, %d put on the priority "
+                                        "list, %d disabled"),
+                                    static_cast<unsigned long>(d.asked))
+               : win::DisplayPlural(NP_("Last drill: %d question asked, %d put on the priority "
+                                        "list, %d disabled",
+                                        "Last drill: %d questions asked, %d put on the priority "
+                                        "list, %d disabled"),
+                                    static_cast<unsigned long>(d.asked));
+  return Formatted(form.c_str(), d.asked, d.added, d.disabled);
+}
+
+}  // namespace
+
+DeckCounts CountDeck() {
+  const OpenFileState& file = OpenFile();
+  DeckCounts counts;
+  const int last = std::min<int>(file.MaximumQuestion, kLastStatusPosition);
+  for (int q = 1; q <= last; q += 2) {
+    const char status = file.StatusString[q];
+    ++counts.questions;
+    if (IsDisabledStatus(status)) {
+      ++counts.disabled;
+    } else {
+      ++counts.enabled;
+    }
+    if (status == kStatusOnList || status == kStatusDisabledOnList) ++counts.onList;
+  }
+  return counts;
+}
+
+StandingText TextOf(const Standing& standing, const std::string& examples) {
+  StandingText text;
+  if (standing.stage == Standing::Stage::kNoFile) {
+    text.name = Tr(N_("No question file is open."));
+    text.body = Tr(N_("To begin, choose File | Open... and pick a question file (.rcq)."));
+    if (!examples.empty()) {
+      text.body +=
+          '\n' + Formatted(Tr(N_("Ready-made ones to try are in %s")).c_str(), examples.c_str());
+    }
+    return text;
+  }
+  const std::string& path = standing.fileName;
+  const std::size_t slash = path.rfind('/');
+  text.name = Formatted(Tr(N_("Question file: %s")).c_str(),
+                        (slash == std::string::npos ? path : path.substr(slash + 1)).c_str());
+  if (slash != std::string::npos) {
+    text.folder = Formatted(Tr(N_("Folder: %s")).c_str(),
+                            path.substr(0, std::max<std::size_t>(slash, 1)).c_str());
+  }
+  const DeckCounts& d = standing.deck;
+  text.body = Formatted(
+      win::DisplayPlural(NP_("%d question: %d enabled, %d on the priority list, %d disabled",
+                             "%d questions: %d enabled, %d on the priority list, %d disabled"),
+                         static_cast<unsigned long>(d.questions))
+          .c_str(),
+      d.questions, d.enabled, d.onList, d.disabled);
+  text.body += '\n' + DrillLine(standing.stage == Standing::Stage::kDrilling, standing.drill);
+  if (standing.readOnly) text.body += '\n' + Tr(N_("Changes made in this drill are not kept."));
+  return text;
+}
+
+}  // namespace recallix
