@@ -63,8 +63,9 @@ mode=${1:-run}
 case "$mode" in
   run)
     install_missing
-    # The program and its help viewer only: no tests, no benchmarks.
-    configure_and_build build -- recallix recallix-help
+    # What `cmake --install` lays out (the program, its help viewer, recallix-import and
+    # recallix-check, icons and manual pages): no tests, no benchmarks.
+    configure_and_build build -- installable
     exec ./build/app/recallix
     ;;
   test)

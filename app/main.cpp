@@ -3,7 +3,11 @@
 #include "drill/drillloop.h"
 
 namespace {
-recallix::DrillApplication application(recallix::RunQuestionFile);
+recallix::DrillApplication application(recallix::RunQuestionFile, recallix::OpenQuestionFile);
 }
 
-int main(int argc, char** argv) { return win::WinMain(argc, argv, application); }
+int main(int argc, char** argv) {
+  // The one argument the program takes: a question file, drilled as if chosen in File | Open.
+  application.SetQuestionFile(recallix::QuestionFileArgument(argc, argv));
+  return win::WinMain(argc, argv, application);
+}

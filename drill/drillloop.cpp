@@ -71,12 +71,21 @@ bool RunPass(win::TWindow& mainWindow, MissingQuestions& missing) {
 
 }  // namespace
 
-void RunQuestionFile(win::TWindow& mainWindow) {
+void OpenQuestionFile(win::TWindow& mainWindow, const char* path) {
   OpenFileState& file = OpenFile();
   file.QuestionFileName[0] = '\0';
   auto* dialog = new QuestionFileDialog(&mainWindow, win::OFN_FILEMUSTEXIST, 0,
                                         file.QuestionFileName, kFileNameSize - 1);
-  if (win::GetApplication()->ExecDialog(dialog) != 1) return;
+  if (path != nullptr) {
+    // The open dialog's own record and checks, without showing it; the object hands the path
+    // over as after a run.
+    const bool taken = win::CheckOpenFileName(&dialog->OpenFileRecord, path) != 0;
+    if (!taken) dialog->Cancelled = 1;
+    delete dialog;
+    if (!taken) return;
+  } else if (win::GetApplication()->ExecDialog(dialog) != 1) {
+    return;
+  }
 
   file.FileUsable = 1;
   file.LastDialogResult = 1;
@@ -99,5 +108,7 @@ void RunQuestionFile(win::TWindow& mainWindow) {
   }
   SavePrioritySettings();
 }
+
+void RunQuestionFile(win::TWindow& mainWindow) { OpenQuestionFile(mainWindow, nullptr); }
 
 }  // namespace recallix

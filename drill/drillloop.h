@@ -11,4 +11,9 @@ namespace recallix {
 /// A file that fails loading is not drilled and nothing is written to it by the drill.
 void RunQuestionFile(win::TWindow& mainWindow);
 
+/// The same for the file `path` (from the command line), taken as if the user had typed it
+/// into the open dialog: a path the dialog refuses is refused with its message (over
+/// `mainWindow`), and the file is then loaded and drilled as one chosen there.
+void OpenQuestionFile(win::TWindow& mainWindow, const char* path);
+
 }  // namespace recallix

@@ -53,6 +53,15 @@ void TWindowsObject::Command(int id) {
   }
 }
 
+void TWindowsObject::PostCommand(int id) {
+  QWidget* widget = WidgetOf(HWindow);
+  if (widget == nullptr) return;
+  // The widget is the call's context: a window destroyed before the loop gets there takes
+  // the queued call with it, and the object goes only after its window.
+  QMetaObject::invokeMethod(
+      widget, [this, id] { Command(id); }, Qt::QueuedConnection);
+}
+
 void TWindowsObject::DefCommand(int) {}
 
 TControl::TControl(TWindowsObject* parent, int id) : TWindowsObject(parent), id_(id) {

@@ -747,6 +747,91 @@ TEST_F(DrillTest, TheCaptionShowsThePathOrElseTheWholeNameAndTheLastFoldersThatF
 
 // The longest path the system takes, through the open dialog, the load, the drill and the
 // save; and one a character longer, which the dialog refuses in its own words.
+// A file named on the command line opens as if its path had been typed into File | Open: a
+// path the dialog refuses is refused in the dialog's words, over the main window; a path it
+// takes (a relative one in the current directory) is loaded and drilled with the messages a
+// file chosen there gets, and the next File | Open starts in its folder.
+TEST_F(DrillTest, AFileNamedOnTheCommandLineOpensAsIfChosenInFileOpen) {
+  namespace fs = std::filesystem;
+  const fs::path missingFolder = dir_.Path() / "gone" / "q.rcq";
+  const std::string missingFile = (dir_.Path() / "absent.rcq").string();
+  const struct Refused {
+    std::string path;
+    std::string text;
+  } refused[] = {
+      {missingFile, missingFile +
+                        "\nThere is no file of this name. Check the name and the folder and try "
+                        "again."},
+      {missingFolder.string(),
+       missingFolder.string() + "\nThere is no folder of this name. Check the path and try again."},
+  };
+  for (const Refused& c : refused) {
+    SCOPED_TRACE(c.path);
+    NewCase();
+    OpenFile().QuestionFileName[0] = '\0';
+    OpenQuestionFile(main_, c.path.c_str());
+    ASSERT_EQ(seam_.Messages().size(), 1u);
+    EXPECT_EQ(seam_.Messages()[0].caption, "Open File");
+    EXPECT_EQ(seam_.Messages()[0].text, c.text);
+    EXPECT_EQ(seam_.Messages()[0].owner, main_.HWindow);
+    EXPECT_EQ(OpenFile().QuestionFileName[0], '\0');
+    EXPECT_FALSE(fs::exists(c.path));
+  }
+
+  // Every modal of a drill answered the shortest way: a message with OK, a question with
+  // Enter, an answer by leaving the file.
+  auto answer = [](Modal& m) {
+    if (m.Kind() == ModalKind::MessageBox) m.Click(win::IDOK);
+    if (m.TemplateName() == "DIALOG_QUESTION") m.PressEnter();
+    if (m.TemplateName() == "DIALOG_ANSWER") m.Click(win::IDCANCEL);
+  };
+  const fs::path decks = dir_.Path() / "decks";
+  fs::create_directories(decks);
+  const struct Loaded {
+    const char* name;
+    std::string bytes;
+    int modals;  // after the file is taken
+  } loaded[] = {
+      {"without settings", Entries(3), 3},
+      {"with a wrong frequency", Entries(3) + SettingsLines({.frequency = "  0"}), 1},
+  };
+  for (const Loaded& c : loaded) {
+    SCOPED_TRACE(c.name);
+    NewCase();
+    fs::current_path(dir_.Path());
+    testing::WriteBytes(file_, c.bytes);
+    ExpectOpen();
+    for (int i = 0; i < c.modals; ++i) seam_.Expect(answer);
+    Drill();
+    const std::vector<win::testing::MessageRecord> chosen = seam_.Messages();
+    const std::string afterChosen = testing::ReadBytes(file_);
+    for (const char* path : {"relative", "absolute"}) {
+      SCOPED_TRACE(path);
+      NewCase();
+      const fs::path file = decks / "deck.rcq";
+      testing::WriteBytes(file, c.bytes);
+      fs::current_path(dir_.Path());
+      for (int i = 0; i < c.modals; ++i) seam_.Expect(answer);
+      OpenQuestionFile(main_, std::string(path) == std::string("relative")
+                                  ? "decks/../decks/deck.rcq"
+                                  : file.c_str());
+      EXPECT_EQ(seam_.Messages(), chosen);
+      EXPECT_EQ(testing::ReadBytes(file), afterChosen);
+      EXPECT_STREQ(OpenFile().QuestionFileName, file.c_str());
+      EXPECT_EQ(fs::current_path(), decks);
+    }
+  }
+  fs::current_path(dir_.Path());
+
+  // A folder is no file to drill; the dialog would open it instead.
+  NewCase();
+  seam_.Expect(answer);
+  OpenQuestionFile(main_, decks.c_str());
+  ASSERT_EQ(seam_.Messages().size(), 1u);
+  EXPECT_EQ(seam_.Messages()[0].caption, kNotARegularFile.caption);
+  EXPECT_EQ(seam_.Messages()[0].text, kNotARegularFile.text);
+}
+
 TEST_F(DrillTest, AFileAtTheLongestPathIsOpenedDrilledAndSaved) {
   const auto previous = std::filesystem::current_path();
   Settings s;
