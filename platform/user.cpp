@@ -14,10 +14,13 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcutEvent>
 #include <QSpacerItem>
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "platform/drilltext.h"
 #include "platform/owl.h"
@@ -80,6 +83,88 @@ QIcon IconOf(HICON icon) {
   return result;
 }
 
+namespace {
+
+// The label with '&' before the letter `key`: the first word that begins with it, else its
+// first place in the label. A label with a marker of its own, or without the letter, as it is.
+QString WithAccessKey(const QString& words, QChar key) {
+  if (key.isNull() || words.contains(QLatin1Char('&'))) return words;
+  qsizetype at = -1;
+  for (qsizetype i = 0; i < words.size() && at < 0; ++i) {
+    const bool wordStart = i == 0 || words[i - 1].isSpace();
+    if (wordStart && words[i].toLower() == key) at = i;
+  }
+  if (at < 0) at = words.indexOf(key, 0, Qt::CaseInsensitive);
+  if (at < 0) return words;
+  return words.left(at) + QLatin1Char('&') + words.mid(at);
+}
+
+// The letter a label marks with '&' itself ("&&" is a plain '&'), null when none.
+QChar OwnAccessKey(const QString& words) {
+  for (qsizetype i = 0; i + 1 < words.size(); ++i) {
+    if (words[i] != QLatin1Char('&')) continue;
+    if (words[i + 1] != QLatin1Char('&')) return words[i + 1].toLower();
+    ++i;
+  }
+  return {};
+}
+
+// An access key presses its button at once, as a click does, and moves the focus there; Qt
+// would show the button pressed for a tenth of a second first, while more keys come in.
+class AccessKeyPress final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (button == nullptr || event->type() != QEvent::Shortcut) return false;
+    if (static_cast<QShortcutEvent*>(event)->isAmbiguous() || !button->isEnabled()) return false;
+    button->setFocus(Qt::ShortcutFocusReason);
+    button->click();
+    return true;
+  }
+};
+
+}  // namespace
+
+void GiveAccessKeys(const std::vector<QAbstractButton*>& buttons) {
+  QString taken;
+  auto words = [](QAbstractButton* b) {
+    const Window* handle = Window::Of(b);
+    return ToQString(handle->rawText, handle->textCapacity);
+  };
+  for (QAbstractButton* b : buttons) {
+    if (const QChar own = OwnAccessKey(words(b)); !own.isNull()) taken += own;
+  }
+  // Short labels have the fewest letters to choose from: they choose first (fewest words
+  // first, ties in the given order).
+  std::vector<QAbstractButton*> order(buttons);
+  auto wordCount = [&](QAbstractButton* b) {
+    return words(b).split(QLatin1Char(' '), Qt::SkipEmptyParts).size();
+  };
+  std::stable_sort(order.begin(), order.end(), [&](QAbstractButton* a, QAbstractButton* b) {
+    return wordCount(a) < wordCount(b);
+  });
+  for (QAbstractButton* b : order) {
+    const QString label = words(b);
+    if (!OwnAccessKey(label).isNull()) continue;
+    auto free = [&](QChar c) { return c.isLetterOrNumber() && !taken.contains(c.toLower()); };
+    QChar key;
+    for (qsizetype i = 0; i < label.size() && key.isNull(); ++i) {
+      if ((i == 0 || label[i - 1].isSpace()) && free(label[i])) key = label[i].toLower();
+    }
+    for (qsizetype i = 0; i < label.size() && key.isNull(); ++i) {
+      if (free(label[i])) key = label[i].toLower();
+    }
+    Window::Of(b)->accessKey = key;
+    if (key.isNull()) continue;
+    b->installEventFilter(new AccessKeyPress(b));
+    taken += key;
+    b->setText(WithAccessKey(label, key));
+  }
+}
+
 void SetWidgetText(QWidget* widget, const QByteArray& raw, std::size_t capacity) {
   if (widget == nullptr) return;
   Window::Of(widget)->rawText = raw;
@@ -90,8 +175,9 @@ void SetWidgetText(QWidget* widget, const QByteArray& raw, std::size_t capacity)
   } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
     edit->setText(text);
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-    // Buttons carry the program's own labels, whose '&' marks a mnemonic as usual.
-    button->setText(text);
+    // Buttons carry the program's own labels, whose '&' marks a mnemonic as usual; a key
+    // given by GiveAccessKeys is marked in the label shown.
+    button->setText(WithAccessKey(text, Window::Of(widget)->accessKey));
     button->setAccessibleName(QString(text).remove(QLatin1Char('&')));
   } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
     box->setTitle(text);
@@ -103,7 +189,11 @@ void SetWidgetText(QWidget* widget, const QByteArray& raw, std::size_t capacity)
 static QString CurrentText(QWidget* widget) {
   if (auto* s = dynamic_cast<StaticText*>(widget)) return s->Text();
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
-  if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    const Window* handle = Window::Of(widget);
+    const QString words = ToQString(handle->rawText, handle->textCapacity);
+    return button->text() == WithAccessKey(words, handle->accessKey) ? words : button->text();
+  }
   if (auto* box = qobject_cast<QGroupBox*>(widget)) return box->title();
   if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->currentText();
   return widget->isWindow() ? widget->windowTitle() : QString();
@@ -183,13 +273,20 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
   if (yesNo) {
-    Window::Of(box.addButton(QMessageBox::Yes))->id = IDYES;
-    Window::Of(box.addButton(QMessageBox::No))->id = IDNO;
+    QPushButton* yes = box.addButton(QMessageBox::Yes);
+    QPushButton* no = box.addButton(QMessageBox::No);
+    Window::Of(yes)->id = IDYES;
+    Window::Of(no)->id = IDNO;
+    SetWidgetText(yes, "Yes");
+    SetWidgetText(no, "No");
+    GiveAccessKeys({yes, no});
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
   } else {
     QPushButton* ok = box.addButton(QMessageBox::Ok);
     Window::Of(ok)->id = IDOK;
+    SetWidgetText(ok, "OK");
+    GiveAccessKeys({ok});
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
   }

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -892,6 +894,76 @@ class OptionsTest : public DrillTest {
     Drill();
   }
 };
+
+// Every button of the drill dialogs, the options dialog and the messages has an Alt+letter
+// access key of its own in its dialog, marked in its label while its words stay as they are,
+// and the key presses it. The options dialog shows where the focus is from the start.
+TEST_F(OptionsTest, EveryButtonHasAnAccessKeyOfItsOwnThatPressesIt) {
+  testing::WriteBytes(file_, Entries(3) + SettingsLines(Settings{.priorityList = "0000"}));
+  // The labels as shown, '&' before the key: short labels chose first.
+  const std::map<int, std::string> question = {{1, "&Display The Answer"},
+                                               {21, "&Priority List Options..."}};
+  const std::map<int, std::string> answer = {{1, "&Next Question"},
+                                             {105, "&Show The Question Again"},
+                                             {106, "&Add Question To Priority List"},
+                                             {109, "&Disable This Question"},
+                                             {2, "&Exit This Question File"}};
+  const std::map<int, std::string> options = {{120, "&Ask All Questions Equally Often"},
+                                              {121, "&Priority Questions From List"},
+                                              {122, "Priority &Questions From Range Below"},
+                                              {126, "Clear All Questions &From Priority List"},
+                                              {127, "&Re-enable All Questions In This File"},
+                                              {1, "&OK"},
+                                              {2, "&Cancel"}};
+  auto expectKeys = [](Modal& m, const std::map<int, std::string>& labels) {
+    std::string keys;
+    for (const auto& [id, marked] : labels) {
+      EXPECT_EQ(m.MarkedLabel(id), marked) << id;
+      std::string words = marked;
+      const std::size_t at = words.find('&');
+      ASSERT_NE(at, std::string::npos) << marked;
+      words.erase(at, 1);
+      EXPECT_EQ(m.ControlText(id), words);
+      const char key = static_cast<char>(std::tolower(static_cast<unsigned char>(words[at])));
+      EXPECT_EQ(keys.find(key), std::string::npos) << "two buttons on Alt+" << key;
+      keys += key;
+    }
+  };
+  ExpectOpen();
+  ExpectDialog("DIALOG_QUESTION", [&](Modal& m) {
+    expectKeys(m, question);
+    // The question is text, never a label with a key: "Question 1" or "Question 3" whole.
+    EXPECT_EQ(m.ControlText(20).rfind("Question ", 0), 0u);
+    EXPECT_EQ(m.DisplayedText(20), m.ControlText(20));
+    m.PressAccessKey('p');
+    ASSERT_TRUE(m.IsOpen());
+    m.PressAccessKey('d');
+  });
+  ExpectDialog("DIALOG_SETUPPRIORITY", [&](Modal& m) {
+    expectKeys(m, options);
+    EXPECT_EQ(m.FocusedId(), 120);
+    EXPECT_TRUE(m.FocusShown());
+    // A radio button's key chooses its mode.
+    m.PressAccessKey('p');
+    EXPECT_TRUE(m.IsChecked(121));
+    EXPECT_EQ(m.FocusedId(), 121);
+    m.PressAccessKey('c');
+  });
+  seam_.Expect([](Modal& m) {
+    EXPECT_EQ(m.Caption(), kSettingsRetained.caption);
+    EXPECT_EQ(m.MarkedLabel(win::IDOK), "&OK");
+    EXPECT_EQ(m.ControlText(win::IDOK), "OK");
+    m.PressAccessKey('o');
+  });
+  ExpectDialog("DIALOG_ANSWER", [&](Modal& m) {
+    expectKeys(m, answer);
+    m.PressAccessKey('e');
+  });
+  Drill();
+  EXPECT_EQ(seam_.Messages().size(), 1u);
+  EXPECT_EQ(testing::ReadBytes(file_),
+            Entries(3) + SettingsLines(Settings{.priorityList = "0000"}));
+}
 
 TEST_F(OptionsTest, InvalidInputIsReportedAndTheDialogReopensWithTheSettingsInForce) {
   struct Case {
