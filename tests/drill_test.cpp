@@ -795,7 +795,7 @@ TEST_F(DrillTest, AFileNamedOnTheCommandLineOpensAsIfChosenInFileOpen) {
     int modals;  // after the file is taken
   } loaded[] = {
       {"without settings", Entries(3), 3},
-      {"with a wrong frequency", Entries(3) + SettingsLines({.frequency = "  0"}), 1},
+      {"with a wrong frequency", Entries(3) + SettingsLines({.frequency = "  0", .priorityList = "0000"}), 1},
   };
   for (const Loaded& c : loaded) {
     SCOPED_TRACE(c.name);
