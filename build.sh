@@ -25,6 +25,8 @@ test_packages+=(kdeedu-kvtml-data)
 test_packages+=(groff-base)
 # The access tests of the profile service: setfacl and getfacl.
 test_packages+=(acl)
+# The placement test: a real window manager, which frames the windows.
+test_packages+=(openbox)
 # The fuzzers: clang with libFuzzer, and the runtimes of its sanitizers (leaks included).
 fuzz_packages=(clang libclang-rt-dev)
 # The start-up benchmark: the X server, xev (x11-utils) and GNU time.

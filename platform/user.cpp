@@ -337,7 +337,19 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
     // set-up, before it is shown, would otherwise get the frame's size as its client size.
     if (!w->testAttribute(Qt::WA_WState_Created)) w->winId();
     const QSize extra = w->frameGeometry().size() - w->geometry().size();
-    if (!(flags & SWP_NOMOVE)) w->move(x, y);
+    if (!(flags & SWP_NOMOVE)) {
+      // x, y is where the frame's corner goes. A window manager frames a window only once it
+      // is shown; until then Qt places the client area there, and the title bar would stand
+      // above, over what the position was to keep clear (the owner's menu bar). The owner's
+      // frame, drawn by the same window manager, tells how far in the client area begins.
+      QWidget* owner = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+      if (!w->isVisible() && extra.isNull() && owner && owner->isVisible()) {
+        const QPoint inset = owner->geometry().topLeft() - owner->frameGeometry().topLeft();
+        w->setGeometry(QRect(QPoint(x, y) + inset, w->size()));
+      } else {
+        w->move(x, y);
+      }
+    }
     if (!(flags & SWP_NOSIZE)) {
       const QSize size(std::max(0, cx - extra.width()), std::max(0, cy - extra.height()));
       // A window without a sizing border keeps its size fixed: it stays fixed at the new one.
