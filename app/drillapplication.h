@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/mainwindow.h"
-#include "platform/owl.h"
+#include "platform/windows/owl.h"
 
 namespace recallix {
 

@@ -2,8 +2,8 @@
 // show: caption, text and style, in one place.
 #pragma once
 
-#include "platform/profile.h"
-#include "platform/user.h"
+#include "platform/files/message.h"
+#include "platform/files/profile.h"
 #include "questionfile/openfile.h"
 
 namespace recallix {
@@ -113,6 +113,32 @@ inline constexpr win::Message kFileTooLarge{
 inline constexpr win::Message kNotARegularFile{
     ".RCQ Error", "Cannot Use This .RCQ File - It Is A Folder, A Device Or A Pipe, Not A File",
     win::MB_ICONSTOP};
+// Text in UTF-16 or UTF-32 is refused before anything is written to it: read as bytes it
+// holds no entry, and the first-time settings would be appended in another encoding.
+inline constexpr win::Message kUtf16File{
+    ".RCQ Error",
+    "Cannot Use This .RCQ File - It Is Saved As UTF-16 (Unicode) Text - Please Save It As UTF-8 "
+    "And Open It Again",
+    win::MB_ICONSTOP};
+inline constexpr win::Message kUtf32File{
+    ".RCQ Error",
+    "Cannot Use This .RCQ File - It Is Saved As UTF-32 Text - Please Save It As UTF-8 And Open "
+    "It Again",
+    win::MB_ICONSTOP};
+/// The refusal of a file in `encoding`, or null for one in bytes.
+constexpr const win::Message* WideTextMessage(win::TextEncoding encoding) {
+  switch (encoding) {
+    case win::TextEncoding::kBytes:
+      break;
+    case win::TextEncoding::kUtf16LittleEndian:
+    case win::TextEncoding::kUtf16BigEndian:
+      return &kUtf16File;
+    case win::TextEncoding::kUtf32LittleEndian:
+    case win::TextEncoding::kUtf32BigEndian:
+      return &kUtf32File;
+  }
+  return nullptr;
+}
 inline constexpr win::Message kCannotReadFile{
     ".RCQ Error", "Cannot Read This .RCQ File - Please Check That The File Can Be Read",
     win::MB_ICONSTOP};

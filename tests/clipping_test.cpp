@@ -13,9 +13,9 @@
 #include "drill/drillmessages.h"
 #include "drill_fixture.h"
 #include "options/optionsmessages.h"
-#include "platform/owl.h"
-#include "platform/testseam.h"
-#include "platform/user.h"
+#include "platform/windows/owl.h"
+#include "platform/windows/testseam.h"
+#include "platform/windows/user.h"
 #include "questionfile/messages.h"
 #include "questionfile/openfile.h"
 
@@ -44,6 +44,11 @@ const std::vector<Text>& LargestTexts() {
       {"German compounds", Entry("Donaudampfschifffahrtsgesellschaftskapit\xc3\xa4nsm\xc3\xbctze")},
       {"one word", std::string(kEntryTextSize - 1, 'W')},
       {"short capitals", "WWWWWWWWWW MMMMMMMMMM WWWWWWWWWW"},
+      // Right to left: laid out and aligned to the right, sized as any other text.
+      {"Hebrew",
+       Entry("\u05de\u05d4\u05d9 \u05d1\u05d9\u05e8\u05ea \u05d9\u05e9\u05e8\u05d0\u05dc?")},
+      {"Arabic and English",
+       Entry("\u0645\u0627 \u0647\u064a \u0639\u0627\u0635\u0645\u0629 Egypt\u061f")},
   };
   return texts;
 }
@@ -144,6 +149,8 @@ TEST_F(ClippingTest, EveryMessage) {
       &kQuestionFileGone,
       &kFileTooLarge,
       &kCannotReadFile,
+      &kUtf16File,
+      &kUtf32File,
       &kFileInUse,
       &kFileReadOnly,
       &kListClearedNotKept,

@@ -26,16 +26,17 @@
 #include "lock_process.h"
 #include "message_records.h"
 #include "options/optionsmessages.h"
-#include "platform/owl.h"
-#include "platform/profile.h"
-#include "platform/profile_testing.h"
-#include "platform/random.h"
-#include "platform/testseam.h"
-#include "platform/user.h"
+#include "platform/files/profile.h"
+#include "platform/files/profile_testing.h"
+#include "platform/files/random.h"
+#include "platform/windows/owl.h"
+#include "platform/windows/testseam.h"
+#include "platform/windows/user.h"
 #include "question_file_fixture.h"
 #include "questionfile/messages.h"
 #include "questionfile/openfile.h"
 #include "resources/resources.h"
+#include "wide_text.h"
 
 namespace recallix {
 namespace {
@@ -181,6 +182,40 @@ TEST_F(FileFaultTest, DiskFullDuringTheSaveLeavesTheOldFile) {
   EXPECT_EQ(Shown(), testing::Records({kSaveDiskRefused}));
   EXPECT_EQ(testing::ReadBytes(file_), kFile);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 1);
+}
+
+// A file saved as UTF-16 or UTF-32 (Notepad's "Unicode"), with or without its mark, is refused
+// with a message that names the encoding before anything is written: the first-time settings
+// would otherwise be appended in bytes to text of another encoding.
+TEST_F(FileFaultTest, TextInUtf16OrUtf32IsRefusedAndLeftAsItWas) {
+  using E = win::TextEncoding;
+  const std::u32string text =
+      U"[RECALLIX]\r\nMaximumQuestion=3\r\n1=מהי בירת ישראל?\r\n2=ירושלים\r\n3=2+2?\r\n4=4\r\n";
+  const struct {
+    E encoding;
+    bool mark;
+    win::Message told;
+  } cases[] = {
+      {E::kUtf16LittleEndian, true, kUtf16File},  {E::kUtf16BigEndian, true, kUtf16File},
+      {E::kUtf16LittleEndian, false, kUtf16File}, {E::kUtf16BigEndian, false, kUtf16File},
+      {E::kUtf32LittleEndian, true, kUtf32File},  {E::kUtf32BigEndian, false, kUtf32File},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << static_cast<int>(c.encoding) << (c.mark ? " marked" : ""));
+    seam_.Clear();
+    OpenFile() = {};
+    const std::string bytes = testing::EncodeWide(text, c.encoding, c.mark);
+    testing::WriteBytes(file_, bytes);
+    ExpectOpen();
+    seam_.ExpectMessage();
+    RunQuestionFile(main_);
+    EXPECT_EQ(Shown(), testing::Records({c.told}));
+    EXPECT_EQ(OpenFile().FileUsable, 0);
+    EXPECT_TRUE(testing::ReadBytes(file_) == bytes) << "the file changed";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 1);
+    for (const std::string& failure : seam_.Failures()) ADD_FAILURE() << failure;
+  }
+  seam_.Clear();
 }
 
 // 50 MB of real question-file lines: the user hears that the file is too large, not that it
@@ -335,6 +370,28 @@ TEST_F(OtherWritersTest, ListCommandsMergeOntoTheFileAsItIsNow) {
   RunQuestionFile(main_);
   // Nothing changed by the drill since its Clear: the editor's Frequency stays.
   EXPECT_EQ(testing::ReadBytes(file_), File(" 30", "0002022"));
+}
+
+// A setting changed in the options dialog is the drill's own change, as much as a status:
+// after an editor's write the merging save keeps the editor's change and writes the setting.
+TEST_F(OtherWritersTest, ASettingChangedInTheOptionsDialogSurvivesTheMergingSave) {
+  testing::WriteBytes(file_, File(" 50", "0002"));
+  ExpectOpen();
+  ExpectDialog("DIALOG_QUESTION", [](Modal& m) {
+    m.Click(21);
+    m.PressEnter();
+  });
+  ExpectDialog("DIALOG_SETUPPRIORITY", [](Modal& m) {
+    m.Type(125, "70");
+    m.Click(win::IDOK);
+  });
+  ExpectDialog("DIALOG_ANSWER", [this](Modal& m) {
+    Edit(file_, "s/^PriorityList=.*/PriorityList=0300/");
+    m.Click(win::IDCANCEL);
+  });
+  RunQuestionFile(main_);
+  EXPECT_TRUE(seam_.Messages().empty());
+  EXPECT_EQ(testing::ReadBytes(file_), File(" 70", "0300"));
 }
 
 // Copy A left the file with question 3 on the list while copy B, opened before, still
