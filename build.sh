@@ -28,6 +28,8 @@ test_packages+=(groff-base)
 test_packages+=(libsm-dev)
 # The access tests of the profile service: setfacl and getfacl.
 test_packages+=(acl)
+# The placement test: a real window manager, which frames the windows.
+test_packages+=(openbox)
 # The fuzzers: clang with libFuzzer, and the runtimes of its sanitizers (leaks included).
 fuzz_packages=(clang libclang-rt-dev)
 # The start-up benchmark: the X server, xev (x11-utils) and GNU time.
@@ -66,8 +68,9 @@ mode=${1:-run}
 case "$mode" in
   run)
     install_missing
-    # The program and its help viewer only: no tests, no benchmarks.
-    configure_and_build build -- recallix recallix-help
+    # What `cmake --install` lays out (the program, its help viewer, recallix-import and
+    # recallix-check, icons and manual pages): no tests, no benchmarks.
+    configure_and_build build -- installable
     exec ./build/app/recallix
     ;;
   test)

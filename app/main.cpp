@@ -3,10 +3,13 @@
 #include "platform/windows/user.h"
 
 namespace {
-recallix::DrillApplication application(recallix::MainWindow::DrillQuestionFile);
+recallix::DrillApplication application(recallix::MainWindow::DrillQuestionFile,
+                                       recallix::MainWindow::DrillQuestionFileAt);
 }
 
 int main(int argc, char** argv) {
   win::ShowMessagesInBoxes();
+  // The one argument the program takes: a question file, drilled as if chosen in File | Open.
+  application.SetQuestionFile(recallix::QuestionFileArgument(argc, argv));
   return win::WinMain(argc, argv, application);
 }

@@ -43,6 +43,11 @@ void MainWindow::DrillQuestionFile(MainWindow& window) {
   recallix::RunQuestionFile(window, [&window](const Standing& s) { window.ShowStanding(s); });
 }
 
+void MainWindow::DrillQuestionFileAt(MainWindow& window, const char* path) {
+  recallix::OpenQuestionFile(window, path,
+                             [&window](const Standing& s) { window.ShowStanding(s); });
+}
+
 std::string MainWindow::ExamplesFolder() {
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);

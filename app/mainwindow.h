@@ -29,6 +29,8 @@ class MainWindow : public win::TWindow {
   /// File | Open as the program runs it: the drill, with the client area following its
   /// progress.
   static void DrillQuestionFile(MainWindow& window);
+  /// The same for the file `path` named on the command line.
+  static void DrillQuestionFileAt(MainWindow& window, const char* path);
 
   /// The folder of the example question files beside the installed program, or empty.
   static std::string ExamplesFolder();

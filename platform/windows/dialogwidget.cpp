@@ -140,6 +140,11 @@ DialogWidget::DialogWidget(const DialogTemplate& tpl, QWidget* owner, TWindowsOb
     w->installEventFilter(this);
     controls_.push_back({w, &c, group});
   }
+  std::vector<QAbstractButton*> buttons;
+  for (const Entry& e : controls_) {
+    if (auto* button = qobject_cast<QAbstractButton*>(e.widget)) buttons.push_back(button);
+  }
+  GiveAccessKeys(buttons);
   FitLabels();
   // The first control of the template is the top of the z-order, as in a classic dialog.
   for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) it->widget->raise();
@@ -151,6 +156,8 @@ DialogWidget::DialogWidget(const DialogTemplate& tpl, QWidget* owner, TWindowsOb
 // so itself, before the window is mapped, where the window manager reads it.
 void DialogWidget::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  // Again once shown: showing may have reset it (see SetInitialFocus).
+  setAttribute(Qt::WA_KeyboardFocusChange);
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (x11 == nullptr || x11->connection() == nullptr) return;
   xcb_connection_t* connection = x11->connection();
@@ -239,6 +246,10 @@ void DialogWidget::Describe() {
 }
 
 void DialogWidget::SetInitialFocus() {
+  // The focus is shown from the start, not only after the first Tab: a dialog is worked from
+  // the keyboard, and the user must see where a key goes (Qt draws the focus only after a
+  // focus change by key).
+  setAttribute(Qt::WA_KeyboardFocusChange);
   for (const Entry& e : controls_) {
     if ((e.tpl->style & WS_TABSTOP) && e.widget->isEnabled() && !e.widget->isHidden()) {
       e.widget->setFocus(Qt::TabFocusReason);

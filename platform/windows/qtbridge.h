@@ -2,12 +2,14 @@
 // and the hook through which the test seam sees every modal.
 #pragma once
 
+#include <QAbstractButton>
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <string>
+#include <vector>
 
 #include "platform/windows/testseam.h"
 #include "platform/windows/windef.h"
@@ -29,6 +31,7 @@ class Window : public QObject {
   TWindowsObject* object = nullptr;  ///< The window object that owns this window, if any.
   QByteArray rawText;                ///< Text as the program set it, byte for byte.
   std::size_t textCapacity = 0;      ///< The buffer rawText came from, 0 when none.
+  QChar accessKey;                   ///< A button's Alt+letter (lower case), null when none.
 
  private:
   explicit Window(QWidget* widget) : QObject(widget) {}
@@ -82,6 +85,14 @@ constexpr int kCaptionBarRoom = 6;
 /// is the size of the buffer the text comes from, when the caller knows it (see ToQString).
 void SetWidgetText(QWidget* widget, const QByteArray& raw, std::size_t capacity = 0);
 /// The text of a control or caption, byte for byte as the program set it unless the user
-/// changed it (then UTF-8).
+/// changed it (then UTF-8). A button's access key marker is not part of it.
 QByteArray WidgetText(QWidget* widget);
+/// Gives each of `buttons` (the push buttons, radio buttons and check boxes of one window)
+/// an Alt+letter access key of its own, underlined in its label; the words stay as they are.
+/// Labels of fewer words choose first (ties in the order given), each the first letter of a
+/// word of its label that is not taken yet, word by word, else any other letter or digit of
+/// the label not taken; a label without a free one gets none. A label that marks its own key with
+/// '&' keeps it, and its letter is taken first. The marker is added to the label shown, never to
+/// the text kept, so a label set later (or in another language) gets its key from its own words.
+void GiveAccessKeys(const std::vector<QAbstractButton*>& buttons);
 }  // namespace win
