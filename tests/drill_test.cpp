@@ -2,6 +2,7 @@
 // out on the real widgets through the test seam, then the question file's bytes compared.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -596,6 +597,31 @@ TEST_F(DrillTest, ATextTallerThanTheEstimateGrowsItsControlAndMovesTheButtonsDow
     m.PressEscape();
   });
   ShowAnswer(OpenFile().AnswerText, &main_);
+}
+
+// A word longer than a line is broken across lines as it is drawn, and measured so: the
+// dialog grows for it about as much as for the same letters with spaces between them (a word
+// measured as one line would not grow it at all).
+TEST_F(DrillTest, AWordLongerThanALineGrowsTheDialogAsItsLinesNeed) {
+  std::string spaced;
+  while (spaced.size() < kEntryTextSize - 1) spaced += "WMWMWMWMWMW ";
+  spaced.resize(kEntryTextSize - 1);
+  std::string word = spaced;
+  std::replace(word.begin(), word.end(), ' ', 'W');
+  int grown[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    std::memcpy(OpenFile().AnswerText, (i == 0 ? spaced : word).c_str(), kEntryTextSize);
+    seam_.Expect([&grown, i](Modal& m) {
+      const win::RECT window = m.WindowRect();
+      grown[i] = window.bottom - window.top - 396;
+      EXPECT_FALSE(m.Scrolls(104));
+      m.PressEscape();
+    });
+    ShowAnswer(OpenFile().AnswerText, &main_);
+  }
+  EXPECT_GT(grown[0], 0);
+  // Without the spaces the lines are fuller: a few lines fewer at most.
+  EXPECT_GT(grown[1], grown[0] / 2) << grown[0];
 }
 
 // Other base units: every position is scaled before it is cut to a pixel (T((12 N + 56) V),
