@@ -750,9 +750,13 @@ TEST_F(DrillTest, TheCaptionShowsThePathOrElseTheWholeNameAndTheLastFoldersThatF
   const std::string fits = "/" + std::string(78, 'n');
   const std::string deep = "/" + std::string(60, 'x') + "/school/spanish.rcq";
   const std::string longName = std::string(90, 'n') + ".rcq";
+  // The last folder before `tail` would make the caption 102 characters long.
+  const std::string tail = "/" + std::string(10, 'b') + "/" + std::string(49, 'n');
+  const std::string edge = "/zz/" + std::string(15, 'a') + tail;
   const Case cases[] = {
       {fits, fits},                                           // 101 characters in all
       {deep, ".../school/spanish.rcq"},                       // a character too many
+      {edge, "..." + tail},                                   // one folder fewer than 102
       {"/a/b/" + longName, ".../" + longName},                // the name, whatever its length
       {"/" + std::string(200, 'x') + "/q.rcq", ".../q.rcq"},  // no folder fits whole
   };
@@ -769,6 +773,7 @@ TEST_F(DrillTest, TheCaptionShowsThePathOrElseTheWholeNameAndTheLastFoldersThatF
   }
   EXPECT_EQ(prefix.size() + fits.size() + 1, 101u);
   EXPECT_EQ(prefix.size() + deep.size() + 1, 102u);
+  EXPECT_EQ(prefix.size() + edge.size() + 1, 102u);  // "..." in place of "/zz": as long
 }
 
 // The longest path the system takes, through the open dialog, the load, the drill and the
