@@ -132,6 +132,10 @@ TEST_F(ImportTest, TextDecksInEveryEncodingAndDialect) {
        "hola\thello\nadiós\tgoodbye\textra\n",
        {{"hola", "hello"}, {"adiós", "goodbye"}}},
       {"tabs-in.txt", "one\tuno\r\ntwo\tdos\r\n", {{"one", "uno"}, {"two", "dos"}}},
+      // Tab-separated, whatever commas the first line holds.
+      {"comma-first.txt",
+       "Hello, world\tHallo, Welt\nyes\tja\n",
+       {{"Hello, world", "Hallo, Welt"}, {"yes", "ja"}}},
       {"rfc.csv",
        "\"a, b\",\"say \"\"hi\"\"\"\n\"multi\nline\",x\n,\n\nlonely,\n",
        {{"a, b", "say \"hi\""}, {"multi / line", "x"}},
