@@ -75,7 +75,9 @@ WholeFileSet::~WholeFileSet() {
 }
 
 bool WholeFileSet::Fail(const std::string& path, const std::string& what, int error) {
-  error_ = path + ": " + what + (error != 0 ? std::string(": ") + std::strerror(error) : "");
+  errorPath_ = path;
+  errorText_ = what + (error != 0 ? std::string(": ") + std::strerror(error) : "");
+  error_ = path + ": " + errorText_;
   return false;
 }
 
@@ -187,7 +189,10 @@ bool WholeFileSet::Commit() {
     for (const Staged& other : staged_) {
       if (other.replaced) replaced += (replaced.empty() ? "" : ", ") + other.target;
     }
-    if (!replaced.empty()) error_ += "; replaced already, the old content lost: " + replaced;
+    if (!replaced.empty()) {
+      errorText_ += "; replaced already, the old content lost: " + replaced;
+      error_ = s->target + ": " + errorText_;
+    }
     wroteAny_ = !replaced.empty();
     return false;
   }
