@@ -178,6 +178,11 @@ const Case kCases[] = {
      {"q.rcq:16: warning: PriorityList holds a character other than 0 to 3 (at position 2)",
       "q.rcq:16: warning: PriorityList has 4 characters, fewer than the questions need (6): the "
       "questions after its end count as enabled"}},
+    // Six positions for MaximumQuestion 5 (0 to 5): five is one short.
+    {"PriorityListOneCharacterShort",
+     kHead + kCards + Settings("0", "0", "1", "3", "50", "1", "00000"),
+     {"q.rcq:16: warning: PriorityList has 5 characters, fewer than the questions need (6): the "
+      "questions after its end count as enabled"}},
     {"LinesOutsideTheSection",
      "junk\n" + kHead + kCards + "no equals sign\n[Other]\n1=x\n[recallix]\n7=y\n",
      {"q.rcq:1: warning: line outside the [RECALLIX] section is never read",
@@ -199,6 +204,10 @@ const Case kCases[] = {
     {"SettingThatIsNoWholeNumber",
      kHead + kCards + Settings("0", "0", "1", "3", "50x", "1", kPlain),
      {"q.rcq:14: warning: Frequency=50x is not a whole number: the drill reads 50"}},
+    {"NoPriorityTwoBesideOtherSettings",
+     kHead + kCards + "NoPriority=2\nUseList=1\nPriorityList=0101\n",
+     {"q.rcq:9: warning: NoPriority is 2: the drill's next open replaces the other settings and "
+      "PriorityList with its defaults"}},
     {"SettingsWithoutNoPriority",
      kHead + kCards + "UseList=1\nPriorityList=0101\n",
      {"q.rcq:9: warning: NoPriority is absent: the drill's next open replaces the other settings "

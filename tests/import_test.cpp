@@ -134,6 +134,10 @@ TEST_F(ImportTest, TextDecksInEveryEncodingAndDialect) {
        "hola\thello\nadiós\tgoodbye\textra\n",
        {{"hola", "hello"}, {"adiós", "goodbye"}}},
       {"tabs-in.txt", "one\tuno\r\ntwo\tdos\r\n", {{"one", "uno"}, {"two", "dos"}}},
+      // Tab-separated, whatever commas the first line holds.
+      {"comma-first.txt",
+       "Hello, world\tHallo, Welt\nyes\tja\n",
+       {{"Hello, world", "Hallo, Welt"}, {"yes", "ja"}}},
       {"rfc.csv",
        "\"a, b\",\"say \"\"hi\"\"\"\n\"multi\nline\",x\n,\n\nlonely,\n",
        {{"a, b", "say \"hi\""}, {"multi / line", "x"}},
@@ -377,6 +381,27 @@ TEST_F(ImportTest, KvtmlVersionsLanguagesAndEncodings) {
   EXPECT_NE(result.message.find(": error: the deck has one language"), std::string::npos)
       << result.message;
   ExpectNothingWritten();
+}
+
+// Windows-1252 bytes in a KVTML file are read as the drill reads them whether the file says
+// UTF-8, has a declaration without an encoding, or has no declaration at all (XML then means
+// UTF-8 too).
+TEST_F(ImportTest, KvtmlWithWindows1252BytesIsReadWhateverItsDeclaration) {
+  const std::string body =
+      "<kvtml version=\"2.0\"><identifiers><identifier id=\"0\"/><identifier id=\"1\"/>"
+      "</identifiers><entries><entry id=\"0\"><translation id=\"0\"><text>b\xE4r</text>"
+      "</translation><translation id=\"1\"><text>bear</text></translation></entry>"
+      "<entry id=\"1\"><translation id=\"0\"><text>Fuchs</text></translation>"
+      "<translation id=\"1\"><text>fox</text></translation></entry></entries></kvtml>";
+  for (const char* head :
+       {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", "<?xml version=\"1.0\"?>\n", ""}) {
+    SCOPED_TRACE(head);
+    const ImportResult result = Import(Input("bear.kvtml", head + body));
+    ASSERT_EQ(result.status, 0) << result.message;
+    EXPECT_EQ(Cards(dir_.Path() / "out.rcq"), (CardList{{"b\xC3\xA4r", "bear"}, {"Fuchs", "fox"}}));
+    EXPECT_TRUE(result.counts.windows1252);
+    fs::remove(dir_.Path() / "out.rcq");
+  }
 }
 
 TEST_F(ImportTest, AnkiPackagesOfEveryCollectionFormat) {

@@ -189,7 +189,10 @@ bool WholeFileSet::Commit() {
     for (const Staged& other : staged_) {
       if (other.replaced) replaced += (replaced.empty() ? "" : ", ") + other.target;
     }
-    if (!replaced.empty()) error_ += "; replaced already, the old content lost: " + replaced;
+    if (!replaced.empty()) {
+      errorText_ += "; replaced already, the old content lost: " + replaced;
+      error_ = s->target + ": " + errorText_;
+    }
     wroteAny_ = !replaced.empty();
     return false;
   }
