@@ -245,5 +245,46 @@ TEST_F(ImportHostileTest, ADeckFromAPipeOrAFifoIsReadWhole) {
   EXPECT_NE(run.err.find("2000 questions written"), std::string::npos) << run.err;
 }
 
+// --force replaces the name given. A link another user planted in a shared (sticky) folder is
+// replaced itself, its target left alone; a link of the user's own to a file of their own is
+// followed, as before.
+TEST_F(ImportHostileTest, ForceNeverFollowsAnotherUsersLink) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+  const fs::path deck = dir_.Path() / "deck.tsv";
+  WriteBytes(deck, "q1\ta1\nq2\ta2\n");
+  const fs::path shared = dir_.Path() / "shared";
+  fs::create_directory(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const std::string precious = "[RECALLIX]\nMaximumQuestion=3\n1=mine\n2=mine\n3=x\n4=y\n";
+  const struct {
+    const char* name;
+    uid_t linkOwner;
+    bool followed;
+  } cases[] = {{"planted.rcq", 65534, false}, {"own.rcq", 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path target = dir_.Path() / (std::string("target-") + c.name);
+    WriteBytes(target, precious);
+    const fs::path link = shared / c.name;
+    fs::create_symlink(target, link);
+    ASSERT_EQ(lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+    const LimitedRun run = Import({"--force", "-o", link.string(), deck.string()}, Limits{});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(fs::is_symlink(link), c.followed);
+    EXPECT_EQ(ReadBytes(target) == precious, !c.followed) << ReadBytes(target);
+    EXPECT_NE(ReadBytes(link).find("1=q1\n"), std::string::npos);
+  }
+}
+
+// The temporary file beside the output has a name no longer than a legal output name allows.
+TEST_F(ImportHostileTest, ALongOutputNameIsWritten) {
+  const fs::path deck = dir_.Path() / "deck.tsv";
+  WriteBytes(deck, "q1\ta1\nq2\ta2\n");
+  const fs::path out = dir_.Path() / (std::string(251, 'n') + ".rcq");
+  const LimitedRun run = Import({"-o", out.string(), deck.string()}, Limits{});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::is_regular_file(out));
+}
+
 }  // namespace
 }  // namespace recallix::import
