@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "platform/owl.h"
+#include "platform/windows/owl.h"
 
 namespace recallix {
 

@@ -12,10 +12,10 @@
 #include <map>
 #include <optional>
 
-#include "platform/drilltext.h"
-#include "platform/profile.h"
-#include "platform/profile_listing.h"
-#include "platform/user.h"
+#include "platform/files/drilltext.h"
+#include "platform/files/profile.h"
+#include "platform/files/profile_listing.h"
+#include "platform/windows/user.h"
 #include "questionfile/format.h"
 #include "questionfile/messages.h"
 #include "questionfile/openfile.h"

@@ -2,7 +2,7 @@
 // file's name in the caption.
 #pragma once
 
-#include "platform/owl.h"
+#include "platform/windows/owl.h"
 
 namespace recallix {
 

@@ -11,7 +11,7 @@
 #include "import/questionwriter.h"
 #include "import/readers.h"
 #include "import/text.h"
-#include "platform/wholefile.h"
+#include "platform/files/wholefile.h"
 
 namespace recallix::import {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "import/text.h"
-#include "platform/profile_format.h"
+#include "platform/files/profile_format.h"
 #include "questionfile/format.h"
 
 namespace recallix::import {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/profile.h"
-#include "platform/user.h"
+#include "platform/files/profile.h"
+#include "platform/windows/user.h"
 #include "questionfile/messages.h"
 #include "questionfile/openfile.h"
 #include "questionfile/validation.h"

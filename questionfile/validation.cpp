@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/user.h"
+#include "platform/windows/user.h"
 #include "questionfile/messages.h"
 #include "questionfile/openfile.h"
 

@@ -13,9 +13,9 @@
 #include "drill/drillmessages.h"
 #include "drill_fixture.h"
 #include "options/optionsmessages.h"
-#include "platform/owl.h"
-#include "platform/testseam.h"
-#include "platform/user.h"
+#include "platform/windows/owl.h"
+#include "platform/windows/testseam.h"
+#include "platform/windows/user.h"
 #include "questionfile/messages.h"
 #include "questionfile/openfile.h"
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/profile.h"
+#include "platform/files/profile.h"
 
 namespace {
 

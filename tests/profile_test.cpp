@@ -1,5 +1,5 @@
 // The profile file service against real files in a fresh temporary directory per test.
-#include "platform/profile.h"
+#include "platform/files/profile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/profile_testing.h"
+#include "platform/files/profile_testing.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/drilltext.h"
+#include "platform/files/drilltext.h"
 
 namespace win {
 

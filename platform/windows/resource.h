@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "platform/windef.h"
+#include "platform/windows/windef.h"
 
 namespace win {
 

@@ -4,7 +4,7 @@
 #include <QProcess>
 #include <QStringList>
 
-#include "platform/user.h"
+#include "platform/windows/user.h"
 
 namespace win {
 

@@ -1,4 +1,4 @@
-#include "platform/fileaccess.h"
+#include "platform/files/fileaccess.h"
 
 #include <sys/xattr.h>
 #include <unistd.h>

@@ -15,7 +15,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/helpviewer/helpfile.h"
+#include "platform/windows/helpviewer/helpfile.h"
 
 namespace {
 

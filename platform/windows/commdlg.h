@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/windef.h"
+#include "platform/windows/windef.h"
 
 namespace win {
 

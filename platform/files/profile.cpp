@@ -1,4 +1,4 @@
-#include "platform/profile.h"
+#include "platform/files/profile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -18,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/fileaccess.h"
-#include "platform/profile_format.h"
-#include "platform/profile_testing.h"
+#include "platform/files/fileaccess.h"
+#include "platform/files/profile_format.h"
+#include "platform/files/profile_testing.h"
 
 namespace win {
 

@@ -1,4 +1,4 @@
-#include "platform/profile_listing.h"
+#include "platform/files/profile_listing.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <string_view>
 
-#include "platform/profile_format.h"
+#include "platform/files/profile_format.h"
 
 namespace win {
 

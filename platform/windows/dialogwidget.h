@@ -7,7 +7,7 @@
 #include <QDialog>
 #include <vector>
 
-#include "platform/resource.h"
+#include "platform/windows/resource.h"
 
 namespace win {
 

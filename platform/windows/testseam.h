@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/windef.h"
+#include "platform/windows/windef.h"
 
 namespace win::testing {
 

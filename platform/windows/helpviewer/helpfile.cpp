@@ -1,4 +1,4 @@
-#include "platform/helpviewer/helpfile.h"
+#include "platform/windows/helpviewer/helpfile.h"
 
 #include <fstream>
 

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/windef.h"
+#include "platform/windows/windef.h"
 
 namespace win {
 

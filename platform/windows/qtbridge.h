@@ -9,8 +9,8 @@
 #include <QWidget>
 #include <string>
 
-#include "platform/testseam.h"
-#include "platform/windef.h"
+#include "platform/windows/testseam.h"
+#include "platform/windows/windef.h"
 
 namespace win {
 

@@ -1,4 +1,4 @@
-#include "platform/owl.h"
+#include "platform/windows/owl.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/dialogwidget.h"
-#include "platform/qtbridge.h"
-#include "platform/user.h"
+#include "platform/windows/dialogwidget.h"
+#include "platform/windows/qtbridge.h"
+#include "platform/windows/user.h"
 
 namespace win {
 

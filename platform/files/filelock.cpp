@@ -1,4 +1,4 @@
-#include "platform/filelock.h"
+#include "platform/files/filelock.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

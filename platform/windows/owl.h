@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/resource.h"
-#include "platform/windef.h"
+#include "platform/windows/resource.h"
+#include "platform/windows/windef.h"
 
 namespace win {
 

@@ -1,4 +1,4 @@
-#include "platform/testseam.h"
+#include "platform/windows/testseam.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -29,9 +29,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/qtbridge.h"
-#include "platform/statictext.h"
-#include "platform/user.h"
+#include "platform/windows/qtbridge.h"
+#include "platform/windows/statictext.h"
+#include "platform/windows/user.h"
 
 namespace win::testing {
 

@@ -1,4 +1,4 @@
-#include "platform/statictext.h"
+#include "platform/windows/statictext.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>

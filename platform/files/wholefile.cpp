@@ -1,4 +1,4 @@
-#include "platform/wholefile.h"
+#include "platform/files/wholefile.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -13,7 +13,7 @@
 #include <ctime>
 #include <set>
 
-#include "platform/fileaccess.h"
+#include "platform/files/fileaccess.h"
 
 namespace win {
 

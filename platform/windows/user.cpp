@@ -1,4 +1,4 @@
-#include "platform/user.h"
+#include "platform/windows/user.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,11 +19,11 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/drilltext.h"
-#include "platform/owl.h"
-#include "platform/qtbridge.h"
-#include "platform/resource.h"
-#include "platform/statictext.h"
+#include "platform/files/drilltext.h"
+#include "platform/windows/owl.h"
+#include "platform/windows/qtbridge.h"
+#include "platform/windows/resource.h"
+#include "platform/windows/statictext.h"
 
 namespace win {
 

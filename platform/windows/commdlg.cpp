@@ -1,4 +1,4 @@
-#include "platform/commdlg.h"
+#include "platform/windows/commdlg.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -17,8 +17,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/qtbridge.h"
-#include "platform/user.h"
+#include "platform/windows/qtbridge.h"
+#include "platform/windows/user.h"
 
 namespace win {
 

@@ -1,4 +1,4 @@
-#include "platform/dialogwidget.h"
+#include "platform/windows/dialogwidget.h"
 
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
@@ -18,10 +18,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/owl.h"
-#include "platform/qtbridge.h"
-#include "platform/statictext.h"
-#include "platform/user.h"
+#include "platform/windows/owl.h"
+#include "platform/windows/qtbridge.h"
+#include "platform/windows/statictext.h"
+#include "platform/windows/user.h"
 
 namespace win {
 

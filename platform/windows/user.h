@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "platform/windef.h"
+#include "platform/windows/windef.h"
 
 namespace win {
 

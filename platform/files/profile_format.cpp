@@ -1,4 +1,4 @@
-#include "platform/profile_format.h"
+#include "platform/files/profile_format.h"
 
 #include <algorithm>
 #include <cstring>
