@@ -21,6 +21,7 @@
 #include "questionfile/openfile.h"
 #include "questionfile/settings.h"
 #include "questionfile/validation.h"
+#include "util/terminaltext.h"
 
 #ifndef RECALLIX_VERSION
 #define RECALLIX_VERSION "unknown"
@@ -566,7 +567,8 @@ int RunCheckCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
       std::fputs("recallix-check " RECALLIX_VERSION "\n", out);
       return 0;
     } else if (options && arg.size() > 1 && arg.front() == '-') {
-      std::fprintf(err, "recallix-check: unknown option %s\n%s", argv[i], kUsage);
+      std::fprintf(err, "recallix-check: unknown option %s\n%s",
+                   recallix::TerminalText(arg).c_str(), kUsage);
       return 2;
     } else {
       files.push_back(argv[i]);
@@ -582,7 +584,9 @@ int RunCheckCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
     for (const Finding& finding : CheckQuestionFile(file)) {
       const bool error = finding.severity == Severity::kError;
       (error ? errors : warnings) += 1;
-      if (error || !quiet) std::fprintf(err, "%s\n", FormatFinding(file, finding).c_str());
+      // The file's name and its text are whoever made it: control characters are escaped.
+      if (error || !quiet)
+        std::fprintf(err, "%s\n", recallix::TerminalText(FormatFinding(file, finding)).c_str());
     }
   }
   std::fprintf(err, "%s and %s in %s\n", Plural(errors, "error").c_str(),

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "import/importer.h"
+#include "util/terminaltext.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ constexpr char kHelp[] =
     "Exit status: 0 written, 1 bad input or a failed write, 2 wrong usage.\n";
 
 int Usage(const std::string& problem) {
-  std::fprintf(stderr, "%s: %s\n%s", kProgram, problem.c_str(), kUsage);
+  std::fprintf(stderr, "%s: %s\n%s", kProgram, recallix::TerminalText(problem).c_str(), kUsage);
   return 2;
 }
 
@@ -67,7 +68,7 @@ bool ParseIndex(const char* text, int& out) {
 class ProgressLine {
  public:
   explicit ProgressLine(std::string input)
-      : input_(std::move(input)), terminal_(isatty(STDERR_FILENO) == 1) {}
+      : input_(recallix::TerminalText(input)), terminal_(isatty(STDERR_FILENO) == 1) {}
   ~ProgressLine() { Clear(); }
   void Update(std::size_t done, std::size_t total) {
     if (!terminal_) return;
@@ -151,6 +152,7 @@ int main(int argc, char** argv) {
   };
   const recallix::import::ImportResult result = recallix::import::RunImport(options);
   progress.Clear();
-  std::fprintf(stderr, "%s: %s\n", kProgram, result.message.c_str());
+  // Names and texts of the deck are the deck maker's: their control characters are escaped.
+  std::fprintf(stderr, "%s: %s\n", kProgram, recallix::TerminalText(result.message).c_str());
   return result.status;
 }
