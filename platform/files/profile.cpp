@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/files/fileaccess.h"
+#include "platform/files/filelock.h"
 #include "platform/files/profile_format.h"
 #include "platform/files/profile_testing.h"
 
@@ -410,24 +411,22 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 }
 
 // Writers of this program take turns in a folder, from their first look at the file to the
-// check after the rename: a lock on the folder itself (flock), which stays while the files in
-// it are replaced. Where the folder cannot be locked (some network file systems) the looks
-// and the exchange alone guard the write.
+// check after the rename: a lock (flock) on the folder's companion in this user's runtime
+// folder, which stays while the files in the folder are replaced. Never on the folder itself:
+// anyone who can read a folder could hold that lock and stop every save in it. Writers of
+// other users, and folders without a companion (no runtime folder), are guarded by the looks
+// and the exchange alone, as on file systems that cannot lock.
 class FolderTurn {
  public:
   FolderTurn(const FolderTurn&) = delete;
   FolderTurn& operator=(const FolderTurn&) = delete;
-  explicit FolderTurn(int directory) : directory_(directory) {}
-  ~FolderTurn() {
-    if (held_) ::flock(directory_, LOCK_UN);
-  }
-  // False when another writer kept its turn until the deadline.
+  explicit FolderTurn(int directory) : companion_(CompanionOf(directory)) {}
+  // False when another writer kept its turn until the deadline. The lock goes with the
+  // companion's descriptor.
   bool Take(std::int64_t deadline) {
+    if (companion_.get() < 0) return true;
     for (;;) {
-      if (::flock(directory_, LOCK_EX | LOCK_NB) == 0) {
-        held_ = true;
-        return true;
-      }
+      if (::flock(companion_.get(), LOCK_EX | LOCK_NB) == 0) return true;
       if (errno == EINTR) continue;
       if (errno != EWOULDBLOCK) return true;
       if (Monotonic() >= deadline) return false;
@@ -437,8 +436,11 @@ class FolderTurn {
   }
 
  private:
-  int directory_;
-  bool held_ = false;
+  static int CompanionOf(int directory) {
+    struct stat folder {};
+    return ::fstat(directory, &folder) == 0 ? OpenFolderCompanion(folder) : -1;
+  }
+  Fd companion_;
 };
 
 struct EditRequest {
