@@ -1,9 +1,13 @@
 // Recallix: the application object lives for the whole run of the program.
 #include "app/drillapplication.h"
 #include "drill/drillloop.h"
+#include "platform/windows/user.h"
 
 namespace {
 recallix::DrillApplication application(recallix::RunQuestionFile);
 }
 
-int main(int argc, char** argv) { return win::WinMain(argc, argv, application); }
+int main(int argc, char** argv) {
+  win::ShowMessagesInBoxes();
+  return win::WinMain(argc, argv, application);
+}

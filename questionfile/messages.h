@@ -2,8 +2,8 @@
 // show: caption, text and style, in one place.
 #pragma once
 
+#include "platform/files/message.h"
 #include "platform/files/profile.h"
-#include "platform/windows/user.h"
 #include "questionfile/openfile.h"
 
 namespace recallix {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/files/profile.h"
-#include "platform/windows/user.h"
 #include "questionfile/messages.h"
 #include "questionfile/openfile.h"
 #include "questionfile/validation.h"
@@ -15,7 +14,7 @@ namespace recallix {
 
 namespace {
 
-void Show(const win::Message& message) { win::MessageBox(win::GetActiveWindow(), message); }
+void Show(const win::Message& message) { win::ShowMessage(message); }
 
 std::int16_t ReadInteger(const char* key, int defaultValue) {
   return win::GetPrivateProfileInt(kSection, key, defaultValue, OpenFile().QuestionFileName);

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/windows/windef.h"
+#include "platform/files/wintypes.h"
 
 namespace win::profile_detail {
 

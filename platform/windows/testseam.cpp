@@ -376,6 +376,8 @@ void InitTestApplication(int& argc, char** argv) {
   g_standardHandler = qInstallMessageHandler(QuietMessages);
   static QApplication* application = new QApplication(argc, argv);
   (void)application;
+  // The messages of the file layers come as the drill shows them, for the seam to see.
+  ShowMessagesInBoxes();
 }
 
 void InitScreenApplication(int& argc, char** argv) {
@@ -383,6 +385,7 @@ void InitScreenApplication(int& argc, char** argv) {
   static int qtArgc = 1;  // the arguments are the caller's, not Qt's
   static QApplication* application = new QApplication(qtArgc, argv);
   (void)application;
+  ShowMessagesInBoxes();
 }
 
 namespace {

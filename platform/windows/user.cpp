@@ -146,21 +146,11 @@ void ArmModalHook(QWidget* modal, const ModalInfo& info) {
 
 // --- message boxes --------------------------------------------------------------------------
 
-namespace {
-MessageSink& TheMessageSink() {
-  static MessageSink sink;
-  return sink;
-}
-}  // namespace
-
-MessageSink SetMessageSink(MessageSink sink) {
-  return std::exchange(TheMessageSink(), std::move(sink));
+void ShowMessagesInBoxes() {
+  SetMessageSink([](const Message& message) { return MessageBox(GetActiveWindow(), message); });
 }
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
-  if (const MessageSink& sink = TheMessageSink()) {
-    return sink(Message{caption ? caption : "", text ? text : "", style});
-  }
   const bool yesNo = (style & 0x0F) == MB_YESNO;
   if (TApplication* app = GetApplication(); app && app->Ending()) return yesNo ? IDNO : IDOK;
 

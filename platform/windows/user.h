@@ -1,18 +1,10 @@
 // Window functions: message boxes, window placement, captions, focus, resources, help.
 #pragma once
 
-#include <functional>
-
+#include "platform/files/message.h"
 #include "platform/windows/windef.h"
 
 namespace win {
-
-/// A message as the program shows it, kept together as data: caption, text and style.
-struct Message {
-  const char* caption;
-  const char* text;
-  UINT style;
-};
 
 /// Shows a modal message box owned by `owner` (may be null) and returns the button pressed
 /// (IDOK, or IDYES / IDNO with MB_YESNO). The icon follows the style: 16 stop,
@@ -25,13 +17,10 @@ inline int MessageBox(HWND owner, const Message& message) {
   return MessageBox(owner, message.text, message.caption, message.style);
 }
 
-/// Where messages go instead of a box, for a program without windows (the question-file
-/// checker collects the drill's messages as its findings). While a sink is set, MessageBox
-/// hands it every message and returns its answer; no box is shown and no window is needed.
-using MessageSink = std::function<int(const Message& message)>;
+/// Makes the messages of the file layers (ShowMessage) message boxes, each owned by the window
+/// active at the moment of the message, as the drill shows them.
+void ShowMessagesInBoxes();
 
-/// Sets the sink (an empty one shows boxes again) and returns the one it replaces.
-MessageSink SetMessageSink(MessageSink sink);
 /// The owner of a dialog or message box, or the parent window of a control; null for none.
 HWND GetParent(HWND window);
 

@@ -2,16 +2,10 @@
 // Handles are opaque: only platform/ knows what stands behind them.
 #pragma once
 
-#include <cstdint>
+#include "platform/files/message.h"
+#include "platform/files/wintypes.h"
 
 namespace win {
-
-using BOOL = int;
-using BYTE = std::uint8_t;
-using WORD = std::uint16_t;
-using DWORD = std::uint32_t;
-using UINT = unsigned int;
-using INT16 = std::int16_t;
 
 class Window;           ///< A window or control; lives as long as its widget.
 using HWND = Window*;   ///< Null means "no window".
@@ -61,17 +55,6 @@ constexpr DWORD BS_GROUPBOX = 0x7;
 constexpr DWORD BS_AUTORADIOBUTTON = 0x9;
 constexpr DWORD ES_LEFT = 0x0;
 constexpr DWORD ES_AUTOHSCROLL = 0x80;
-
-// Message-box styles and answers.
-constexpr UINT MB_OK = 0x00;
-constexpr UINT MB_YESNO = 0x04;
-constexpr UINT MB_ICONSTOP = 0x10;
-constexpr UINT MB_ICONEXCLAMATION = 0x30;
-constexpr UINT MB_ICONINFORMATION = 0x40;
-constexpr int IDOK = 1;
-constexpr int IDCANCEL = 2;
-constexpr int IDYES = 6;
-constexpr int IDNO = 7;
 
 // SetWindowPos flags.
 constexpr UINT SWP_NOSIZE = 0x0001;
