@@ -188,6 +188,7 @@ constexpr const win::Message& SaveFailureMessage(win::ProfileWriteError cause) {
       return kQuestionFileGone;
     case E::kNotAFile:
     case E::kNotAProfile:
+    case E::kElsewhere:
       return kQuestionFileReplaced;
     case E::kTooLarge:
       return kSaveTooLarge;

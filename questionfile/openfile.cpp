@@ -60,9 +60,10 @@ FileWrite WriteOpenFile(bool settings) {
     merged = file.WrittenElsewhere == 1 || !(current.Version() == file.SeenVersion);
     return KeysToWrite(current, settings, merged);
   };
-  // A write during a drill goes only into a file that is still a question file: a link or
-  // another file put in its place must not receive the settings.
-  const win::ProfileEditOptions options{.mayCreate = false, .requireSection = true};
+  // A write during a drill goes only into a file that is still a question file, and still the
+  // one loaded: a link or another file put in its place must not receive the settings.
+  const win::ProfileEditOptions options{
+      .mayCreate = false, .requireSection = true, .place = &file.Place};
   win::ProfileVersion written;
   if (win::EditPrivateProfileSection(kSection, file.QuestionFileName, edit, options, &written) ==
       0) {

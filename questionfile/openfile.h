@@ -46,6 +46,9 @@ struct OpenFileState {
   /// 1 once a write found that someone else had written the file since the drill last saw it;
   /// from then on every write of this drill merges.
   std::int16_t WrittenElsewhere = 0;
+  /// Where the file's name led when it was loaded: every write goes there or nowhere, so a
+  /// link to another question file put in its place receives nothing.
+  win::ProfilePlace Place = {};
 };
 
 /// The one open-file state of the program.

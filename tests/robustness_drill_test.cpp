@@ -365,21 +365,30 @@ TEST_F(OtherWritersTest, TwoDrillsOfOneFileKeepEachOthersPositions) {
   EXPECT_EQ(testing::ReadBytes(file_), expected);
 }
 
-// The drill's writes go only into a question file: a link to another file put in its place
-// gets nothing, and the user hears that the file was moved or replaced.
-TEST_F(OtherWritersTest, AFileThatIsNoLongerAQuestionFileGetsNothing) {
-  testing::WriteBytes(file_, File(" 50", "0000"));
-  const fs::path notes = dir_.Path() / "notes.txt";
-  testing::WriteBytes(notes, "shopping: milk\n");
-  ExpectOpen();
-  ExpectRound(106);
-  ExpectRound(win::IDCANCEL, [&] {
+// The drill's writes go only into the question file it loaded: a link put in its place gets
+// nothing, whether it leads to a file that is no question file or to another question file,
+// and the user hears that the file was moved or replaced.
+TEST_F(OtherWritersTest, ALinkPutInTheFilesPlaceGetsNothing) {
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {{"notes.txt", "shopping: milk\n"}, {"other.rcq", File(" 50", "0000")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     fs::remove(file_);
-    fs::create_symlink(notes, file_);
-  });
-  ExpectMessage(kQuestionFileReplaced);
-  RunQuestionFile(main_);
-  EXPECT_EQ(testing::ReadBytes(notes), "shopping: milk\n");
+    testing::WriteBytes(file_, File(" 50", "0000"));
+    const fs::path other = dir_.Path() / c.name;
+    testing::WriteBytes(other, c.bytes);
+    ExpectOpen();
+    ExpectRound(106);
+    ExpectRound(win::IDCANCEL, [&] {
+      fs::remove(file_);
+      fs::create_symlink(other, file_);
+    });
+    ExpectMessage(kQuestionFileReplaced);
+    RunQuestionFile(main_);
+    EXPECT_EQ(testing::ReadBytes(other), c.bytes);
+  }
 }
 
 // A write that fails during the drill says so in its message's place, and the change stays in

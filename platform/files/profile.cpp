@@ -649,6 +649,13 @@ BOOL Edit(std::string_view section, const char* fileName, const ProfileEdit& edi
                 : errno == EACCES ? ProfileWriteError::kFolderReadOnly
                                   : ProfileWriteError::kPath);
   }
+  if (options.place != nullptr && options.place->known) {
+    struct stat folder {};
+    if (::fstat(directory.get(), &folder) != 0 || folder.st_dev != options.place->folderDevice ||
+        folder.st_ino != options.place->folderInode || target.name != options.place->name) {
+      return Fail(ProfileWriteError::kElsewhere);
+    }
+  }
   ResetCache();
   const std::int64_t giveUp = g_writeGiveUpOverride >= 0 ? g_writeGiveUpOverride : kWriteGiveUpTime;
   const EditRequest request{section, edit, options, Monotonic() + giveUp, written != nullptr};
@@ -759,6 +766,26 @@ BOOL EditPrivateProfileSection(const char* section, const char* fileName, const 
 }
 
 ProfileWriteError GetLastProfileWriteError() { return t_lastError; }
+
+bool operator==(const ProfilePlace& a, const ProfilePlace& b) {
+  return a.known == b.known && a.folderDevice == b.folderDevice && a.folderInode == b.folderInode &&
+         std::strcmp(a.name, b.name) == 0;
+}
+
+ProfilePlace GetProfilePlace(const char* fileName) {
+  ProfilePlace place;
+  Target target;
+  struct stat folder {};
+  if (fileName == nullptr || !ResolveTarget(fileName, target) ||
+      target.name.size() >= sizeof place.name || ::stat(target.directory.c_str(), &folder) != 0) {
+    return place;
+  }
+  place.known = true;
+  place.folderDevice = folder.st_dev;
+  place.folderInode = folder.st_ino;
+  std::memcpy(place.name, target.name.c_str(), target.name.size() + 1);
+  return place;
+}
 
 bool IsProfileFileWritable(const char* fileName) {
   Target target;
