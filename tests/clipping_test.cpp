@@ -148,6 +148,8 @@ TEST_F(ClippingTest, EveryMessage) {
       &kFileReadOnly,
       &kListClearedNotKept,
       &kListClearedNotWritten,
+      &kMergeChangesNotKept,
+      &kMergeSettingsNotKept,
       &kNotARegularFile,
       &kQuestionFileReplaced,
       &kQuestionsReenabledNotKept,
