@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 
 packages=(cmake make g++ qt6-base-dev libgl-dev libxcb1-dev libgtest-dev libgmock-dev
   libbenchmark-dev pkg-config libsqlite3-dev libzip-dev libzstd-dev libxml2-dev
-  fonts-dejavu-core)
+  libxxhash-dev fonts-dejavu-core)
 # The package test: an X server without a screen and a hand on it, the tools that compute the
 # package's dependencies and install it (CPack's Debian generator runs `file`), and the
 # validators of the desktop entry and metainfo; a headless Wayland compositor with Qt's Wayland
@@ -23,6 +23,9 @@ test_packages=(xvfb xdotool x11-utils dpkg-dev file desktop-file-utils appstream
 test_packages+=(kdeedu-kvtml-data zlib1g-dev)
 # The manual pages are checked by groff.
 test_packages+=(groff-base)
+# The end of a session in the accessibility test: the session protocol's library for the
+# stand-in session manager.
+test_packages+=(libsm-dev)
 # The access tests of the profile service: setfacl and getfacl.
 test_packages+=(acl)
 # The fuzzers: clang with libFuzzer, and the runtimes of its sanitizers (leaks included).

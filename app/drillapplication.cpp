@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "drill/drillloop.h"
 #include "resources/resources.h"
 
 namespace recallix {
@@ -30,6 +31,8 @@ DrillApplication::DrillApplication(MainWindow::FileCommand runQuestionFile)
     : TApplication("Recallix", recallix::Instance()), runQuestionFile_(std::move(runQuestionFile)) {
   StartWhereTheUserIs();
 }
+
+void DrillApplication::CommitData() { SaveRunningDrill(); }
 
 void DrillApplication::InitMainWindow() {
   MainWindow = new recallix::MainWindow(nullptr, "Recallix Main Window", runQuestionFile_);

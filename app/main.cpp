@@ -1,10 +1,9 @@
 // Recallix: the application object lives for the whole run of the program.
 #include "app/drillapplication.h"
-#include "drill/drillloop.h"
 #include "platform/windows/user.h"
 
 namespace {
-recallix::DrillApplication application(recallix::RunQuestionFile);
+recallix::DrillApplication application(recallix::MainWindow::DrillQuestionFile);
 }
 
 int main(int argc, char** argv) {

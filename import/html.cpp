@@ -30,10 +30,17 @@ bool IsBlock(const xmlNode* node) {
   return false;
 }
 
-void Collect(const xmlNode* node, std::string& out, std::size_t* media) {
+// Text as HTML shows it: a line break in the source is white space like a blank; only <br>,
+// block elements and preformatted text break lines.
+void AppendSourceText(std::string_view text, bool preformatted, std::string& out) {
+  for (const char c : text) out.push_back(!preformatted && (c == '\n' || c == '\r') ? ' ' : c);
+}
+
+void Collect(const xmlNode* node, std::string& out, std::size_t* media, bool preformatted = false) {
   for (; node != nullptr; node = node->next) {
     if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
-      if (node->content != nullptr) out += reinterpret_cast<const char*>(node->content);
+      if (node->content != nullptr)
+        AppendSourceText(reinterpret_cast<const char*>(node->content), preformatted, out);
       continue;
     }
     if (node->type != XML_ELEMENT_NODE) continue;
@@ -49,10 +56,10 @@ void Collect(const xmlNode* node, std::string& out, std::size_t* media) {
       out.push_back(' ');
     } else if (IsBlock(node)) {
       out.push_back('\n');
-      Collect(node->children, out, media);
+      Collect(node->children, out, media, preformatted || NameIs(node, "pre"));
       out.push_back('\n');
     } else {
-      Collect(node->children, out, media);
+      Collect(node->children, out, media, preformatted);
     }
   }
 }
@@ -118,7 +125,7 @@ bool NestsTooDeep(std::string_view html) {
   return false;
 }
 
-// The markup without its tags: a line break for a break or a block, nothing for the others;
+// The markup without its tags: a <br> for a break or a block, nothing for the others;
 // pictures and sounds counted as the parser's reading counts them.
 std::string WithoutTags(std::string_view html, std::size_t* media) {
   std::string out;
@@ -135,7 +142,8 @@ std::string WithoutTags(std::string_view html, std::size_t* media) {
     const std::string name(TagName(html, html[i + 1] == '/' ? i + 1 : i));
     xmlNode probe{};
     probe.name = BAD_CAST name.c_str();
-    if (NameIs(&probe, "br") || IsBlock(&probe)) out.push_back('\n');
+    // The text is parsed again, flat: a break stays one by the parser's own reading.
+    if (NameIs(&probe, "br") || IsBlock(&probe)) out += "<br>";
     if (html[i + 1] != '/' && media != nullptr &&
         (NameIs(&probe, "img") || NameIs(&probe, "audio") || NameIs(&probe, "video")))
       ++*media;
@@ -148,7 +156,11 @@ std::string WithoutTags(std::string_view html, std::size_t* media) {
 
 std::string HtmlToText(std::string_view html, std::size_t* media) {
   // Text without markup or entities needs no parser, and most fields are such text.
-  if (html.find_first_of("<&") == std::string_view::npos) return PlainText(html, media);
+  if (html.find_first_of("<&") == std::string_view::npos) {
+    std::string text;
+    AppendSourceText(html, false, text);
+    return PlainText(text, media);
+  }
   std::string flat;
   if (NestsTooDeep(html)) {
     flat = WithoutTags(html, media);

@@ -83,7 +83,7 @@ class ImportHostileTest : public ::testing::Test {
 struct HostileCase {
   const char* name;
   std::function<std::string(const fs::path& scratch)> make;
-  const char* message;  ///< In the error line, after the input's name.
+  const char* message;  ///< In the error line, after "INPUT: error".
   std::size_t memoryMiB = 2048;
 };
 
@@ -162,7 +162,7 @@ TEST_F(ImportHostileTest, CraftedDecksAreRefusedWithinTheLimits) {
         Import({"-o", output.string(), input.string()}, Limits{c.memoryMiB, 30, 300});
     EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal << ": " << run.err;
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_TRUE(run.err.starts_with("recallix-import: " + input.string() + c.message)) << run.err;
+    EXPECT_TRUE(run.err.starts_with(input.string() + ": error" + c.message)) << run.err;
     EXPECT_FALSE(fs::exists(output));
     fs::remove(input);
   }

@@ -62,8 +62,7 @@ TEST(TerminalText, BothProgramsEscapeWhatTheyPrint) {
       RECALLIX_IMPORT, {"-o", (dir.Path() / "out.rcq").string(), deck.string()}, {}, dir.Path());
   EXPECT_EQ(run.status, 1);
   EXPECT_FALSE(HasControl(run.err)) << run.err;
-  EXPECT_TRUE(run.err.starts_with("recallix-import: " + shown + ": line 1: the only card"))
-      << run.err;
+  EXPECT_TRUE(run.err.starts_with(shown + ":1: error: the only card")) << run.err;
   run = recallix::testing::RunProgram(RECALLIX_IMPORT, {"--\x1b[2J"}, {}, dir.Path());
   EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(run.err.starts_with("recallix-import: unknown option --\\x1b[2J\n")) << run.err;

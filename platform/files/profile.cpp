@@ -16,7 +16,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+// Inlined: the digest is a few hundred bytes of code, and the programs need no library for it.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
 #include "platform/files/fileaccess.h"
 #include "platform/files/filelock.h"
@@ -285,43 +290,8 @@ std::int64_t Monotonic() {
   return Nanoseconds(t);
 }
 
-// A digest of the bytes: four lanes of 8-byte words, each mixed by multiplication and a
-// shift (independent, so that they run side by side), the length in the seed, a final
-// avalanche. Not cryptographic: it tells contents apart, nothing more.
-std::uint64_t DigestOf(std::string_view bytes) {
-  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-  auto mix = [](std::uint64_t h, std::uint64_t word) {
-    h = (h ^ word) * kMultiplier;
-    return h ^ (h >> 29);
-  };
-  const char* p = bytes.data();
-  std::size_t n = bytes.size();
-  std::uint64_t lane[4] = {0xCBF29CE484222325ull ^ (n * kMultiplier), 0x84222325CBF29CE4ull,
-                           0x100000001B3ull, 0xC2B2AE3D27D4EB4Full};
-  for (; n >= 32; p += 32, n -= 32) {
-    for (int i = 0; i < 4; ++i) {
-      std::uint64_t word;
-      std::memcpy(&word, p + 8 * i, 8);
-      lane[i] = mix(lane[i], word);
-    }
-  }
-  std::uint64_t h = lane[0];
-  for (int i = 1; i < 4; ++i) h = mix(h, lane[i]);
-  for (; n >= 8; p += 8, n -= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    h = mix(h, word);
-  }
-  std::uint64_t tail = 0;
-  std::memcpy(&tail, p, n);
-  h = mix(h, tail ^ (static_cast<std::uint64_t>(n) << 59));
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDull;
-  h ^= h >> 33;
-  h *= 0xC4CEB9FE1A85EC53ull;
-  h ^= h >> 33;
-  return h;
-}
+// XXH3 tells contents apart, no more: it is not cryptographic.
+std::uint64_t DigestOf(std::string_view bytes) { return XXH3_64bits(bytes.data(), bytes.size()); }
 
 ProfileVersion VersionOf(std::string_view bytes) { return {true, bytes.size(), DigestOf(bytes)}; }
 
@@ -374,6 +344,30 @@ ProfileWriteError DiskError(int error) {
   }
 }
 
+ProfileWaitHook& TheWaitHook() {
+  thread_local ProfileWaitHook hook;
+  return hook;
+}
+
+// Tells the hook that a wait has begun, while it goes on, and that it is over.
+class WaitReport {
+ public:
+  WaitReport() = default;
+  WaitReport(const WaitReport&) = delete;
+  WaitReport& operator=(const WaitReport&) = delete;
+  ~WaitReport() {
+    if (begun_ && TheWaitHook()) TheWaitHook()(ProfileWait::kEnds);
+  }
+  void Waiting() {
+    if (!TheWaitHook()) return;
+    TheWaitHook()(begun_ ? ProfileWait::kGoesOn : ProfileWait::kBegins);
+    begun_ = true;
+  }
+
+ private:
+  bool begun_ = false;
+};
+
 // Waits until the file under `name` has stood unchanged for the settle time: by its
 // timestamps when they are old enough, else by watching it. A file whose timestamps are whole
 // seconds (an old file system's granularity) may have changed up to two seconds later than
@@ -383,6 +377,7 @@ bool WaitUntilSettled(int directory, const char* name, std::int64_t deadline,
   const std::int64_t settle = g_writeSettleOverride >= 0 ? g_writeSettleOverride : kWriteSettleTime;
   std::optional<FileStamp> seen;
   std::int64_t seenSince = 0;
+  WaitReport report;
   for (;;) {
     struct stat st {};
     // Nothing there, or no file: the read that follows decides.
@@ -401,6 +396,7 @@ bool WaitUntilSettled(int directory, const char* name, std::int64_t deadline,
       error = ProfileWriteError::kBusy;
       return false;
     }
+    report.Waiting();
     const timespec pause{0, 10'000'000};
     ::nanosleep(&pause, nullptr);
   }
@@ -451,186 +447,243 @@ struct EditRequest {
   bool wantVersion;
 };
 
-Outcome WriteOnce(int directory, const Target& target, const EditRequest& request,
-                  ProfileVersion& written, ProfileWriteError& error) {
-  const char* name = target.name.c_str();
-  {
-    // The name was resolved to a regular file; anything else in its place now (a device, or
-    // a link swapped in) is neither opened nor replaced.
+// One attempt of a write, as the sequence of its steps. Each step returns nothing to go on,
+// or how the attempt ends (an error set); the folder's turn, the file read and the temporary
+// file live as long as the attempt.
+class WriteAttempt {
+ public:
+  using Step = std::optional<Outcome>;
+
+  WriteAttempt(int directory, const Target& target, const EditRequest& request,
+               ProfileWriteError& error)
+      : directory_(directory),
+        name_(target.name.c_str()),
+        request_(request),
+        error_(error),
+        temp_(directory) {}
+  WriteAttempt(const WriteAttempt&) = delete;
+  WriteAttempt& operator=(const WriteAttempt&) = delete;
+
+  Outcome Run(ProfileVersion& written) {
+    for (Step (WriteAttempt::*step)() :
+         {&WriteAttempt::RefuseWhatIsNoFile, &WriteAttempt::WaitForTheFileAndTheTurn,
+          &WriteAttempt::ReadTheFile, &WriteAttempt::CheckTheRightToWrite,
+          &WriteAttempt::ApplyTheEdit, &WriteAttempt::WriteTheTemporaryFile,
+          &WriteAttempt::LookAgainBeforeTheRename, &WriteAttempt::PutTheTemporaryInPlace,
+          &WriteAttempt::ConfirmWhatStandsUnderTheName}) {
+      if (const Step end = (this->*step)()) {
+        if (*end == Outcome::kDone && request_.wantVersion) written = version_;
+        return *end;
+      }
+    }
+    return Outcome::kFailed;  // The last step always ends the attempt.
+  }
+
+ private:
+  Step Failed(ProfileWriteError error) {
+    error_ = error;
+    return Outcome::kFailed;
+  }
+
+  // The name was resolved to a regular file; anything else in its place now (a device, or a
+  // link swapped in) is neither opened nor replaced.
+  Step RefuseWhatIsNoFile() {
     struct stat before {};
-    if (::fstatat(directory, name, &before, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(before.st_mode)) {
-      error = S_ISLNK(before.st_mode) ? ProfileWriteError::kReplaced : ProfileWriteError::kNotAFile;
-      return Outcome::kFailed;
+    if (::fstatat(directory_, name_, &before, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISREG(before.st_mode)) {
+      return Failed(S_ISLNK(before.st_mode) ? ProfileWriteError::kReplaced
+                                            : ProfileWriteError::kNotAFile);
     }
-  }
-  if (!WaitUntilSettled(directory, name, request.deadline, error)) return Outcome::kFailed;
-  FolderTurn turn(directory);
-  if (!turn.Take(request.deadline)) {
-    error = ProfileWriteError::kBusy;
-    return Outcome::kFailed;
+    return std::nullopt;
   }
 
-  struct stat original {};
-  std::string bytes;
-  bool exists = true;
-  Fd fd(::openat(directory, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
-  if (fd.get() < 0) {
-    if (errno != ENOENT) {
-      error = errno == ELOOP                      ? ProfileWriteError::kReplaced
-              : errno == EACCES || errno == EPERM ? ProfileWriteError::kFileReadOnly
-              : errno == ENXIO                    ? ProfileWriteError::kNotAFile
-                                                  : ProfileWriteError::kIo;
-      return Outcome::kFailed;
-    }
-    exists = false;
-  } else {
-    const Outcome read = ReadWhole(fd.get(), original, bytes);
-    if (read == Outcome::kChangedMeanwhile) return read;
-    if (read == Outcome::kFailed) {
-      error = errno == EFBIG    ? ProfileWriteError::kTooLarge
-              : errno == ENODEV ? ProfileWriteError::kNotAFile
-                                : ProfileWriteError::kIo;
-      return Outcome::kFailed;
-    }
-  }
-  if (!exists && !request.options.mayCreate) {
-    error = ProfileWriteError::kMissing;
-    return Outcome::kFailed;
-  }
-  const ParsedProfile parsed(std::move(bytes));
-  if (request.options.requireSection &&
-      (!exists || parsed.FindSection(request.section) == nullptr)) {
-    error = ProfileWriteError::kNotAProfile;
-    return Outcome::kFailed;
-  }
-  if (exists && !MayWrite(directory, name, original, W_OK)) {
-    error = ProfileWriteError::kFileReadOnly;
-    return Outcome::kFailed;
-  }
-  struct stat dir {};
-  if (::fstat(directory, &dir) != 0 || !MayWrite(directory, ".", dir, W_OK | X_OK)) {
-    error = ProfileWriteError::kFolderReadOnly;
-    return Outcome::kFailed;
+  Step WaitForTheFileAndTheTurn() {
+    if (!WaitUntilSettled(directory_, name_, request_.deadline, error_)) return Outcome::kFailed;
+    turn_.emplace(directory_);
+    if (!turn_->Take(request_.deadline)) return Failed(ProfileWriteError::kBusy);
+    return std::nullopt;
   }
 
-  const FoundContent found(parsed, exists);
-  const std::vector<ProfileKeyValue> keys = request.edit(found);
-  std::vector<ParsedProfile::Assignment> assignments;
-  assignments.reserve(keys.size());
-  for (const ProfileKeyValue& kv : keys) {
-    const std::string_view key = TrimBlanks(kv.key);
-    if (!profile_detail::IsWritableKeyName(key) || !profile_detail::IsWritableValue(kv.value)) {
-      error = ProfileWriteError::kRefused;
-      return Outcome::kFailed;
+  Step ReadTheFile() {
+    std::string bytes;
+    fd_.emplace(
+        ::openat(directory_, name_, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
+    if (fd_->get() < 0) {
+      if (errno != ENOENT) {
+        return Failed(errno == ELOOP                      ? ProfileWriteError::kReplaced
+                      : errno == EACCES || errno == EPERM ? ProfileWriteError::kFileReadOnly
+                      : errno == ENXIO                    ? ProfileWriteError::kNotAFile
+                                                          : ProfileWriteError::kIo);
+      }
+      exists_ = false;
+    } else {
+      const Outcome read = ReadWhole(fd_->get(), original_, bytes);
+      if (read == Outcome::kChangedMeanwhile) return read;
+      if (read == Outcome::kFailed) {
+        return Failed(errno == EFBIG    ? ProfileWriteError::kTooLarge
+                      : errno == ENODEV ? ProfileWriteError::kNotAFile
+                                        : ProfileWriteError::kIo);
+      }
     }
-    assignments.push_back({key, kv.value});
-  }
-  // The whole result is checked before anything is written: all of it lands or none.
-  std::string next = parsed.WithValues(request.section, assignments);
-  if (next.size() > kMaxProfileFileSize) {
-    error = ProfileWriteError::kTooLarge;
-    return Outcome::kFailed;
-  }
-  if (assignments.empty() || (exists && next == parsed.Bytes())) {
-    if (request.wantVersion) written = found.Version();
-    return Outcome::kDone;
-  }
-
-  TempFile temp(directory);
-  // A new file gets 0666 less the umask from the kernel itself (and the folder's default
-  // access list); an existing file's access is copied once the temporary file is private.
-  if (!temp.Create(target.name, exists ? 0600 : 0666)) {
-    error = DiskError(errno);
-    return Outcome::kFailed;
-  }
-  if (exists && !KeepFileAccess(fd.get(), original, temp.fd())) {
-    error = ProfileWriteError::kAccessNotKept;
-    return Outcome::kFailed;
-  }
-  struct stat made {};
-  if (!WriteAll(temp.fd(), next) || ::fsync(temp.fd()) != 0 || ::fstat(temp.fd(), &made) != 0 ||
-      !temp.Close()) {
-    error = ProfileWriteError::kIo;  // No space, quota, file size limit, I/O error.
-    return Outcome::kFailed;
+    if (!exists_ && !request_.options.mayCreate) return Failed(ProfileWriteError::kMissing);
+    // Lines added in bytes to text in UTF-16 or UTF-32 would be garbage to the file's editor.
+    if (exists_ && DetectTextEncoding(bytes) != TextEncoding::kBytes) {
+      return Failed(ProfileWriteError::kNotAProfile);
+    }
+    parsed_.emplace(std::move(bytes));
+    if (request_.options.requireSection &&
+        (!exists_ || parsed_->FindSection(request_.section) == nullptr)) {
+      return Failed(ProfileWriteError::kNotAProfile);
+    }
+    return std::nullopt;
   }
 
-  // Look again right before the rename: an editor may have saved the file since it was read,
-  // and its edit must not be lost.
-  struct stat current {};
-  if (::fstatat(directory, name, &current, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (!exists || StampOf(current) != StampOf(original)) return Outcome::kChangedMeanwhile;
-  } else if (errno != ENOENT || exists) {
-    return Outcome::kChangedMeanwhile;
+  Step CheckTheRightToWrite() {
+    if (exists_ && !MayWrite(directory_, name_, original_, W_OK)) {
+      return Failed(ProfileWriteError::kFileReadOnly);
+    }
+    struct stat dir {};
+    if (::fstat(directory_, &dir) != 0 || !MayWrite(directory_, ".", dir, W_OK | X_OK)) {
+      return Failed(ProfileWriteError::kFolderReadOnly);
+    }
+    return std::nullopt;
   }
-  auto renameError = [&error](int e) {
-    error = e == EACCES || e == EPERM ? ProfileWriteError::kFileReadOnly
-            : e == EBUSY              ? ProfileWriteError::kBusy
-                                      : DiskError(e);
-    return Outcome::kFailed;
-  };
-  bool renamed = false;    // The temporary name is gone.
-  bool exchanged = false;  // The original stands under the temporary name, and goes with it.
-  if (!exists) {
-    // A file made under the name since the look above is someone's work: never replace it.
-    renamed = ::renameat2(directory, temp.name().c_str(), directory, name, RENAME_NOREPLACE) == 0;
-    if (!renamed && errno == EEXIST) return Outcome::kChangedMeanwhile;
-    // A file system that cannot promise it says EINVAL; the look above has to do there.
-    if (!renamed && errno != EINVAL && errno != ENOSYS) return renameError(errno);
-  } else {
-    exchanged = ::renameat2(directory, temp.name().c_str(), directory, name, RENAME_EXCHANGE) == 0;
-    if (!exchanged && errno != EINVAL && errno != ENOSYS) return renameError(errno);
+
+  // The edit decides from the file as read; the whole result is checked before anything is
+  // written, so all of it lands or none. An edit that changes no byte ends the write here.
+  Step ApplyTheEdit() {
+    const FoundContent found(*parsed_, exists_);
+    const std::vector<ProfileKeyValue> keys = request_.edit(found);
+    std::vector<ParsedProfile::Assignment> assignments;
+    assignments.reserve(keys.size());
+    for (const ProfileKeyValue& kv : keys) {
+      const std::string_view key = TrimBlanks(kv.key);
+      if (!profile_detail::IsWritableKeyName(key) || !profile_detail::IsWritableValue(kv.value)) {
+        return Failed(ProfileWriteError::kRefused);
+      }
+      assignments.push_back({key, kv.value});
+    }
+    next_ = parsed_->WithValues(request_.section, assignments);
+    if (next_.size() > kMaxProfileFileSize) return Failed(ProfileWriteError::kTooLarge);
+    if (assignments.empty() || (exists_ && next_ == parsed_->Bytes())) {
+      if (request_.wantVersion) version_ = found.Version();
+      return Outcome::kDone;
+    }
+    return std::nullopt;
   }
-  if (exchanged) {
-    // The exchange shows what was replaced: the file read, or what another writer put in its
-    // place between the look above and the exchange. The latter goes back under the name and
-    // the edit starts again from it.
+
+  Step WriteTheTemporaryFile() {
+    // A new file gets 0666 less the umask from the kernel itself (and the folder's default
+    // access list); an existing file's access is copied once the temporary file is private.
+    if (!temp_.Create(name_, exists_ ? 0600 : 0666)) return Failed(DiskError(errno));
+    if (exists_ && !KeepFileAccess(fd_->get(), original_, temp_.fd())) {
+      return Failed(ProfileWriteError::kAccessNotKept);
+    }
+    if (!WriteAll(temp_.fd(), next_) || ::fsync(temp_.fd()) != 0 ||
+        ::fstat(temp_.fd(), &made_) != 0 || !temp_.Close()) {
+      return Failed(ProfileWriteError::kIo);  // No space, quota, file size limit, I/O error.
+    }
+    return std::nullopt;
+  }
+
+  // An editor may have saved the file since it was read, and its edit must not be lost.
+  Step LookAgainBeforeTheRename() {
+    struct stat current {};
+    if (::fstatat(directory_, name_, &current, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (!exists_ || StampOf(current) != StampOf(original_)) return Outcome::kChangedMeanwhile;
+    } else if (errno != ENOENT || exists_) {
+      return Outcome::kChangedMeanwhile;
+    }
+    return std::nullopt;
+  }
+
+  Step RenameFailed(int e) {
+    return Failed(e == EACCES || e == EPERM ? ProfileWriteError::kFileReadOnly
+                  : e == EBUSY              ? ProfileWriteError::kBusy
+                                            : DiskError(e));
+  }
+
+  Step PutTheTemporaryInPlace() {
+    const char* temporary = temp_.name().c_str();
+    bool renamed = false;    // The temporary name is gone.
+    bool exchanged = false;  // The original stands under the temporary name, and goes with it.
+    if (!exists_) {
+      // A file made under the name since the look above is someone's work: never replace it.
+      renamed = ::renameat2(directory_, temporary, directory_, name_, RENAME_NOREPLACE) == 0;
+      if (!renamed && errno == EEXIST) return Outcome::kChangedMeanwhile;
+      // A file system that cannot promise it says EINVAL; the look above has to do there.
+      if (!renamed && errno != EINVAL && errno != ENOSYS) return RenameFailed(errno);
+    } else {
+      exchanged = ::renameat2(directory_, temporary, directory_, name_, RENAME_EXCHANGE) == 0;
+      if (!exchanged && errno != EINVAL && errno != ENOSYS) return RenameFailed(errno);
+    }
+    if (exchanged) return TakeBackAnotherWritersFile();
+    if (!renamed) {
+      // No exchange (or no promise) on this file system: the look above has to do.
+      if (::renameat(directory_, temporary, directory_, name_) != 0) return RenameFailed(errno);
+    }
+    temp_.Keep();
+    return std::nullopt;
+  }
+
+  // The exchange shows what was replaced: the file read, or what another writer put in its
+  // place between the look and the exchange. The latter goes back under the name and the
+  // edit starts again from it.
+  Step TakeBackAnotherWritersFile() {
+    const char* temporary = temp_.name().c_str();
     struct stat out {};
-    const bool asRead = ::fstatat(directory, temp.name().c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 &&
-                        S_ISREG(out.st_mode) && SameFile(out, original) &&
-                        out.st_size == original.st_size &&
-                        Nanoseconds(out.st_mtim) == Nanoseconds(original.st_mtim);
+    const bool asRead = ::fstatat(directory_, temporary, &out, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        S_ISREG(out.st_mode) && SameFile(out, original_) &&
+                        out.st_size == original_.st_size &&
+                        Nanoseconds(out.st_mtim) == Nanoseconds(original_.st_mtim);
     if (!asRead) {
       struct stat back {};
-      if (::renameat2(directory, temp.name().c_str(), directory, name, RENAME_EXCHANGE) == 0 &&
-          ::fstatat(directory, temp.name().c_str(), &back, AT_SYMLINK_NOFOLLOW) == 0 &&
-          SameFile(back, made)) {
+      if (::renameat2(directory_, temporary, directory_, name_, RENAME_EXCHANGE) == 0 &&
+          ::fstatat(directory_, temporary, &back, AT_SYMLINK_NOFOLLOW) == 0 &&
+          SameFile(back, made_)) {
         return Outcome::kChangedMeanwhile;
       }
       // Yet another writer came in between: nothing under the temporary name is removed,
       // since it may be someone's work.
-      temp.Keep();
-      error = ProfileWriteError::kReplaced;
-      return Outcome::kFailed;
+      temp_.Keep();
+      return Failed(ProfileWriteError::kReplaced);
     }
     // The original, now under the temporary name, goes before the folder is synced.
-    temp.Remove();
-  } else if (!renamed) {
-    // No exchange (or no promise) on this file system: the look above has to do.
-    if (::renameat(directory, temp.name().c_str(), directory, name) != 0) return renameError(errno);
-    renamed = true;
+    temp_.Remove();
+    return std::nullopt;
   }
-  if (renamed) temp.Keep();
 
   // What stands under the name now must be what was written; another writer's rename right
-  // after this one would otherwise hide that this write is not there.
-  struct stat placed {};
-  const bool inPlace =
-      ::fstatat(directory, name, &placed, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(placed, made);
-  // The new content is in place; only a failing disk can still make it undurable, and that
-  // is reported. File systems that cannot sync a directory say EINVAL.
-  const bool durable = ::fsync(directory) == 0 || errno == EINVAL;
-  if (!inPlace) {
-    error = ProfileWriteError::kReplaced;
-    return Outcome::kFailed;
+  // after this one would otherwise hide that this write is not there. The new content is in
+  // place; only a failing disk can still make it undurable, and that is reported.
+  Step ConfirmWhatStandsUnderTheName() {
+    struct stat placed {};
+    const bool inPlace =
+        ::fstatat(directory_, name_, &placed, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(placed, made_);
+    // File systems that cannot sync a directory say EINVAL.
+    const bool durable = ::fsync(directory_) == 0 || errno == EINVAL;
+    if (!inPlace) return Failed(ProfileWriteError::kReplaced);
+    g_ownWrite = StampOf(placed);
+    if (!durable) return Failed(ProfileWriteError::kIo);
+    if (request_.wantVersion) version_ = VersionOf(next_);
+    return Outcome::kDone;
   }
-  g_ownWrite = StampOf(placed);
-  if (!durable) {
-    error = ProfileWriteError::kIo;
-    return Outcome::kFailed;
-  }
-  if (request.wantVersion) written = VersionOf(next);
-  return Outcome::kDone;
-}
+
+  const int directory_;
+  const char* const name_;
+  const EditRequest& request_;
+  ProfileWriteError& error_;
+  // Released last: the turn lasts from the first look to the check after the rename.
+  std::optional<FolderTurn> turn_;
+  std::optional<Fd> fd_;
+  bool exists_ = true;
+  struct stat original_ {};
+  std::optional<ParsedProfile> parsed_;
+  std::string next_;
+  struct stat made_ {};
+  TempFile temp_;  // Removed first, unless it was renamed into place.
+  ProfileVersion version_;
+};
 
 BOOL Fail(ProfileWriteError error) {
   t_lastError = error;
@@ -664,7 +717,7 @@ BOOL Edit(std::string_view section, const char* fileName, const ProfileEdit& edi
   for (int attempt = 0; attempt < 10; ++attempt) {
     ProfileVersion version;
     ProfileWriteError error = ProfileWriteError::kIo;
-    switch (WriteOnce(directory.get(), target, request, version, error)) {
+    switch (WriteAttempt(directory.get(), target, request, error).Run(version)) {
       case Outcome::kDone:
         t_lastError = ProfileWriteError::kNone;
         if (written != nullptr) *written = version;
@@ -680,6 +733,10 @@ BOOL Edit(std::string_view section, const char* fileName, const ProfileEdit& edi
 }
 
 }  // namespace
+
+ProfileWaitHook SetProfileWaitHook(ProfileWaitHook hook) {
+  return std::exchange(TheWaitHook(), std::move(hook));
+}
 
 namespace profile_detail {
 
@@ -703,6 +760,12 @@ ProfileFileState GetProfileFileState(const char* fileName) {
   }
   if (!S_ISREG(st.st_mode)) return ProfileFileState::kNotAFile;
   return IsUsableRegularFile(st) ? ProfileFileState::kFile : ProfileFileState::kTooLarge;
+}
+
+TextEncoding GetProfileTextEncoding(const char* fileName) {
+  if (fileName == nullptr) return TextEncoding::kBytes;
+  const ParsedProfile* profile = ProfileForReading(fileName);
+  return profile != nullptr ? DetectTextEncoding(profile->Bytes()) : TextEncoding::kBytes;
 }
 
 UINT GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/files/profile.h"
+
 namespace win::profile_detail {
 
 namespace {
@@ -239,57 +241,88 @@ std::string ParsedProfile::WithValue(std::string_view section, std::string_view 
   return WithValues(section, {&one, 1});
 }
 
-std::string ParsedProfile::WithValues(std::string_view section,
-                                      std::span<const Assignment> assignments) const {
-  const std::string_view bytes = bytes_;
-  const SectionSpan* found = FindSection(section);
+// What a write does to the file's lines: values of keys the section holds, replaced where
+// they stand (in the order of the file), and keys it lacks, added. A key set twice takes its
+// last value, where its first setting would have put it.
+struct ParsedProfile::Changes {
   struct Replacement {
     const KeySpan* entry;
     std::string_view value;
   };
   std::vector<Replacement> replaced;
-  std::vector<Assignment> added;
-  std::size_t growth = 0;
+  std::vector<ParsedProfile::Assignment> added;
+
+  std::size_t Growth() const {
+    std::size_t growth = 0;
+    for (const Replacement& r : replaced) growth += r.value.size();
+    for (const ParsedProfile::Assignment& a : added) growth += a.key.size() + a.value.size() + 3;
+    return growth;
+  }
+};
+
+std::string ParsedProfile::WithValues(std::string_view section,
+                                      std::span<const Assignment> assignments) const {
+  const SectionSpan* found = FindSection(section);
+  const Changes changes = SortedChanges(found, assignments);
+  std::string out;
+  out.reserve(bytes_.size() + changes.Growth() + section.size() + 8);
+  const std::size_t copied = AppendWithReplacedValues(changes, out);
+  if (changes.added.empty()) {
+    out.append(std::string_view(bytes_).substr(copied));
+    return out;
+  }
+  AppendWithAddedKeys(section, found, changes, copied, out);
+  return out;
+}
+
+ParsedProfile::Changes ParsedProfile::SortedChanges(const SectionSpan* found,
+                                                    std::span<const Assignment> assignments) const {
+  Changes changes;
   for (const Assignment& a : assignments) {
-    // A key set twice takes its last value, where its first setting would have put it.
     if (const KeySpan* entry = found != nullptr ? FindKey(*found, a.key) : nullptr) {
-      auto same = std::find_if(replaced.begin(), replaced.end(),
-                               [entry](const Replacement& r) { return r.entry == entry; });
-      if (same != replaced.end()) {
+      auto same = std::find_if(changes.replaced.begin(), changes.replaced.end(),
+                               [entry](const Changes::Replacement& r) { return r.entry == entry; });
+      if (same != changes.replaced.end()) {
         same->value = a.value;
       } else {
-        replaced.push_back({entry, a.value});
+        changes.replaced.push_back({entry, a.value});
       }
     } else {
-      auto same = std::find_if(added.begin(), added.end(),
+      auto same = std::find_if(changes.added.begin(), changes.added.end(),
                                [&a](const Assignment& b) { return EqualFolded(b.key, a.key); });
-      if (same != added.end()) {
+      if (same != changes.added.end()) {
         same->value = a.value;
       } else {
-        added.push_back(a);
+        changes.added.push_back(a);
       }
     }
   }
-  for (const Replacement& r : replaced) growth += r.value.size();
-  for (const Assignment& a : added) growth += a.key.size() + a.value.size() + 3;
-  std::sort(replaced.begin(), replaced.end(), [](const Replacement& x, const Replacement& y) {
-    return x.entry->valueBegin < y.entry->valueBegin;
-  });
+  std::sort(changes.replaced.begin(), changes.replaced.end(),
+            [](const Changes::Replacement& x, const Changes::Replacement& y) {
+              return x.entry->valueBegin < y.entry->valueBegin;
+            });
+  return changes;
+}
 
-  std::string out;
-  out.reserve(bytes.size() + growth + section.size() + 8);
+// The bytes up to the last value replaced, with the new values; returns how far it copied.
+std::size_t ParsedProfile::AppendWithReplacedValues(const Changes& changes,
+                                                    std::string& out) const {
+  const std::string_view bytes = bytes_;
   std::size_t copied = 0;
-  for (const Replacement& r : replaced) {
+  for (const Changes::Replacement& r : changes.replaced) {
     out.append(bytes.substr(copied, r.entry->valueBegin - copied));
     out.append(r.value);
     copied = r.entry->valueEnd;
   }
-  if (added.empty()) {
-    out.append(bytes.substr(copied));
-    return out;
-  }
-  // New entries follow the last entry of the section (every replaced one lies before that
-  // point), or a new section at the end holds them.
+  return copied;
+}
+
+// New entries follow the last entry of the section (every replaced one lies before that
+// point), or a new section at the end holds them; the rest of the file follows unchanged.
+void ParsedProfile::AppendWithAddedKeys(std::string_view section, const SectionSpan* found,
+                                        const Changes& changes, std::size_t copied,
+                                        std::string& out) const {
+  const std::string_view bytes = bytes_;
   std::size_t at = bytes.size();
   if (found != nullptr) {
     at = found->endKey > found->firstKey ? keys_[found->endKey - 1].lineEnd : found->headerLineEnd;
@@ -297,11 +330,69 @@ std::string ParsedProfile::WithValues(std::string_view section,
   out.append(bytes.substr(copied, at - copied));
   if (at == bytes.size()) out.append(LineCompletion());
   if (found == nullptr) out.append("[").append(section).append("]").append(lineEnding_);
-  for (const Assignment& a : added) {
+  for (const Assignment& a : changes.added) {
     out.append(a.key).append("=").append(a.value).append(lineEnding_);
   }
   out.append(bytes.substr(at));
-  return out;
 }
 
 }  // namespace win::profile_detail
+
+namespace win {
+
+namespace {
+
+// How often the first bytes of `head` look like ASCII characters in a code unit of `width`
+// bytes whose other bytes are NUL, the character's byte at `at` (0 or width - 1); how many
+// of those characters are line breaks is told in *breaks.
+std::size_t AsciiUnits(std::string_view head, std::size_t width, std::size_t at,
+                       std::size_t* breaks) {
+  std::size_t units = 0;
+  *breaks = 0;
+  for (std::size_t i = 0; i + width <= head.size(); i += width) {
+    const auto c = static_cast<unsigned char>(head[i + at]);
+    if (c < 0x09 || c > 0x7E) continue;
+    bool others = true;
+    for (std::size_t k = 0; k < width && others; ++k) others = k == at || head[i + k] == '\0';
+    if (!others) continue;
+    ++units;
+    if (c == '\n' || c == '\r') ++*breaks;
+  }
+  return units;
+}
+
+}  // namespace
+
+TextEncoding DetectTextEncoding(std::string_view head) {
+  using namespace std::string_view_literals;
+  // A mark decides; FF FE 00 00 is read as UTF-32, as every program reads it.
+  if (head.starts_with("\xFF\xFE\0\0"sv)) return TextEncoding::kUtf32LittleEndian;
+  if (head.starts_with("\0\0\xFE\xFF"sv)) return TextEncoding::kUtf32BigEndian;
+  if (head.starts_with("\xFF\xFE"sv)) return TextEncoding::kUtf16LittleEndian;
+  if (head.starts_with("\xFE\xFF"sv)) return TextEncoding::kUtf16BigEndian;
+  head = head.substr(0, 4096);
+  if (head.starts_with("\xEF\xBB\xBF"sv) || head.find('\0') == std::string_view::npos)
+    return TextEncoding::kBytes;
+  // Without a mark: ASCII characters (blanks, digits, '=', '[', line breaks; every question
+  // file has them) in code units of one width and byte order, more of them than of the
+  // opposite order (a CJK character like U+4E00 looks like one of those), and a line break
+  // among them or enough of them that chance is out of the question.
+  const struct {
+    std::size_t width;
+    TextEncoding little, big;
+  } kinds[] = {{4, TextEncoding::kUtf32LittleEndian, TextEncoding::kUtf32BigEndian},
+               {2, TextEncoding::kUtf16LittleEndian, TextEncoding::kUtf16BigEndian}};
+  for (const auto& kind : kinds) {
+    std::size_t littleBreaks = 0, bigBreaks = 0;
+    const std::size_t little = AsciiUnits(head, kind.width, 0, &littleBreaks);
+    const std::size_t big = AsciiUnits(head, kind.width, kind.width - 1, &bigBreaks);
+    auto convincing = [](std::size_t units, std::size_t breaks, std::size_t other) {
+      return units >= 4 && units >= 2 * other && (breaks > 0 || units >= 16);
+    };
+    if (convincing(little, littleBreaks, big)) return kind.little;
+    if (convincing(big, bigBreaks, little)) return kind.big;
+  }
+  return TextEncoding::kBytes;
+}
+
+}  // namespace win

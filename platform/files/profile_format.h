@@ -106,6 +106,12 @@ class ParsedProfile {
   };
 
   void Index();
+  // The steps of WithValues: what changes, then the file copied with it.
+  struct Changes;
+  Changes SortedChanges(const SectionSpan* found, std::span<const Assignment> assignments) const;
+  std::size_t AppendWithReplacedValues(const Changes& changes, std::string& out) const;
+  void AppendWithAddedKeys(std::string_view section, const SectionSpan* found,
+                           const Changes& changes, std::size_t copied, std::string& out) const;
   /// What goes after the last line before a line is added after it: nothing when it ends
   /// in LF (or in a lone CR in a file of lone CRs), an LF after a CR (it completes the CR LF),
   /// else the file's line ending.

@@ -77,7 +77,9 @@ WholeFileSet::~WholeFileSet() {
 }
 
 bool WholeFileSet::Fail(const std::string& path, const std::string& what, int error) {
-  error_ = path + ": " + what + (error != 0 ? std::string(": ") + std::strerror(error) : "");
+  errorPath_ = path;
+  errorText_ = what + (error != 0 ? std::string(": ") + std::strerror(error) : "");
+  error_ = path + ": " + errorText_;
   return false;
 }
 
@@ -145,21 +147,67 @@ bool WholeFileSet::Stage(const std::string& path, const std::string& bytes, bool
   return true;
 }
 
-bool WholeFileSet::Commit() {
-  for (Staged& s : staged_) {
-    const int result = s.existed ? rename(s.temporary.c_str(), s.target.c_str())
-                                 : RenameNoReplace(s.temporary, s.target);
-    if (result != 0) {
-      const int error = errno;
-      for (Staged& done : staged_) {
-        if (done.created) unlink(done.target.c_str());
-        done.created = false;
-      }
-      return Fail(s.target, error == EEXIST ? "appeared meanwhile; not replaced" : "cannot rename",
-                  error == EEXIST ? 0 : error);
-    }
+bool WholeFileSet::PutInPlace(Staged& s) {
+  if (!s.existed) {
+    if (RenameNoReplace(s.temporary, s.target) != 0) return false;
     s.temporary.clear();
-    s.created = !s.existed;
+    s.created = true;
+    return true;
+  }
+  // The exchange keeps the replaced file under the temporary name until the whole set is in
+  // place, so that a later failure can give it back.
+  if (renameat2(AT_FDCWD, s.temporary.c_str(), AT_FDCWD, s.target.c_str(), RENAME_EXCHANGE) == 0) {
+    s.exchanged = true;
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the exchange (NFS): the replaced file is gone for good.
+  if (rename(s.temporary.c_str(), s.target.c_str()) != 0) return false;
+  s.temporary.clear();
+  s.replaced = true;
+  return true;
+}
+
+void WholeFileSet::GiveBack() {
+  for (Staged& s : staged_) {
+    if (s.created) unlink(s.target.c_str());
+    // The old file back under its name; the new one, now under the temporary name, goes with
+    // the set.
+    if (s.exchanged) {
+      renameat2(AT_FDCWD, s.temporary.c_str(), AT_FDCWD, s.target.c_str(), RENAME_EXCHANGE);
+    }
+    s.created = s.exchanged = false;
+  }
+}
+
+bool WholeFileSet::Commit() {
+  // New names first: the failure to expect, a file that appeared under one meanwhile, then
+  // comes before any file is replaced.
+  std::vector<Staged*> order;
+  for (Staged& s : staged_) {
+    if (!s.existed) order.push_back(&s);
+  }
+  for (Staged& s : staged_) {
+    if (s.existed) order.push_back(&s);
+  }
+  for (Staged* s : order) {
+    if (PutInPlace(*s)) continue;
+    const int error = errno;
+    GiveBack();
+    Fail(s->target, error == EEXIST ? "appeared meanwhile; not replaced" : "cannot rename",
+         error == EEXIST ? 0 : error);
+    std::string replaced;
+    for (const Staged& other : staged_) {
+      if (other.replaced) replaced += (replaced.empty() ? "" : ", ") + other.target;
+    }
+    if (!replaced.empty()) error_ += "; replaced already, the old content lost: " + replaced;
+    wroteAny_ = !replaced.empty();
+    return false;
+  }
+  // The replaced files, kept under the temporary names until now, go.
+  for (Staged& s : staged_) {
+    if (s.exchanged) unlink(s.temporary.c_str());
+    s.temporary.clear();
   }
   // Each folder once: a deck split into many files lands in one folder.
   std::set<std::string> folders;
