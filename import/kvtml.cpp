@@ -91,10 +91,18 @@ void AppendText(const xmlNode* node, std::string& out, Expansion& x, int depth) 
 }
 
 std::string Attribute(const xmlNode* node, const char* name, Expansion& x) {
-  const xmlAttr* attribute = xmlHasProp(node, BAD_CAST name);
-  if (attribute == nullptr) return {};
-  std::string out;
-  AppendText(attribute->children, out, x, 0);
+  for (const xmlAttr* a = node->properties; a != nullptr; a = a->next) {
+    if (a->ns == nullptr && xmlStrcmp(a->name, BAD_CAST name) == 0) {
+      std::string out;
+      AppendText(a->children, out, x, 0);
+      return out;
+    }
+  }
+  // A default the document's own DTD gives, already a plain string.
+  xmlChar* value = xmlGetProp(node, BAD_CAST name);
+  if (value == nullptr) return {};
+  std::string out(reinterpret_cast<const char*>(value));
+  xmlFree(value);
   return out;
 }
 
