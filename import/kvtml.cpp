@@ -99,7 +99,7 @@ std::string Attribute(const xmlNode* node, const char* name, Expansion& x) {
     }
   }
   // A default the document's own DTD gives, already a plain string.
-  xmlChar* value = xmlGetProp(node, BAD_CAST name);
+  xmlChar* value = xmlGetNoNsProp(node, BAD_CAST name);
   if (value == nullptr) return {};
   std::string out(reinterpret_cast<const char*>(value));
   xmlFree(value);
