@@ -57,6 +57,11 @@ constexpr char kHelp[] =
     "Errors read FILE:LINE:COLUMN: error: TEXT (or FILE: error: TEXT), as editors and build\n"
     "tools read them.\n"
     "\n"
+    "Every deck is untrusted: at most 256 MiB of it (or of a package member unpacked) is held\n"
+    "in memory, an Anki collection is read as data only, KVTML entities may expand to 8 times\n"
+    "the file's size. INPUT may be a pipe (/dev/stdin). A symbolic link is replaced, not\n"
+    "followed, unless you own it and its file. Control characters print escaped.\n"
+    "\n"
     "Exit status: 0 written, 1 bad input or a failed write, 2 wrong usage.\n";
 
 int Usage(const std::string& problem) {
