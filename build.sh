@@ -19,8 +19,8 @@ packages=(cmake make g++ qt6-base-dev libgl-dev libxcb1-dev libgtest-dev libgmoc
 test_packages=(xvfb xdotool x11-utils dpkg-dev file desktop-file-utils appstream
   weston qt6-wayland shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin
   dbus at-spi2-core python3-pyatspi)
-# The importer's test reads real KVTML decks.
-test_packages+=(kdeedu-kvtml-data)
+# The importer's test reads real KVTML decks; its hostile-deck test writes zip bombs with zlib.
+test_packages+=(kdeedu-kvtml-data zlib1g-dev)
 # The manual pages are checked by groff.
 test_packages+=(groff-base)
 # The end of a session in the accessibility test: the session protocol's library for the

@@ -97,7 +97,7 @@ void IndexLines(CheckedFile& file) {
   }
 }
 
-std::vector<Finding> Run(const char* fileName) {
+std::vector<Finding> Run(const char* fileName, std::string& notChecked) {
   CheckedFile file;
   file.fileName = fileName;
   if (!Readable(file)) return std::move(file.findings);
@@ -107,6 +107,10 @@ std::vector<Finding> Run(const char* fileName) {
              "no [RECALLIX] section: the drill finds neither questions nor MaximumQuestion");
   } else {
     CheckTheLoad(file);
+    if (!file.notChecked.empty()) {
+      notChecked = std::move(file.notChecked);
+      return {};
+    }
   }
   CheckLines(file);
   if (file.section != nullptr) {
@@ -120,9 +124,15 @@ std::vector<Finding> Run(const char* fileName) {
 
 }  // namespace
 
-std::vector<Finding> CheckQuestionFile(const char* fileName) {
-  std::vector<Finding> findings = Run(fileName);
+std::vector<Finding> CheckQuestionFile(const char* fileName, std::string* notChecked) {
+  std::string why;
+  std::vector<Finding> findings = Run(fileName, why);
   OpenFile() = {};
+  if (notChecked != nullptr) {
+    *notChecked = std::move(why);
+  } else if (!why.empty()) {
+    findings.push_back({Severity::kError, 0, "the check could not run: " + why});
+  }
   return findings;
 }
 

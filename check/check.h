@@ -27,15 +27,17 @@ struct Finding {
 /// The findings for `fileName`, in the order of their lines (those of the file as a whole
 /// first). An empty result means the drill opens the file with at most its first-time message
 /// and asks every question with its answer. Never writes `fileName`; a private copy of it,
-/// in the temporary directory, is made and removed again.
-std::vector<Finding> CheckQuestionFile(const char* fileName);
+/// in the temporary directory, is made and removed again. When that copy cannot be made or
+/// written (a full or too small TMPDIR), the check cannot run: nothing is found against the
+/// file, and `*notChecked` says why (without `notChecked`, an error finding says so).
+std::vector<Finding> CheckQuestionFile(const char* fileName, std::string* notChecked = nullptr);
 
 /// "FILE:LINE: error: TEXT", or "FILE: warning: TEXT" for line 0.
 std::string FormatFinding(std::string_view fileName, const Finding& finding);
 
 /// The command line `recallix-check [--quiet] FILE...`: findings and the closing count go to
 /// `err`, --help and --version to `out`. Returns 0 when no file has an error, 1 when any has,
-/// 2 for a usage error (which is also reported on `err`).
+/// 2 for a usage error or a file that could not be checked (each also reported on `err`).
 int RunCheckCommand(int argc, char** argv, std::FILE* out, std::FILE* err);
 
 }  // namespace recallix::check

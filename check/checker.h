@@ -39,6 +39,9 @@ struct CheckedFile {
   std::map<std::string, const win::ProfileLine*> keys;  ///< Folded name: the line read.
   std::array<const win::ProfileLine*, kLargestEntry + 2> entries{};  ///< By entry number.
   std::vector<Finding> findings;
+  /// Why the check could not run (its private copy could not be made or written); no finding
+  /// is made of it.
+  std::string notChecked;
 
   void Add(Severity severity, std::uint32_t line, std::string text) {
     findings.push_back({severity, line, std::move(text)});
@@ -51,7 +54,8 @@ struct CheckedFile {
 };
 
 /// Runs the drill's own load of the settings on a private copy and reports its messages at
-/// the lines they are about. Leaves the loaded settings in OpenFile().
+/// the lines they are about. Leaves the loaded settings in OpenFile(). Sets `notChecked` when
+/// the copy cannot be made or written.
 void CheckTheLoad(CheckedFile& file);
 /// Lines the drill never reads: outside the section, a second section of the same name, a key
 /// written twice, a line without '='.

@@ -1,17 +1,23 @@
 // Anki deck packages: a zip holding the SQLite collection (collection.anki21b compressed with
 // zstd in current exports, collection.anki21 or collection.anki2 in older ones) beside the
 // media. Each note gives its first two fields; a cloze note one card per cloze number.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 #include <zip.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "import/html.h"
 #include "import/readers.h"
+#include "import/text.h"
 
 namespace recallix::import {
 
@@ -28,21 +34,25 @@ struct StatementCloser {
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
 
+// SQLite instructions allowed per byte of the collection (see StepBudget).
+constexpr std::uint64_t kStepsPerByte = 64;
+
 // Newest format first: when a package holds several, the older ones may hold only a note that
 // asks the user to update.
 constexpr std::array kCollections = {"collection.anki21b", "collection.anki21", "collection.anki2"};
 
+std::string TooLarge(const char* what) {
+  return std::string(what) + " larger than " + kMaxDeckText +
+         " unpacked; refused (a deck's text comes nowhere near this)";
+}
+
+// Read in chunks up to kMaxDeckBytes whatever size the archive claims: the claim is the
+// archive's word, and a crafted one claims gigabytes or far less than it holds.
 std::optional<ImportError> ReadEntry(zip_t* zip, zip_int64_t index, const char* name,
                                      std::string& out) {
-  zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &stat) != 0)
-    return ImportError{name, zip_strerror(zip)};
   zip_file_t* file = zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0);
   if (file == nullptr) return ImportError{name, zip_strerror(zip)};
   out.clear();
-  if ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size < (std::uint64_t{1} << 32))
-    out.reserve(static_cast<std::size_t>(stat.size));
   std::array<char, 1 << 16> chunk;
   for (;;) {
     const zip_int64_t n = zip_fread(file, chunk.data(), chunk.size());
@@ -52,6 +62,10 @@ std::optional<ImportError> ReadEntry(zip_t* zip, zip_int64_t index, const char* 
       return ImportError{name, "cannot be read from the archive: " + error};
     }
     if (n == 0) break;
+    if (out.size() + static_cast<std::size_t>(n) > kMaxDeckBytes) {
+      zip_fclose(file);
+      return ImportError{name, TooLarge("is")};
+    }
     out.append(chunk.data(), static_cast<std::size_t>(n));
   }
   zip_fclose(file);
@@ -59,13 +73,13 @@ std::optional<ImportError> ReadEntry(zip_t* zip, zip_int64_t index, const char* 
 }
 
 std::optional<ImportError> Decompress(std::string_view packed, const char* name, std::string& out) {
-  std::unique_ptr<ZSTD_DStream, decltype(&ZSTD_freeDStream)> stream(ZSTD_createDStream(),
-                                                                    &ZSTD_freeDStream);
+  std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> stream(ZSTD_createDCtx(), &ZSTD_freeDCtx);
   if (!stream) return ImportError{name, "out of memory"};
+  // The frame's window is allocated as the frame asks: zstd's default bound for streaming
+  // (128 MiB), said here so that no library default can raise it.
+  ZSTD_DCtx_setParameter(stream.get(), ZSTD_d_windowLogMax, 27);
   out.clear();
-  const unsigned long long size = ZSTD_getFrameContentSize(packed.data(), packed.size());
-  if (size != ZSTD_CONTENTSIZE_UNKNOWN && size != ZSTD_CONTENTSIZE_ERROR && size < (1ull << 32))
-    out.reserve(static_cast<std::size_t>(size));
+  // The content size a frame declares is not trusted: it is neither reserved nor believed.
   ZSTD_inBuffer in{packed.data(), packed.size(), 0};
   std::string chunk(ZSTD_DStreamOutSize(), '\0');
   std::size_t last = 0;
@@ -74,6 +88,8 @@ std::optional<ImportError> Decompress(std::string_view packed, const char* name,
     last = ZSTD_decompressStream(stream.get(), &outBuffer, &in);
     if (ZSTD_isError(last))
       return ImportError{name, std::string("is not valid zstd data: ") + ZSTD_getErrorName(last)};
+    if (out.size() + outBuffer.pos > kMaxDeckBytes)
+      return ImportError{name, TooLarge("holds a database")};
     out.append(chunk.data(), outBuffer.pos);
     if (outBuffer.pos == 0 && in.pos == in.size) break;
   }
@@ -83,6 +99,108 @@ std::optional<ImportError> Decompress(std::string_view packed, const char* name,
 
 std::optional<ImportError> DatabaseError(sqlite3* db, const char* name) {
   return ImportError{name, std::string("the database cannot be read: ") + sqlite3_errmsg(db)};
+}
+
+// SQLite's own heap while a collection is read: a sort or an index that would need more is
+// refused as out of memory. The collection's bytes are the importer's, not counted here.
+constexpr sqlite3_int64 kSqliteHeap = sqlite3_int64{256} << 20;
+
+// Restores SQLite's process-wide heap limit when the read ends.
+class HeapLimit {
+ public:
+  explicit HeapLimit(sqlite3_int64 limit) : previous_(sqlite3_hard_heap_limit64(limit)) {}
+  ~HeapLimit() { sqlite3_hard_heap_limit64(previous_); }
+  HeapLimit(const HeapLimit&) = delete;
+  HeapLimit& operator=(const HeapLimit&) = delete;
+
+ private:
+  sqlite3_int64 previous_;
+};
+
+// The budget of SQLite's virtual machine, counted in its instructions: reading stored notes
+// takes a few dozen per row, so a generous multiple of the database's size is never reached by
+// a real collection, and a query that loops is stopped.
+struct StepBudget {
+  std::uint64_t left = 0;
+  static int Tick(void* self) {
+    auto* budget = static_cast<StepBudget*>(self);
+    if (budget->left < kTicks) return 1;
+    budget->left -= kTicks;
+    return 0;
+  }
+  static constexpr int kTicks = 1000;
+};
+
+// The schema of a collection is data written by whoever made the deck. The tables read must be
+// ordinary tables (not views, not virtual tables) and the columns read stored values, so that
+// reading them runs no code the deck brought.
+std::optional<ImportError> CheckSchema(sqlite3* db, const char* name) {
+  for (const char* table : {"col", "notes", "cards"}) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT type, coalesce(sql, '') FROM sqlite_schema"
+                           " WHERE lower(name) = ?1 AND type IN ('table', 'view')",
+                           -1, &s, nullptr) != SQLITE_OK)
+      return DatabaseError(db, name);
+    Statement statement(s);
+    sqlite3_bind_text(s, 1, table, -1, SQLITE_STATIC);
+    const int step = sqlite3_step(s);
+    if (step == SQLITE_DONE)
+      return ImportError{
+          name, std::string("is not an Anki collection: it has no table \"") + table + "\""};
+    if (step != SQLITE_ROW) return DatabaseError(db, name);
+    const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    const std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+    if (type != "table" || sqlite3_strnicmp(sql.c_str(), "CREATE VIRTUAL", 14) == 0)
+      return ImportError{name, std::string("is not an Anki collection: \"") + table + "\" is a " +
+                                   (type == "table" ? "virtual table" : type) +
+                                   ", not a table; refused"};
+  }
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db,
+                         "SELECT lower(name), hidden FROM pragma_table_xinfo('notes')"
+                         " WHERE lower(name) IN ('id', 'flds')",
+                         -1, &s, nullptr) != SQLITE_OK)
+    return DatabaseError(db, name);
+  Statement columns(s);
+  int found = 0;
+  int step;
+  while ((step = sqlite3_step(s)) == SQLITE_ROW) {
+    ++found;
+    if (sqlite3_column_int(s, 1) != 0)
+      return ImportError{name, std::string("is not an Anki collection: notes.") +
+                                   reinterpret_cast<const char*>(sqlite3_column_text(s, 0)) +
+                                   " is computed, not stored; refused"};
+  }
+  if (step != SQLITE_DONE) return DatabaseError(db, name);
+  if (found != 2)
+    return ImportError{name, "is not an Anki collection: its notes have no id or flds"};
+  return std::nullopt;
+}
+
+void AddNote(Deck& deck, std::string_view fields, const std::string& where) {
+  std::size_t* media = &deck.counts.mediaDropped;
+  // Fields are separated by the unit separator.
+  const std::size_t split = fields.find('\x1f');
+  const std::string_view first = fields.substr(0, split);
+  std::string_view second;
+  if (split != std::string_view::npos) {
+    second = fields.substr(split + 1);
+    second = second.substr(0, second.find('\x1f'));
+  }
+  // The markup goes first, once: the cloze marks hold none, and each card then costs no more
+  // than the text it keeps, however many clozes the note has.
+  std::string text = HtmlToText(first, media);
+  const ClozeText cloze(text);
+  if (cloze.Numbers().empty()) {
+    AddCard(deck, std::move(text), HtmlToText(second, media), where);
+    return;
+  }
+  const std::string answer = TidyLines(cloze.Render(0, kKeptTextBytes));
+  for (int number : cloze.Numbers()) {
+    AddCard(deck, TidyLines(cloze.Render(number, kKeptTextBytes)), answer,
+            where + ", cloze " + std::to_string(number));
+  }
 }
 
 std::optional<ImportError> ReadNotes(std::string& database, const char* name, Deck& deck,
@@ -103,17 +221,35 @@ std::optional<ImportError> ReadNotes(std::string& database, const char* name, De
   if (word(24) == word(92) && declared > database.size())
     return ImportError{name, "is cut short: the database holds " + std::to_string(database.size()) +
                                  " of its " + std::to_string(declared) + " bytes"};
+  const HeapLimit heap(kSqliteHeap);
   sqlite3* raw = nullptr;
   if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
     sqlite3_close(raw);
     return ImportError{name, "cannot open an SQLite database"};
   }
   std::unique_ptr<sqlite3, SqliteCloser> db(raw);
+  // SQLite's settings for a database from an untrusted source: no schema-borne functions or
+  // virtual tables, no views or triggers at all, no writes; the longest value the database
+  // itself could store; temporary data in memory (under the heap limit), never in a file.
+  sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(db.get(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+  sqlite3_db_config(db.get(), SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+  sqlite3_limit(db.get(), SQLITE_LIMIT_LENGTH,
+                static_cast<int>(std::max<std::size_t>(database.size(), 1 << 20)));
+  sqlite3_limit(db.get(), SQLITE_LIMIT_ATTACHED, 0);
+  if (sqlite3_exec(db.get(), "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr) != SQLITE_OK)
+    return DatabaseError(db.get(), name);
+  StepBudget budget{kStepsPerByte * (database.size() + (1 << 20))};
+  sqlite3_progress_handler(db.get(), StepBudget::kTicks, &StepBudget::Tick, &budget);
   if (sqlite3_deserialize(db.get(), "main", reinterpret_cast<unsigned char*>(database.data()),
                           static_cast<sqlite3_int64>(database.size()),
                           static_cast<sqlite3_int64>(database.size()),
                           SQLITE_DESERIALIZE_READONLY) != SQLITE_OK)
     return DatabaseError(db.get(), name);
+  if (sqlite3_exec(db.get(), "PRAGMA query_only = 1", nullptr, nullptr, nullptr) != SQLITE_OK)
+    return DatabaseError(db.get(), name);
+  if (auto error = CheckSchema(db.get(), name)) return error;
 
   sqlite3_int64 total = 0;
   {
@@ -129,58 +265,28 @@ std::optional<ImportError> ReadNotes(std::string& database, const char* name, De
       SQLITE_OK)
     return DatabaseError(db.get(), name);
   Statement notes(s);
-  std::size_t* media = &deck.counts.mediaDropped;
   std::size_t done = 0;
   int step;
   while ((step = sqlite3_step(s)) == SQLITE_ROW) {
-    const std::string where = "note " + std::to_string(sqlite3_column_int64(s, 0));
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
-    const std::string_view fields(text != nullptr ? text : "",
-                                  static_cast<std::size_t>(sqlite3_column_bytes(s, 1)));
-    // Fields are separated by the unit separator.
-    const std::size_t split = fields.find('\x1f');
-    const std::string_view first = fields.substr(0, split);
-    std::string_view second;
-    if (split != std::string_view::npos) {
-      second = fields.substr(split + 1);
-      second = second.substr(0, second.find('\x1f'));
-    }
-    const std::vector<int> clozes = ClozeNumbers(first);
-    if (clozes.empty()) {
-      AddCard(deck, HtmlToText(first, media), HtmlToText(second, media), where);
-    } else {
-      std::size_t ignored = 0;  // media of the question count once, with the answer
-      const std::string answer = HtmlToText(RenderCloze(first, 0), media);
-      for (int number : clozes) {
-        AddCard(deck, HtmlToText(RenderCloze(first, number), &ignored), answer,
-                where + ", cloze " + std::to_string(number));
-      }
-    }
+    AddNote(deck,
+            std::string_view(text != nullptr ? text : "",
+                             static_cast<std::size_t>(sqlite3_column_bytes(s, 1))),
+            "note " + std::to_string(sqlite3_column_int64(s, 0)));
     if (progress && ++done % 1024 == 0) progress(done, static_cast<std::size_t>(total));
   }
+  if (step == SQLITE_INTERRUPT)
+    return ImportError{name, "the database takes far longer to read than its size allows; refused"};
   if (step != SQLITE_DONE) return DatabaseError(db.get(), name);
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<ImportError> ReadAnkiPackage(const std::string& path, Deck& deck,
-                                           const Progress& progress) {
-  int code = 0;
-  std::unique_ptr<zip_t, ZipCloser> zip(zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
-  if (!zip) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    ImportError result{"",
-                       std::string("not a readable zip archive: ") + zip_error_strerror(&error)};
-    zip_error_fini(&error);
-    return result;
-  }
+std::optional<ImportError> ReadPackage(zip_t* zip, Deck& deck, const Progress& progress) {
   for (const char* name : kCollections) {
-    const zip_int64_t index = zip_name_locate(zip.get(), name, 0);
+    const zip_int64_t index = zip_name_locate(zip, name, 0);
     if (index < 0) continue;
     std::string bytes;
-    if (auto error = ReadEntry(zip.get(), index, name, bytes)) return error;
+    if (auto error = ReadEntry(zip, index, name, bytes)) return error;
     if (std::string_view(name).ends_with("b")) {
       std::string database;
       if (auto error = Decompress(bytes, name, database)) return error;
@@ -191,6 +297,51 @@ std::optional<ImportError> ReadAnkiPackage(const std::string& path, Deck& deck,
   return ImportError{"",
                      "a zip archive without an Anki collection (collection.anki21b, "
                      "collection.anki21 or collection.anki2)"};
+}
+
+ImportError NotAZip(zip_error_t* error) {
+  return ImportError{"", std::string("not a readable zip archive: ") + zip_error_strerror(error)};
+}
+
+}  // namespace
+
+std::optional<ImportError> ReadAnkiPackage(int fd, Deck& deck, const Progress& progress) {
+  // libzip closes the descriptor it is given; the caller keeps its own.
+  const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return ImportError{"", std::strerror(errno)};
+  int code = 0;
+  std::unique_ptr<zip_t, ZipCloser> zip(zip_fdopen(own, ZIP_RDONLY | ZIP_CHECKCONS, &code));
+  if (!zip) {
+    close(own);
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    ImportError result = NotAZip(&error);
+    zip_error_fini(&error);
+    return result;
+  }
+  return ReadPackage(zip.get(), deck, progress);
+}
+
+std::optional<ImportError> ReadAnkiPackageBytes(std::string_view bytes, Deck& deck,
+                                                const Progress& progress) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  if (source == nullptr) {
+    ImportError result = NotAZip(&error);
+    zip_error_fini(&error);
+    return result;
+  }
+  std::unique_ptr<zip_t, ZipCloser> zip(
+      zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
+  if (!zip) {
+    zip_source_free(source);
+    ImportError result = NotAZip(&error);
+    zip_error_fini(&error);
+    return result;
+  }
+  zip_error_fini(&error);
+  return ReadPackage(zip.get(), deck, progress);
 }
 
 }  // namespace recallix::import

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "import/text.h"
+
 namespace recallix::import {
 
 void AddCard(Deck& deck, std::string question, std::string answer, std::string where) {
@@ -10,6 +12,11 @@ void AddCard(Deck& deck, std::string question, std::string answer, std::string w
   } else if (question.empty() || answer.empty()) {
     ++deck.counts.oneSidedCards;
   } else {
+    auto keep = [](std::string& text) {
+      if (text.size() > kKeptTextBytes) text.resize(CutAtCharacter(text, kKeptTextBytes).size());
+    };
+    keep(question);
+    keep(answer);
     deck.cards.push_back({std::move(question), std::move(answer), std::move(where)});
   }
 }

@@ -33,7 +33,13 @@ struct Deck {
   Counts counts;
 };
 
-/// Adds the card when both sides hold text; otherwise counts it as empty or one-sided.
+/// The bytes of a side a card keeps: twice what an entry shows (1023 bytes), so that the writer
+/// still cuts the text where it would have and counts the cut, while a deck whose fields are
+/// megabytes long does not hold them all in memory.
+inline constexpr std::size_t kKeptTextBytes = 2048;
+
+/// Adds the card when both sides hold text, each side cut to kKeptTextBytes at a character;
+/// otherwise counts it as empty or one-sided.
 void AddCard(Deck& deck, std::string question, std::string answer, std::string where);
 
 /// A failure reading the input: one line naming the place ("line 3, column 7", "note 12").

@@ -4,9 +4,11 @@
 #include "check/check.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@ using recallix::testing::ReadBytes;
 using recallix::testing::RunProgram;
 using recallix::testing::TempDirectory;
 using recallix::testing::WriteBytes;
+namespace fs = std::filesystem;
 
 // Lines 1 and 2, then the cards of questions 1 to 5 on lines 3 to 8.
 const std::string kHead = "[RECALLIX]\nMaximumQuestion=5\n";
@@ -350,6 +353,45 @@ TEST(CheckProgramTest, HelpAndVersion) {
   const ProgramRun version = RunCheck(dir, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "recallix-check " RECALLIX_VERSION "\n");
+}
+
+// The checker's private copy is its own business: a temporary directory too small for the copy,
+// or too full for the drill's first write to it, stops the check (exit 2, said as such), and
+// is never reported as a finding against a file the drill opens fine.
+TEST(CheckProgramTest, ATemporaryDirectoryItCannotUseIsNotTheFilesFault) {
+  TempDirectory dir;
+  std::string bytes = "[RECALLIX]\nMaximumQuestion=3\n";
+  for (int n = 1; n <= 4; ++n) bytes += std::to_string(n) + "=" + std::string(1200, 'a') + "\n";
+  const fs::path file = dir.Path() / "deck.rcq";
+  WriteBytes(file, bytes);
+  const recallix::testing::Limits limits{};
+  recallix::testing::LimitedRun run = recallix::testing::RunProgramLimited(
+      RECALLIX_CHECK_PROGRAM, {file.string()}, dir.Path(), limits);
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  const fs::path temporary = dir.Path() / "tmp";
+  fs::create_directory(temporary);
+  const struct {
+    const char* size;  // of the temporary file system
+    const char* why;
+  } cases[] = {
+      {"size=4k", ": the check could not run: the private copy cannot be written in "},
+      {"size=12k", ": the check could not run: the private copy in "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    if (mount("tmpfs", temporary.c_str(), "tmpfs", 0, c.size) != 0)
+      GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
+    run = recallix::testing::RunProgramLimited(RECALLIX_CHECK_PROGRAM, {file.string()}, dir.Path(),
+                                               limits, nullptr, {"TMPDIR=" + temporary.string()});
+    umount(temporary.c_str());
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_TRUE(run.err.starts_with("recallix-check: " + file.string() + c.why)) << run.err;
+    EXPECT_EQ(run.err.find(": error: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("0 errors and 0 warnings in 0 files; 1 file not checked"),
+              std::string::npos)
+        << run.err;
+  }
 }
 
 }  // namespace

@@ -185,6 +185,8 @@ TEST_F(ClippingTest, EveryMessage) {
       &kFileReadOnly,
       &kListClearedNotKept,
       &kListClearedNotWritten,
+      &kMergeChangesNotKept,
+      &kMergeSettingsNotKept,
       &kNotARegularFile,
       &kQuestionFileReplaced,
       &kQuestionsReenabledNotKept,
