@@ -25,6 +25,9 @@ test_packages+=(kdeedu-kvtml-data)
 test_packages+=(groff-base)
 # The access tests of the profile service: setfacl and getfacl.
 test_packages+=(acl)
+# The review's scheduler is compared with the reference implementation, run by node and
+# installed from npm in the test set-up.
+test_packages+=(nodejs npm)
 # The fuzzers: clang with libFuzzer, and the runtimes of its sanitizers (leaks included).
 fuzz_packages=(clang libclang-rt-dev)
 # The start-up benchmark: the X server, xev (x11-utils) and GNU time.
