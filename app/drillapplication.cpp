@@ -26,13 +26,18 @@ void StartWhereTheUserIs() {
 
 }  // namespace
 
-DrillApplication::DrillApplication(MainWindow::FileCommand runQuestionFile)
-    : TApplication("Recallix", recallix::Instance()), runQuestionFile_(std::move(runQuestionFile)) {
+DrillApplication::DrillApplication(MainWindow::FileCommand runQuestionFile,
+                                   MainWindow::FileCommand runReview)
+    : TApplication("Recallix", recallix::Instance()),
+      runQuestionFile_(std::move(runQuestionFile)),
+      runReview_(std::move(runReview)) {
   StartWhereTheUserIs();
 }
 
 void DrillApplication::InitMainWindow() {
-  MainWindow = new recallix::MainWindow(nullptr, "Recallix Main Window", runQuestionFile_);
+  auto* window = new recallix::MainWindow(nullptr, "Recallix Main Window", runQuestionFile_);
+  window->SetReviewCommand(runReview_);
+  MainWindow = window;
 }
 
 }  // namespace recallix

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 
 #include "platform/owl.h"
 
@@ -12,6 +13,7 @@ constexpr int CM_RUNQUESTIONFILE = 110;
 constexpr int CM_EXITPROGRAM = 111;
 constexpr int CM_SHOWABOUT = 112;
 constexpr int CM_SHOWHELPINDEX = 113;
+constexpr int CM_RUNREVIEW = 114;
 
 class MainWindow : public win::TWindow {
  public:
@@ -21,6 +23,8 @@ class MainWindow : public win::TWindow {
   /// A top-level window titled `title` that carries the menu MENU_MAIN. File | Open runs
   /// `runQuestionFile`; when that is empty, File | Open does nothing.
   MainWindow(win::TWindowsObject* parent, const char* title, FileCommand runQuestionFile = {});
+  /// What File | Review runs; until it is given, File | Review does nothing.
+  void SetReviewCommand(FileCommand runReview) { runReview_ = std::move(runReview); }
 
   /// "Recallix".
   const char* GetClassName() override;
@@ -32,6 +36,8 @@ class MainWindow : public win::TWindow {
 
   /// Command 110, File | Open.
   void RunQuestionFile();
+  /// Command 114, File | Review.
+  void RunReview();
   /// Command 111, File | Exit: destroys the window at once, without asking, which ends the
   /// program.
   void ExitProgram();
@@ -42,6 +48,7 @@ class MainWindow : public win::TWindow {
 
  private:
   FileCommand runQuestionFile_;
+  FileCommand runReview_;
 };
 
 }  // namespace recallix
