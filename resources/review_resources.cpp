@@ -23,12 +23,13 @@ constexpr ControlTemplate kReviewQuestionControls[] = {
     {ControlClass::Static, 22, "RECALLIX", 120, 28, 16, 16, kIcon},
 };
 
-// Good is the default button, so Enter grades Good; its label gets the interval at set-up.
+// Good is the default button and the first tab stop, which takes the focus, so that Enter
+// grades Good; each grade's label gets its interval at set-up.
 constexpr ControlTemplate kReviewAnswerControls[] = {
     {ControlClass::Static, 104, "The Answer", 8, 8, 240, 12, kText},
+    {ControlClass::Button, 1, "Good", 8, 48, 104, 14, kDefault},
     {ControlClass::Button, 201, "Again", 8, 28, 104, 14, kPush},
     {ControlClass::Button, 202, "Hard", 144, 28, 104, 14, kPush},
-    {ControlClass::Button, 1, "Good", 8, 48, 104, 14, kDefault},
     {ControlClass::Button, 204, "Easy", 144, 48, 104, 14, kPush},
     {ControlClass::Static, 107, "RECALLIX", 120, 36, 16, 16, kIcon},
     {ControlClass::Button, 109, "Disable This Question", 8, 68, 104, 14, kPush},

@@ -163,8 +163,7 @@ TEST(ReviewScheduleTest, NextQuestionOrder) {
        3},
       {"a review due later today counts as due",
        DeckOf({fresh, Due(CardState::kReview, day.end - 1)}), 3},
-      {"a review due tomorrow does not",
-       DeckOf({fresh, Due(CardState::kReview, day.end)}), 1},
+      {"a review due tomorrow does not", DeckOf({fresh, Due(CardState::kReview, day.end)}), 1},
       {"new questions in number order", DeckOf({Due(CardState::kReview, day.end), fresh, fresh}),
        3},
       {"no new question beyond the day's limit",
@@ -208,12 +207,13 @@ class ReviewFileTest : public testing::QuestionFileTest {};
 TEST_F(ReviewFileTest, LoadTakesOnlyStatesOfTheQuestionsAsTheyAreNow) {
   const StoredState earned{Due(CardState::kReview, kT + kDay), QuestionDigest("Q1", "A1")};
   const StoredState stale{Due(CardState::kReview, kT), QuestionDigest("Old", "A3")};
-  testing::WriteBytes(file_, "[RECALLIX]\nMaximumQuestion=7\n  1=Q1\n  2=A1\n  3=Q3\n  4=A3\n"
-                             "  5=!gone\n  6=A5\n  7=Q7\nPriorityList=00000002\n"
-                             "[RECALLIX REVIEW]\nDesiredRetention=85\nNewPerDay=5\n"
-                             "NewSeen=2026-03-02 4\n1=" +
-                                 FormatStateLine(earned) + "\n3=" + FormatStateLine(stale) +
-                                 "\n7=review, due soon\n");
+  testing::WriteBytes(file_,
+                      "[RECALLIX]\nMaximumQuestion=7\n  1=Q1\n  2=A1\n  3=Q3\n  4=A3\n"
+                      "  5=!gone\n  6=A5\n  7=Q7\nPriorityList=00000002\n"
+                      "[RECALLIX REVIEW]\nDesiredRetention=85\nNewPerDay=5\n"
+                      "NewSeen=2026-03-02 4\n1=" +
+                          FormatStateLine(earned) + "\n3=" + FormatStateLine(stale) +
+                          "\n7=review, due soon\n");
   const Deck deck = LoadDeck(file_.c_str());
   EXPECT_EQ(deck.retentionPercent, 85);
   EXPECT_EQ(deck.newPerDay, 5);
@@ -248,10 +248,11 @@ TEST_F(ReviewFileTest, SaveAppliesOnlyTheChangedStatesOntoTheFileAsItIsNow) {
   Deck deck = LoadDeck(file_.c_str());
   // Meanwhile an editor changes question 5 and another copy reviews question 3.
   const std::string theirs = FormatStateLine({Due(CardState::kReview, kT + kDay), 42});
-  const std::string edited = "; my deck\r\n[RECALLIX]\r\nMaximumQuestion=5\r\n  1=Q1\r\n"
-                             "  2=A1\r\n  3=Q3\r\n  4=A3\r\n  5=Q5 edited\r\n  6=A5\r\n"
-                             "PriorityList=0000000\r\n[RECALLIX REVIEW]\r\n3=" +
-                             theirs + "\r\nNewSeen=2026-03-02 2\r\n";
+  const std::string edited =
+      "; my deck\r\n[RECALLIX]\r\nMaximumQuestion=5\r\n  1=Q1\r\n"
+      "  2=A1\r\n  3=Q3\r\n  4=A3\r\n  5=Q5 edited\r\n  6=A5\r\n"
+      "PriorityList=0000000\r\n[RECALLIX REVIEW]\r\n3=" +
+      theirs + "\r\nNewSeen=2026-03-02 2\r\n";
   testing::WriteBytes(file_, edited);
 
   deck.questions[0].memory = Due(CardState::kLearning, kT + 10 * kMinute);
