@@ -99,7 +99,7 @@ case "$mode" in
     dir=build-fuzz
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
       -DRECALLIX_FUZZ=ON -DRECALLIX_BENCHMARKS=OFF >/dev/null
-    cmake --build "$dir" -j "$(nproc)" --target profile_fuzzer number_fuzzer
+    cmake --build "$dir" -j "$(nproc)" --target profile_fuzzer number_fuzzer review_fuzzer
     # Each starts from its committed corpus; what it finds new goes to $dir/corpus/<fuzzer>,
     # an input that fails to $dir/artifacts/.
     for f in profile_fuzzer number_fuzzer; do

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace recallix::review {
@@ -44,6 +45,9 @@ double Round8(double x) {
 double Clamp(double value, double low, double high) { return std::min(std::max(value, low), high); }
 
 int GradeNumber(Grade g) { return static_cast<int>(g); }
+
+// One more, short of overflowing.
+int Count(int n) { return n < std::numeric_limits<int>::max() ? n + 1 : n; }
 
 }  // namespace
 
@@ -165,7 +169,8 @@ std::array<Outcome, 4> Scheduler::Preview(const MemoryState& card, UnixTime now)
   Outcome base;
   base.elapsedDays = reviewedBefore ? CalendarDaysBetween(card.lastReview, now) : 0;
   base.state = card;
-  base.state.reviews += 1;
+  // Counts from a hand-edited line may stand at the largest int; they stay there.
+  base.state.reviews = Count(card.reviews);
   base.state.lastReview = now;
 
   std::array<Outcome, 4> out{base, base, base, base};
@@ -210,7 +215,7 @@ std::array<Outcome, 4> Scheduler::Preview(const MemoryState& card, UnixTime now)
         out[i].state.step = 0;
       }
       ApplySteps(out[0], card.state, card.step, Grade::kAgain, CardState::kRelearning, now);
-      out[0].state.lapses += 1;
+      out[0].state.lapses = Count(card.lapses);
       break;
     }
   }
