@@ -167,7 +167,8 @@ void Scheduler::ApplySteps(Outcome& out, CardState before, int beforeStep, Grade
 std::array<Outcome, 4> Scheduler::Preview(const MemoryState& card, UnixTime now) const {
   const bool reviewedBefore = card.state != CardState::kNew && card.lastReview != 0;
   Outcome base;
-  base.elapsedDays = reviewedBefore ? CalendarDaysBetween(card.lastReview, now) : 0;
+  // A last review after `now` (a clock set back, a hand-edited line) counts as just now.
+  base.elapsedDays = reviewedBefore ? std::max(0, CalendarDaysBetween(card.lastReview, now)) : 0;
   base.state = card;
   // Counts from a hand-edited line may stand at the largest int; they stay there.
   base.state.reviews = Count(card.reviews);

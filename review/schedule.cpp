@@ -1,5 +1,6 @@
 #include "review/schedule.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,8 @@ namespace recallix::review {
 namespace {
 
 constexpr const char* kStateNames[] = {"new", "learning", "review", "relearning"};
+// 9999-12-31T23:59:59Z: the last time four digits of year can write.
+constexpr UnixTime kLatestTime = 253402300799;
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -71,6 +74,7 @@ std::uint32_t QuestionDigest(std::string_view question, std::string_view answer)
 }
 
 std::string FormatTime(UnixTime t) {
+  t = std::clamp(t, UnixTime{0}, kLatestTime);
   const std::int64_t days = t >= 0 ? t / 86400 : -((-t + 86399) / 86400);
   const std::int64_t seconds = t - days * 86400;
   // Civil date from days (the inverse of DaysFromCivil).
@@ -104,8 +108,8 @@ std::optional<UnixTime> ParseTime(std::string_view text) {
   }
   static constexpr int kMonthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  if (mo < 1 || mo > 12 || d < 1 || d > kMonthDays[mo - 1] || (mo == 2 && d == 29 && !leap) ||
-      h > 23 || mi > 59 || s > 59) {
+  if (y < 1970 || mo < 1 || mo > 12 || d < 1 || d > kMonthDays[mo - 1] ||
+      (mo == 2 && d == 29 && !leap) || h > 23 || mi > 59 || s > 59) {
     return std::nullopt;
   }
   return DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 + h * 3600 +

@@ -37,9 +37,11 @@ inline constexpr int kDefaultNewPerDay = 20;
 /// FNV-1a over the question, a NUL and the answer.
 std::uint32_t QuestionDigest(std::string_view question, std::string_view answer);
 
-/// "2026-03-02T09:40:00Z".
+/// "2026-03-02T09:40:00Z". Times before 1970 or after 9999 are written as the first or last
+/// second of that range.
 std::string FormatTime(UnixTime t);
-/// The UTC time written as FormatTime writes it; nullopt for anything else.
+/// The UTC time, from 1970 to 9999, written as FormatTime writes it; nullopt for anything
+/// else.
 std::optional<UnixTime> ParseTime(std::string_view text);
 
 /// A question's line: its memory state and the digest of the text it was earned on.

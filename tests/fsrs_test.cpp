@@ -235,5 +235,19 @@ TEST(FsrsOracleTest, EveryFieldOfEveryReviewMatchesTheReference) {
   EXPECT_TRUE(reachedMaximum) << "no history reaches the maximum interval";
 }
 
+// A last review after the moment of the grade (a clock set back, a line edited by hand) counts
+// as one just now, never as a negative time, which the forgetting curve has no value for.
+TEST(FsrsTest, ALastReviewInTheFutureCountsAsJustNow) {
+  const Scheduler scheduler;
+  MemoryState card{CardState::kReview, 12.5, 6, 4, 1, 0, kStart + 3 * kDay, kStart};
+  const auto now = scheduler.Preview(card, kStart);
+  card.lastReview = kStart + 40 * kDay;
+  const auto future = scheduler.Preview(card, kStart);
+  for (std::size_t g = 0; g < 4; ++g) {
+    EXPECT_EQ(future[g].state, now[g].state) << "grade " << g + 1;
+    EXPECT_EQ(future[g].elapsedDays, 0);
+  }
+}
+
 }  // namespace
 }  // namespace recallix::review

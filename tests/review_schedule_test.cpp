@@ -98,8 +98,12 @@ TEST(ReviewScheduleTest, TimesAreUtcInIso8601) {
   EXPECT_EQ(FormatTime(kT), "2026-03-02T09:30:00Z");
   EXPECT_EQ(FormatTime(951782400), "2000-02-29T00:00:00Z");
   EXPECT_EQ(ParseTime("2000-02-29T00:00:00Z"), 951782400);
+  // Four digits of year and no time before 1970: beyond, the nearest time written.
+  EXPECT_EQ(FormatTime(253402300800), "9999-12-31T23:59:59Z");
+  EXPECT_EQ(FormatTime(-1), "1970-01-01T00:00:00Z");
   for (const char* bad : {"2001-02-29T00:00:00Z", "2026-03-02 09:30:00Z", "2026-03-02T09:30:00",
-                          "2026-03-02T24:00:00Z", "2026-13-02T09:30:00Z", "+026-03-02T09:30:00Z"}) {
+                          "2026-03-02T24:00:00Z", "2026-13-02T09:30:00Z", "+026-03-02T09:30:00Z",
+                          "1969-12-31T23:59:59Z"}) {
     EXPECT_FALSE(ParseTime(bad).has_value()) << bad;
   }
 }
