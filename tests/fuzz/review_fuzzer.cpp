@@ -12,6 +12,7 @@
 
 #include "fuzz_support.h"
 #include "platform/profile.h"
+#include "platform/profile_testing.h"
 #include "questionfile/format.h"
 #include "review/deck.h"
 #include "review/fsrs.h"
@@ -68,11 +69,14 @@ void CheckOutcome(const MemoryState& before, const Outcome& o, UnixTime now) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const recallix::fuzz::ScratchDirectory scratch;
+  // The file was made an instant ago; the wait for another writer to finish would only slow.
+  static const bool atOnce = (win::profile_detail::SetWriteSettleTimeForTesting(0), true);
+  (void)atOnce;
   recallix::fuzz::Input input(data, size);
-  // Up to about 90 years after the last review.
-  const UnixTime offset = (UnixTime{input.Byte()} << 24 | UnixTime{input.Byte()} << 16 |
-                           UnixTime{input.Byte()} << 8 | input.Byte()) %
-                          (UnixTime{86400} * 33000);
+  // Up to about 90 years after the last review (or, for a third of the inputs, 30 before it).
+  UnixTime offset = 0;
+  for (int i = 0; i < 4; ++i) offset = offset << 8 | input.Byte();
+  offset %= UnixTime{86400} * 33000;
   const std::string bytes = input.Text(1 << 16);
   const std::string path = scratch.Path() + "/q.rcq";
   scratch.Put("q.rcq", bytes);
@@ -87,8 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const auto again = ParseStateLine(line);
       FUZZ_CHECK(again && FormatStateLine(*again) == line, Shown(line));
     }
-    const UnixTime now =
-        (before.state == CardState::kNew ? 1772443800 : before.lastReview) + offset;
+    const UnixTime base = before.state == CardState::kNew ? 1772443800 : before.lastReview;
+    const UnixTime now = std::max<UnixTime>(0, offset % 3 == 0 ? base - offset / 3 : base + offset);
     const auto outcomes = scheduler.Preview(before, now);
     for (const Outcome& o : outcomes) CheckOutcome(before, o, now);
     q.memory = outcomes[static_cast<std::size_t>(offset % 4)].state;
@@ -108,9 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Deck reloaded = LoadDeck(path.c_str());
   FUZZ_CHECK(reloaded.questions.size() == saved.questions.size(), Shown(ReadFile(path)));
   for (std::size_t i = 0; i < saved.questions.size(); ++i) {
-    FUZZ_CHECK(
-        reloaded.questions[i].memory == saved.questions[i].memory,
-        "question " + std::to_string(saved.questions[i].number) + " in " + Shown(ReadFile(path)));
+    if (saved.questions[i].memory.due > 253402300799) continue;  // written as 9999's last second
+    FUZZ_CHECK(reloaded.questions[i].memory == saved.questions[i].memory,
+               "question " + std::to_string(saved.questions[i].number) + " saved as " +
+                   FormatStateLine({saved.questions[i].memory, 0}) + ", read back as " +
+                   FormatStateLine({reloaded.questions[i].memory, 0}) + " from " +
+                   Shown(ReadFile(path)));
   }
   return 0;
 }
