@@ -204,6 +204,26 @@ TEST(ReviewScheduleTest, DisabledMissingAndSkippedQuestionsAreNeverChosen) {
   EXPECT_FALSE(NextQuestion(deck, kT, ReviewDayOf(kT)).has_value());
 }
 
+// What the main window shows of a deck: reviewed questions due before the day ends, the new
+// ones the day still allows, and the earliest due time; disabled and missing ones left out.
+TEST(ReviewScheduleTest, TheOutlookOfADeck) {
+  LocalZone zone("UTC0");
+  const ReviewDay day = ReviewDayOf(kT);
+  Deck deck = DeckOf({Due(CardState::kReview, kT + 3 * kDay), Due(CardState::kLearning, kT),
+                      Due(CardState::kReview, day.end - 1), MemoryState{}, MemoryState{},
+                      MemoryState{}, Due(CardState::kReview, kT - kDay)},
+                     2);
+  deck.questions[6].disabled = true;
+  deck.newSeen = NewSeen{day.name, 1};
+  const Outlook outlook = OutlookOf(deck, kT);
+  EXPECT_EQ(outlook.dueToday, 2);
+  EXPECT_EQ(outlook.newToday, 1);
+  EXPECT_EQ(outlook.nextDue, kT);
+  deck.questions[1].missing = true;
+  EXPECT_EQ(OutlookOf(deck, kT).nextDue, day.end - 1);
+  EXPECT_EQ(OutlookOf(DeckOf({MemoryState{}}), kT).nextDue, std::nullopt);
+}
+
 class ReviewFileTest : public testing::QuestionFileTest {};
 
 // A file's review section read back: a state whose digest matches, one whose question has
