@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 
 packages=(cmake make g++ qt6-base-dev libgl-dev libxcb1-dev libgtest-dev libgmock-dev
   libbenchmark-dev pkg-config libsqlite3-dev libzip-dev libzstd-dev libxml2-dev
-  fonts-dejavu-core)
+  libxxhash-dev fonts-dejavu-core)
 # The package test: an X server without a screen and a hand on it, the tools that compute the
 # package's dependencies and install it (CPack's Debian generator runs `file`), and the
 # validators of the desktop entry and metainfo; a headless Wayland compositor with Qt's Wayland

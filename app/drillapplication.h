@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/mainwindow.h"
-#include "platform/owl.h"
+#include "platform/windows/owl.h"
 
 namespace recallix {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/user.h"
+#include "platform/windows/user.h"
 #include "resources/resources.h"
 
 namespace recallix {

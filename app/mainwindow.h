@@ -4,7 +4,7 @@
 #include <functional>
 #include <utility>
 
-#include "platform/owl.h"
+#include "platform/windows/owl.h"
 
 namespace recallix {
 

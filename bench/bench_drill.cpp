@@ -10,9 +10,9 @@
 
 #include "drill/drilldialogs.h"
 #include "drill/selection.h"
-#include "platform/owl.h"
-#include "platform/profile.h"
-#include "platform/testseam.h"
+#include "platform/files/profile.h"
+#include "platform/windows/owl.h"
+#include "platform/windows/testseam.h"
 #include "questionfile/format.h"
 #include "questionfile/openfile.h"
 #include "resources/resources.h"
@@ -37,9 +37,9 @@ std::filesystem::path MakeQuestionFile() {
 }
 
 void ReadEntry(int n, char* target) {
-  win::GetPrivateProfileString(recallix::kSection, recallix::EntryKey(static_cast<std::int16_t>(n)).c_str(),
-                               "!", target, recallix::kEntryTextSize,
-                               recallix::OpenFile().QuestionFileName);
+  win::GetPrivateProfileString(
+      recallix::kSection, recallix::EntryKey(static_cast<std::int16_t>(n)).c_str(), "!", target,
+      recallix::kEntryTextSize, recallix::OpenFile().QuestionFileName);
 }
 
 void BM_NextQuestion(benchmark::State& state) {

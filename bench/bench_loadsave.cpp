@@ -20,9 +20,9 @@
 #include <thread>
 
 #include "bench/entry_text.h"
-#include "platform/profile.h"
-#include "platform/profile_testing.h"
-#include "platform/testseam.h"
+#include "platform/files/profile.h"
+#include "platform/files/profile_testing.h"
+#include "platform/windows/testseam.h"
 #include "questionfile/format.h"
 #include "questionfile/openfile.h"
 #include "questionfile/settings.h"

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "bench/entry_text.h"
-#include "platform/profile.h"
-#include "platform/profile_testing.h"
+#include "platform/files/profile.h"
+#include "platform/files/profile_testing.h"
 
 namespace {
 

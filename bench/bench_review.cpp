@@ -10,7 +10,7 @@
 #include <string>
 
 #include "entry_text.h"
-#include "platform/profile_testing.h"
+#include "platform/files/profile_testing.h"
 #include "review/deck.h"
 #include "review/fsrs.h"
 #include "review/schedule.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "drill/selection.h"
-#include "platform/random.h"
+#include "platform/files/random.h"
 #include "questionfile/openfile.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "drill/caption.h"
 #include "drill/drillmessages.h"
 #include "options/optionsdialog.h"
-#include "platform/user.h"
+#include "platform/windows/user.h"
 #include "questionfile/openfile.h"
 #include "questionfile/validation.h"
 #include "util/textbuffer.h"

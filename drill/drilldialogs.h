@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "platform/owl.h"
+#include "platform/windows/owl.h"
 
 namespace recallix {
 

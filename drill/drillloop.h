@@ -2,7 +2,7 @@
 // settings.
 #pragma once
 
-#include "platform/owl.h"
+#include "platform/windows/owl.h"
 
 namespace recallix {
 

@@ -1,7 +1,7 @@
 // Every message the drill shows, in one place.
 #pragma once
 
-#include "platform/user.h"
+#include "platform/windows/user.h"
 
 namespace recallix {
 

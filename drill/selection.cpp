@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/random.h"
+#include "platform/files/random.h"
 #include "questionfile/openfile.h"
 
 namespace recallix {

@@ -2,8 +2,8 @@
 // the application's modal-dialog service like every other dialog and yields a command result.
 #pragma once
 
-#include "platform/commdlg.h"
-#include "platform/owl.h"
+#include "platform/windows/commdlg.h"
+#include "platform/windows/owl.h"
 
 namespace recallix {
 

@@ -11,7 +11,7 @@
 #include "import/questionwriter.h"
 #include "import/readers.h"
 #include "import/text.h"
-#include "platform/wholefile.h"
+#include "platform/files/wholefile.h"
 
 namespace recallix::import {
 
@@ -233,7 +233,8 @@ ImportResult RunImport(const ImportOptions& options) {
   }
   if (!set.Commit()) {
     result.status = 1;
-    result.message = set.Error() + "; nothing written";
+    result.message =
+        set.Error() + (set.WroteAny() ? "; the rest not written" : "; nothing written");
     return result;
   }
   for (const QuestionFile& file : files) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "import/text.h"
-#include "platform/profile_format.h"
+#include "platform/files/profile_format.h"
 #include "questionfile/format.h"
 #include "review/schedule.h"
 

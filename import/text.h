@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/drilltext.h"
+#include "platform/files/drilltext.h"
 
 namespace recallix::import {
 

@@ -1,7 +1,7 @@
 #include "options/optionsdialog.h"
 
 #include "options/optionsmessages.h"
-#include "platform/user.h"
+#include "platform/windows/user.h"
 #include "questionfile/format.h"
 #include "questionfile/messages.h"
 #include "questionfile/openfile.h"

@@ -2,7 +2,7 @@
 // that act on the whole priority list at once.
 #pragma once
 
-#include "platform/owl.h"
+#include "platform/windows/owl.h"
 
 namespace recallix {
 

@@ -1,7 +1,7 @@
 // Every message the priority options dialog shows, in one place.
 #pragma once
 
-#include "platform/user.h"
+#include "platform/windows/user.h"
 
 namespace recallix {
 

@@ -2,8 +2,8 @@
 // show: caption, text and style, in one place.
 #pragma once
 
-#include "platform/profile.h"
-#include "platform/user.h"
+#include "platform/files/message.h"
+#include "platform/files/profile.h"
 #include "questionfile/openfile.h"
 
 namespace recallix {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/profile.h"
+#include "platform/files/profile.h"
 
 namespace recallix {
 

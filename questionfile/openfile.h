@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "platform/profile.h"
+#include "platform/files/profile.h"
 #include "questionfile/format.h"
 
 namespace recallix {

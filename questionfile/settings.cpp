@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/profile.h"
-#include "platform/user.h"
+#include "platform/files/profile.h"
 #include "questionfile/messages.h"
 #include "questionfile/openfile.h"
 #include "questionfile/validation.h"
@@ -15,7 +14,7 @@ namespace recallix {
 
 namespace {
 
-void Show(const win::Message& message) { win::MessageBox(win::GetActiveWindow(), message); }
+void Show(const win::Message& message) { win::ShowMessage(message); }
 
 std::int16_t ReadInteger(const char* key, int defaultValue) {
   return win::GetPrivateProfileInt(kSection, key, defaultValue, OpenFile().QuestionFileName);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/user.h"
 #include "questionfile/messages.h"
 #include "questionfile/openfile.h"
 
@@ -11,7 +10,7 @@ namespace recallix {
 
 namespace {
 
-void Show(const win::Message& message) { win::MessageBox(win::GetActiveWindow(), message); }
+void Show(const win::Message& message) { win::ShowMessage(message); }
 
 // Odd and even by the lowest bit of the 16-bit value, so -1 counts as odd.
 bool IsOdd(std::int16_t value) { return (value & 1) != 0; }

@@ -1,7 +1,7 @@
 // The program's resources: dialog templates, the main menu and the icon, as data.
 #pragma once
 
-#include "platform/resource.h"
+#include "platform/windows/resource.h"
 
 namespace recallix {
 

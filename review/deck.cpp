@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/profile.h"
+#include "platform/files/profile.h"
 #include "questionfile/format.h"
 
 namespace recallix::review {

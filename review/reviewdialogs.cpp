@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "drill/drilldialogs.h"
-#include "platform/user.h"
+#include "platform/windows/user.h"
 #include "questionfile/openfile.h"
 
 namespace recallix::review {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/owl.h"
+#include "platform/windows/owl.h"
 #include "review/fsrs.h"
 
 namespace recallix::review {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/owl.h"
+#include "platform/windows/owl.h"
 #include "review/fsrs.h"
 
 namespace recallix::review {

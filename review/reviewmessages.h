@@ -2,7 +2,7 @@
 // drill/.
 #pragma once
 
-#include "platform/user.h"
+#include "platform/files/message.h"
 
 namespace recallix::review {
 

@@ -9,10 +9,10 @@
 #include <functional>
 #include <string>
 
-#include "platform/owl.h"
-#include "platform/random.h"
-#include "platform/testseam.h"
-#include "platform/user.h"
+#include "platform/files/random.h"
+#include "platform/windows/owl.h"
+#include "platform/windows/testseam.h"
+#include "platform/windows/user.h"
 #include "question_file_fixture.h"
 #include "resources/resources.h"
 

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/profile.h"
-#include "platform/testseam.h"
+#include "platform/files/profile.h"
+#include "platform/windows/testseam.h"
 #include "question_file_fixture.h"
 #include "questionfile/format.h"
 #include "questionfile/messages.h"

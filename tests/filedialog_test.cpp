@@ -14,9 +14,9 @@
 #include "deep_path.h"
 #include "filedialog/fileopendialog.h"
 #include "filedialog/questionfiledialog.h"
-#include "platform/commdlg.h"
-#include "platform/owl.h"
-#include "platform/testseam.h"
+#include "platform/windows/commdlg.h"
+#include "platform/windows/owl.h"
+#include "platform/windows/testseam.h"
 
 namespace {
 

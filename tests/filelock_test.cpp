@@ -1,5 +1,5 @@
 // The question-file lock between copies of the program: real files, real processes, SIGKILL.
-#include "platform/filelock.h"
+#include "platform/files/filelock.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 // tests, which act as the user through the test seam.
 #include <gtest/gtest.h>
 
-#include "platform/testseam.h"
+#include "platform/windows/testseam.h"
 
 int main(int argc, char** argv) {
   win::testing::InitTestApplication(argc, argv);

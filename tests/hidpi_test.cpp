@@ -9,9 +9,9 @@
 
 #include "drill/drilldialogs.h"
 #include "drill_fixture.h"
-#include "platform/owl.h"
-#include "platform/testseam.h"
-#include "platform/user.h"
+#include "platform/windows/owl.h"
+#include "platform/windows/testseam.h"
+#include "platform/windows/user.h"
 #include "questionfile/openfile.h"
 #include "resources/resources.h"
 

@@ -22,8 +22,8 @@
 #include "check/check.h"
 #include "import/importer.h"
 #include "import/questionwriter.h"
-#include "platform/profile.h"
-#include "platform/testseam.h"
+#include "platform/files/profile.h"
+#include "platform/windows/testseam.h"
 #include "program_run.h"
 #include "question_file_fixture.h"
 #include "questionfile/format.h"
@@ -709,6 +709,23 @@ TEST(ImportLinking, OnlyTheImporterNeedsSqliteZipZstdAndXml) {
     EXPECT_TRUE(uses(importer, library)) << library;
     EXPECT_FALSE(uses(drill, library)) << "the drill links " << library;
   }
+}
+
+// A deck is imported or checked in a container or a CI job without a windowing system.
+TEST(ImportLinking, TheCommandLineProgramsNeedNoWindowingLibrary) {
+  const std::vector<std::string> drill = NeededLibraries(RECALLIX_DRILL);
+  for (const char* program : {RECALLIX_IMPORT, RECALLIX_CHECK}) {
+    const std::vector<std::string> needed = NeededLibraries(program);
+    ASSERT_FALSE(needed.empty()) << program;
+    for (const char* library : {"libQt6", "libxcb.", "libX11.", "libGL.", "libEGL."}) {
+      for (const std::string& n : needed) {
+        EXPECT_FALSE(n.starts_with(library)) << program << " needs " << n;
+      }
+    }
+  }
+  // The names looked for are those a windowing program needs.
+  EXPECT_TRUE(std::any_of(drill.begin(), drill.end(),
+                          [](const std::string& n) { return n.starts_with("libQt6Widgets."); }));
 }
 
 }  // namespace

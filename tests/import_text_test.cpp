@@ -9,7 +9,7 @@
 #include "import/questionwriter.h"
 #include "import/readers.h"
 #include "import/text.h"
-#include "platform/profile.h"
+#include "platform/files/profile.h"
 #include "question_file_fixture.h"
 #include "questionfile/format.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "platform/filelock.h"
+#include "platform/files/filelock.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;

@@ -5,8 +5,8 @@
 #include <ostream>
 #include <vector>
 
-#include "platform/testseam.h"
-#include "platform/user.h"
+#include "platform/windows/testseam.h"
+#include "platform/windows/user.h"
 
 namespace win::testing {
 inline void PrintTo(const MessageRecord& m, std::ostream* os) {

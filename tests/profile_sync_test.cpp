@@ -1,8 +1,9 @@
-// The order of the profile service's syncs and renames, seen through the calls themselves:
-// this program is linked with -Wl,--wrap for fsync, renameat and renameat2, so every such
-// call of the service passes through the recorders below. No power cut can be made here; the
-// order of the calls is what makes a write durable. The same seam lets another writer's save
-// land in the instants around the service's exchange, which no timing could hit reliably.
+// The order of the syncs and renames of the profile service and of the importer's whole-file
+// writer, seen through the calls themselves: this program is linked with -Wl,--wrap for
+// fsync, rename, renameat and renameat2, so every such call passes through the recorders below. No
+// power cut can be made here; the order of the calls is what makes a write durable. The same seam
+// lets another writer's save land in the instants around the service's exchange, which no timing
+// could hit reliably.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -15,10 +16,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "platform/profile.h"
+#include "platform/files/profile.h"
+#include "platform/files/wholefile.h"
 
 namespace {
 
@@ -33,6 +36,10 @@ int g_failSyncOf = -1;  // The kind of sync to fail once with EIO, or -1.
 // exchange of its temporary file with the question file.
 std::function<void()> g_beforeExchange;
 std::function<void()> g_afterExchange;
+// A file system that refuses the exchange of two names (NFS does): RENAME_EXCHANGE says EINVAL.
+bool g_noExchange = false;
+// Another writer's work, done once right after a file's content is synced.
+std::function<void()> g_afterFileSync;
 
 void RunOnce(std::function<void()>& hook) {
   if (!hook) return;
@@ -45,6 +52,7 @@ void RunOnce(std::function<void()>& hook) {
 
 extern "C" {
 int __real_fsync(int fd);
+int __real_rename(const char* a, const char* b);
 int __real_renameat(int from, const char* a, int to, const char* b);
 int __real_renameat2(int from, const char* a, int to, const char* b, unsigned flags);
 
@@ -58,7 +66,14 @@ int __wrap_fsync(int fd) {
     errno = EIO;
     return -1;
   }
-  return __real_fsync(fd);
+  const int result = __real_fsync(fd);
+  if (kind == Call::kSyncFile) RunOnce(g_afterFileSync);
+  return result;
+}
+
+int __wrap_rename(const char* a, const char* b) {
+  g_calls.push_back({Call::kRename, 0});
+  return __real_rename(a, b);
 }
 
 int __wrap_renameat(int from, const char* a, int to, const char* b) {
@@ -68,6 +83,10 @@ int __wrap_renameat(int from, const char* a, int to, const char* b) {
 
 int __wrap_renameat2(int from, const char* a, int to, const char* b, unsigned flags) {
   g_calls.push_back({Call::kRename, 0});
+  if (flags == RENAME_EXCHANGE && g_noExchange) {
+    errno = EINVAL;
+    return -1;
+  }
   if (flags == RENAME_EXCHANGE) RunOnce(g_beforeExchange);
   const int result = __real_renameat2(from, a, to, b, flags);
   if (flags == RENAME_EXCHANGE) RunOnce(g_afterExchange);
@@ -95,7 +114,8 @@ class ProfileSyncTest : public ::testing::Test {
     g_failSyncOf = -1;
   }
   void TearDown() override {
-    g_beforeExchange = g_afterExchange = nullptr;
+    g_beforeExchange = g_afterExchange = g_afterFileSync = nullptr;
+    g_noExchange = false;
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
   }
@@ -184,6 +204,44 @@ TEST_F(ProfileSyncTest, AnEditorsSaveJustAfterTheExchangeFailsTheWrite) {
   EXPECT_EQ(win::GetLastProfileWriteError(), win::ProfileWriteError::kReplaced);
   EXPECT_EQ(ReadBytes(file_), "[R]\na=1\nb=editor\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+// Where the file system cannot exchange two names, the look right before the plain rename is
+// all that guards an editor's save made while the new content was written: the write sees
+// it, starts again from the editor's file and keeps its line.
+TEST_F(ProfileSyncTest, WithoutTheExchangeTheLookBeforeTheRenameKeepsAnEditorsSave) {
+  Make("[R]\na=1\n");
+  g_noExchange = true;
+  g_afterFileSync = [this] { SaveByRename("[R]\na=1\nb=editor\n"); };
+  ASSERT_EQ(win::WritePrivateProfileString("R", "a", "2", file_.c_str()), 1);
+  EXPECT_EQ(ReadBytes(file_), "[R]\na=2\nb=editor\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+// The importer's files: each one's content is synced before any of them is renamed into
+// place, and their folder after; the files synced are those under the names afterwards.
+TEST_F(ProfileSyncTest, TheWholeFileWriterSyncsEveryFileBeforeItsRenameAndTheFolderAfter) {
+  for (const bool exchange : {true, false}) {
+    SCOPED_TRACE(exchange ? "names exchanged" : "no exchange of names");
+    Make("old\n");
+    g_noExchange = !exchange;
+    const fs::path made = dir_ / "made.rcq";
+    fs::remove(made);
+    {
+      win::WholeFileSet set;
+      ASSERT_TRUE(set.Stage(file_.string(), "new\n", true)) << set.Error();
+      ASSERT_TRUE(set.Stage(made.string(), "made\n", false)) << set.Error();
+      ASSERT_TRUE(set.Commit()) << set.Error();
+    }
+    const std::string order = Order();
+    EXPECT_EQ(order.substr(0, 2), "FF") << order;
+    EXPECT_EQ(order.find_first_not_of('R', 2), order.size() - 1) << order;
+    EXPECT_EQ(order.back(), 'D') << order;
+    ASSERT_GE(g_calls.size(), 3u);
+    const std::set<ino_t> synced{g_calls[0].inode, g_calls[1].inode};
+    EXPECT_EQ(synced, (std::set<ino_t>{InodeOf(file_), InodeOf(made)}));
+    EXPECT_EQ(g_calls.back().inode, InodeOf(dir_));
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The profile file service against real files in a fresh temporary directory per test.
-#include "platform/profile.h"
+#include "platform/files/profile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,7 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/profile_testing.h"
+#include "platform/files/message.h"
+#include "platform/files/profile_testing.h"
 
 namespace {
 
@@ -980,6 +981,33 @@ TEST_F(ProfileTest, VersionTellsContentsApart) {
   ASSERT_EQ(::mkdir(Path("dir").c_str(), 0755), 0);
   EXPECT_FALSE(win::GetProfileVersion(Path("dir").c_str()).exists);
   EXPECT_FALSE(win::GetProfileVersion(nullptr).exists);
+}
+
+// --- messages without a program to show them --------------------------------------------
+
+// A program that installed no sink (a command-line tool) neither blocks on a question nor
+// answers it Yes; the message is not lost either.
+TEST(MessageTest, WithoutASinkAMessageGoesToStandardErrorAndAQuestionIsAnsweredNo) {
+  const win::MessageSink none = win::SetMessageSink({});
+  struct Case {
+    win::UINT style;
+    int answer;
+  };
+  for (const Case& c : {Case{win::MB_ICONEXCLAMATION, win::IDOK},
+                        Case{win::MB_ICONSTOP | win::MB_YESNO, win::IDNO}}) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(win::ShowMessage({"Caption", "Text", c.style}), c.answer) << c.style;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Caption: Text\n");
+  }
+  // A sink takes every message, with its answer.
+  std::vector<std::string> seen;
+  win::SetMessageSink([&seen](const win::Message& m) {
+    seen.push_back(std::string(m.caption) + "|" + m.text);
+    return win::IDYES;
+  });
+  EXPECT_EQ(win::ShowMessage({"Question", "Sure?", win::MB_YESNO}), win::IDYES);
+  EXPECT_EQ(seen, std::vector<std::string>{"Question|Sure?"});
+  win::SetMessageSink(none);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "drill_fixture.h"
 #include "message_records.h"
-#include "platform/filelock.h"
+#include "platform/files/filelock.h"
 #include "questionfile/messages.h"
 #include "review/deck.h"
 #include "review/reviewdialogs.h"

@@ -26,12 +26,12 @@
 #include "lock_process.h"
 #include "message_records.h"
 #include "options/optionsmessages.h"
-#include "platform/owl.h"
-#include "platform/profile.h"
-#include "platform/profile_testing.h"
-#include "platform/random.h"
-#include "platform/testseam.h"
-#include "platform/user.h"
+#include "platform/files/profile.h"
+#include "platform/files/profile_testing.h"
+#include "platform/files/random.h"
+#include "platform/windows/owl.h"
+#include "platform/windows/testseam.h"
+#include "platform/windows/user.h"
 #include "question_file_fixture.h"
 #include "questionfile/messages.h"
 #include "questionfile/openfile.h"
@@ -335,6 +335,28 @@ TEST_F(OtherWritersTest, ListCommandsMergeOntoTheFileAsItIsNow) {
   RunQuestionFile(main_);
   // Nothing changed by the drill since its Clear: the editor's Frequency stays.
   EXPECT_EQ(testing::ReadBytes(file_), File(" 30", "0002022"));
+}
+
+// A setting changed in the options dialog is the drill's own change, as much as a status:
+// after an editor's write the merging save keeps the editor's change and writes the setting.
+TEST_F(OtherWritersTest, ASettingChangedInTheOptionsDialogSurvivesTheMergingSave) {
+  testing::WriteBytes(file_, File(" 50", "0002"));
+  ExpectOpen();
+  ExpectDialog("DIALOG_QUESTION", [](Modal& m) {
+    m.Click(21);
+    m.PressEnter();
+  });
+  ExpectDialog("DIALOG_SETUPPRIORITY", [](Modal& m) {
+    m.Type(125, "70");
+    m.Click(win::IDOK);
+  });
+  ExpectDialog("DIALOG_ANSWER", [this](Modal& m) {
+    Edit(file_, "s/^PriorityList=.*/PriorityList=0300/");
+    m.Click(win::IDCANCEL);
+  });
+  RunQuestionFile(main_);
+  EXPECT_TRUE(seam_.Messages().empty());
+  EXPECT_EQ(testing::ReadBytes(file_), File(" 70", "0300"));
 }
 
 // Copy A left the file with question 3 on the list while copy B, opened before, still

@@ -26,8 +26,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/profile.h"
-#include "platform/profile_testing.h"
+#include "platform/files/profile.h"
+#include "platform/files/profile_testing.h"
 #include "question_file_fixture.h"
 
 namespace {

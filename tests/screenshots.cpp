@@ -12,8 +12,8 @@
 #include "app/drillapplication.h"
 #include "app/mainwindow.h"
 #include "drill/drillloop.h"
-#include "platform/random.h"
-#include "platform/testseam.h"
+#include "platform/files/random.h"
+#include "platform/windows/testseam.h"
 #include "review/reviewloop.h"
 #include "review/schedule.h"
 

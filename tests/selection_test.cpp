@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "platform/random.h"
+#include "platform/files/random.h"
 #include "questionfile/openfile.h"
 
 namespace recallix {

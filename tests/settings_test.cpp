@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "message_records.h"
-#include "platform/profile.h"
-#include "platform/testseam.h"
+#include "platform/files/profile.h"
+#include "platform/windows/testseam.h"
 #include "question_file_fixture.h"
 #include "questionfile/messages.h"
 #include "questionfile/openfile.h"

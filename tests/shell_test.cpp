@@ -16,11 +16,11 @@
 
 #include "app/drillapplication.h"
 #include "app/mainwindow.h"
-#include "platform/helpviewer/helpfile.h"
-#include "platform/owl.h"
-#include "platform/profile.h"
-#include "platform/testseam.h"
-#include "platform/user.h"
+#include "platform/files/profile.h"
+#include "platform/windows/helpviewer/helpfile.h"
+#include "platform/windows/owl.h"
+#include "platform/windows/testseam.h"
+#include "platform/windows/user.h"
 #include "resources/resources.h"
 
 namespace {

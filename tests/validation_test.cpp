@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "message_records.h"
-#include "platform/testseam.h"
+#include "platform/windows/testseam.h"
 #include "question_file_fixture.h"
 #include "questionfile/messages.h"
 #include "questionfile/openfile.h"

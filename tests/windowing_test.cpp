@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/owl.h"
-#include "platform/testseam.h"
-#include "platform/user.h"
+#include "platform/windows/owl.h"
+#include "platform/windows/testseam.h"
+#include "platform/windows/user.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "platform/profile.h"
-#include "platform/profile_format.h"
+#include "platform/files/profile.h"
+#include "platform/files/profile_format.h"
 #include "questionfile/format.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/profile.h"
-#include "platform/profile_testing.h"
+#include "platform/files/profile.h"
+#include "platform/files/profile_testing.h"
 #include "questionfile/format.h"
 #include "review/deck.h"
 #include "review/fsrs.h"

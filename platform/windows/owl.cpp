@@ -1,0 +1,395 @@
+#include "platform/windows/owl.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPointer>
+#include <QRadioButton>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/windows/dialogwidget.h"
+#include "platform/windows/qtbridge.h"
+#include "platform/windows/user.h"
+
+namespace win {
+
+// --- window objects -----------------------------------------------------------------------
+
+TWindowsObject::TWindowsObject(TWindowsObject* parent) : Parent(parent) {}
+
+TWindowsObject::~TWindowsObject() {
+  for (TControl* control : controls_) delete control;
+}
+
+void TWindowsObject::SetupWindow() { TransferData(TransferDirection::Set); }
+
+bool TWindowsObject::CanClose() {
+  for (TControl* control : controls_) {
+    if (!control->CanClose()) return false;
+  }
+  return true;
+}
+
+void TWindowsObject::TransferData(TransferDirection direction) {
+  if (transferBuffer_ == nullptr) return;
+  auto* cursor = static_cast<unsigned char*>(transferBuffer_);
+  for (TControl* control : controls_) cursor += control->Transfer(cursor, direction);
+}
+
+void TWindowsObject::BindCommand(int id, std::function<void()> handler) {
+  handlers_[id] = std::move(handler);
+}
+
+void TWindowsObject::Command(int id) {
+  if (auto it = handlers_.find(id); it != handlers_.end()) {
+    // Copied: a handler may rebind or end the object's window.
+    auto handler = it->second;
+    handler();
+  } else {
+    DefCommand(id);
+  }
+}
+
+void TWindowsObject::DefCommand(int) {}
+
+TControl::TControl(TWindowsObject* parent, int id) : TWindowsObject(parent), id_(id) {
+  if (parent) parent->controls_.push_back(this);
+}
+
+TStatic::TStatic(TWindowsObject* parent, int id, unsigned textLength)
+    : TControl(parent, id), textLength_(textLength) {}
+
+unsigned TStatic::Transfer(void* buffer, TransferDirection direction) {
+  auto* field = static_cast<char*>(buffer);
+  if (textLength_ == 0) return 0;
+  if (direction == TransferDirection::Set) {
+    // The field holds a NUL-terminated text within its L bytes.
+    const void* nul = std::memchr(field, '\0', textLength_);
+    const std::size_t n =
+        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - field) : textLength_;
+    SetWidgetText(WidgetOf(HWindow), QByteArray(field, static_cast<qsizetype>(n)), textLength_);
+  } else {
+    GetWindowText(HWindow, field, static_cast<int>(textLength_));
+  }
+  return textLength_;
+}
+
+TEdit::TEdit(TWindowsObject* parent, int id, unsigned textLength)
+    : TStatic(parent, id, textLength) {}
+
+void TEdit::Attached() {
+  if (auto* edit = qobject_cast<QLineEdit*>(WidgetOf(HWindow))) {
+    edit->setMaxLength(TextLength() > 0 ? static_cast<int>(TextLength()) - 1 : 0);
+  }
+}
+
+TRadioButton::TRadioButton(TWindowsObject* parent, int id) : TControl(parent, id) {}
+
+unsigned TRadioButton::Transfer(void* buffer, TransferDirection direction) {
+  auto* radio = qobject_cast<QRadioButton*>(WidgetOf(HWindow));
+  WORD state = 0;
+  if (direction == TransferDirection::Set) {
+    std::memcpy(&state, buffer, sizeof state);
+    if (radio) radio->setChecked(state == 1);
+  } else {
+    state = radio && radio->isChecked() ? 1 : 0;
+    std::memcpy(buffer, &state, sizeof state);
+  }
+  return sizeof state;
+}
+
+// --- frame windows ------------------------------------------------------------------------
+
+namespace {
+
+class FrameWidget : public QMainWindow {
+ public:
+  explicit FrameWidget(TWindow* object) : object_(object) {}
+  void Detach() { object_ = nullptr; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    if (object_) object_->CloseWindow();
+  }
+
+ private:
+  TWindow* object_;
+};
+
+std::map<std::string, WNDCLASS>& ClassRegistry() {
+  static std::map<std::string, WNDCLASS> registry;
+  return registry;
+}
+
+QPalette::ColorRole BackgroundRole(int brush) {
+  // Window classes name a system colour as its index + 1.
+  return brush == COLOR_APPWORKSPACE + 1 ? QPalette::Mid : QPalette::Window;
+}
+
+void AddMenuItems(QWidget* menu, std::span<const MenuItemTemplate> items, TWindow* object) {
+  for (const MenuItemTemplate& item : items) {
+    if (item.text == nullptr) {
+      if (auto* m = qobject_cast<QMenu*>(menu)) m->addSeparator();
+      continue;
+    }
+    const QString text = ToQString(item.text);
+    if (!item.popup.empty()) {
+      auto* popup = new QMenu(text, menu);
+      AddMenuItems(popup, item.popup, object);
+      if (auto* bar = qobject_cast<QMenuBar*>(menu)) bar->addMenu(popup);
+      if (auto* m = qobject_cast<QMenu*>(menu)) m->addMenu(popup);
+      continue;
+    }
+    // A tab-separated shortcut is a label only: no key is bound to it.
+    auto* action = new QAction(text, menu);
+    const int command = item.command;
+    // The command runs from the message loop once the menu has closed, not inside whatever
+    // triggered the item: a screen reader's "Press" is a D-Bus call that would otherwise wait
+    // for its answer until the dialog the command opens had closed.
+    QObject::connect(action, &QAction::triggered, action, [action, object, command] {
+      QMetaObject::invokeMethod(
+          action, [object, command] { object->Command(command); }, Qt::QueuedConnection);
+    });
+    menu->addAction(action);
+  }
+}
+
+}  // namespace
+
+TWindow::TWindow(TWindowsObject* parent, const char* title) : TWindowsObject(parent) {
+  Attr.Title = title ? title : "";
+}
+
+TWindow::~TWindow() {
+  if (QWidget* w = WidgetOf(HWindow)) {
+    static_cast<FrameWidget*>(w)->Detach();
+    delete w;
+  }
+}
+
+const char* TWindow::GetClassName() { return "TWindow"; }
+
+void TWindow::GetWindowClass(WNDCLASS& wndClass) {
+  wndClass.style = CS_HREDRAW | CS_VREDRAW;
+  wndClass.hbrBackground = COLOR_WINDOW + 1;
+  wndClass.lpszClassName = GetClassName();
+}
+
+bool TWindow::Create() {
+  auto& registry = ClassRegistry();
+  auto it = registry.find(GetClassName());
+  if (it == registry.end()) {
+    WNDCLASS wc;
+    GetWindowClass(wc);
+    it = registry.emplace(GetClassName(), wc).first;
+  }
+  const WNDCLASS& wc = it->second;
+
+  auto* frame = new FrameWidget(this);
+  Window* handle = Window::Of(frame);
+  handle->object = this;
+  HWindow = handle;
+  SetWidgetText(frame, QByteArray::fromStdString(Attr.Title));
+  frame->setObjectName(QString::fromLatin1(wc.lpszClassName ? wc.lpszClassName : ""));
+  if (wc.hIcon) frame->setWindowIcon(IconOf(wc.hIcon));
+  auto* client = new QWidget(frame);
+  client->setAutoFillBackground(true);
+  client->setBackgroundRole(BackgroundRole(wc.hbrBackground));
+  client->setAccessibleName(QStringLiteral("Workspace"));
+  frame->setCentralWidget(client);
+  if (Attr.Menu) AddMenuItems(frame->menuBar(), Attr.Menu->items, this);
+  SetupWindow();
+  return true;
+}
+
+void TWindow::Show(int showState) {
+  QWidget* w = WidgetOf(HWindow);
+  if (w == nullptr) return;
+  switch (showState) {
+    case SW_SHOWMINIMIZED:
+      w->showMinimized();
+      break;
+    case SW_SHOWMAXIMIZED:
+      w->showMaximized();
+      break;
+    default:
+      w->show();
+      break;
+  }
+}
+
+void TWindow::CloseWindow() {
+  TApplication* app = GetApplication();
+  const bool mayClose = (app && app->MainWindow == this) ? app->CanClose() : CanClose();
+  if (mayClose) DestroyWindow();
+}
+
+void TWindow::DestroyWindow() {
+  QWidget* w = WidgetOf(HWindow);
+  if (w == nullptr) return;
+  static_cast<FrameWidget*>(w)->Detach();
+  HWindow = nullptr;
+  w->hide();
+  w->deleteLater();
+  if (TApplication* app = GetApplication(); app && app->MainWindow == this) {
+    app->MainWindowDestroyed();
+  }
+}
+
+// --- dialogs ------------------------------------------------------------------------------
+
+TDialog::TDialog(TWindowsObject* parent, const char* templateName)
+    : TWindowsObject(parent), templateName_(templateName ? templateName : "") {}
+
+TDialog::~TDialog() = default;
+
+int TDialog::RunModal() {
+  if (Status != 0) return Status;
+  TApplication* app = GetApplication();
+  const DialogTemplate* tpl =
+      FindDialogTemplate(app ? app->Instance : nullptr, templateName_.c_str());
+  if (tpl == nullptr) {
+    Status = EM_INVALIDWINDOW;
+    return Status;
+  }
+  QWidget* owner = Parent ? WidgetOf(Parent->HWindow) : nullptr;
+  DialogWidget dialog(*tpl, owner, this);
+  HWindow = Window::Of(&dialog);
+  for (TControl* control : Controls()) {
+    control->HWindow = GetDlgItem(HWindow, control->Id());
+    if (control->HWindow == nullptr) {
+      Status = EM_INVALIDCHILD;
+      HWindow = nullptr;
+      return Status;
+    }
+    control->Attached();
+  }
+  SetupWindow();
+  dialog.Describe();
+  dialog.SetInitialFocus();
+
+  ModalInfo info;
+  info.kind = testing::ModalKind::Dialog;
+  info.owner = Parent ? Parent->HWindow : nullptr;
+  info.caption = WidgetText(&dialog).toStdString();
+  info.templateName = templateName_;
+  ArmModalHook(&dialog, info);
+  const int result = dialog.exec();
+  // The owner takes the keyboard back, as under the classic dialog manager; without a window
+  // manager to do it, the keyboard and a screen reader's focus would be nowhere.
+  if (owner && owner->isVisible()) owner->window()->activateWindow();
+
+  for (TControl* control : Controls()) control->HWindow = nullptr;
+  HWindow = nullptr;
+  return result;
+}
+
+void TDialog::EndDlg(int result) {
+  if (auto* dialog = qobject_cast<QDialog*>(WidgetOf(HWindow))) dialog->done(result);
+}
+
+void TDialog::Ok() {
+  if (!CanClose()) return;
+  TransferData(TransferDirection::Get);
+  EndDlg(IDOK);
+}
+
+void TDialog::Cancel() { EndDlg(IDCANCEL); }
+
+void TDialog::DefCommand(int id) {
+  if (id == IDOK) Ok();
+  if (id == IDCANCEL) Cancel();
+}
+
+// --- the application ----------------------------------------------------------------------
+
+namespace {
+TApplication* g_application = nullptr;
+}
+
+TApplication* GetApplication() { return g_application; }
+
+TApplication::TApplication(const char* name, HINSTANCE instance)
+    : Name(name ? name : ""), Instance(instance) {
+  g_application = this;
+}
+
+TApplication::~TApplication() {
+  delete MainWindow;
+  if (g_application == this) g_application = nullptr;
+}
+
+void TApplication::InitInstance(int showState) {
+  InitMainWindow();
+  if (MainWindow == nullptr || !MainWindow->Create()) {
+    Status = EM_INVALIDMAINWINDOW;
+    return;
+  }
+  MainWindow->Show(showState);
+}
+
+int TApplication::Run(int showState) {
+  // Every copy of the program is a first instance: copies do not look for each other.
+  InitApplication();
+  InitInstance(showState);
+  if (Status != 0) {
+    Error(Status);
+    exitCode_ = 1;
+  } else if (!ending_) {
+    running_ = true;
+    const int code = QApplication::exec();
+    running_ = false;
+    if (!ending_) exitCode_ = code;
+  }
+  delete MainWindow;
+  MainWindow = nullptr;
+  return exitCode_;
+}
+
+void TApplication::MainWindowDestroyed() {
+  if (running_) QCoreApplication::exit(0);
+}
+
+bool TApplication::CanClose() { return MainWindow == nullptr || MainWindow->CanClose(); }
+
+int TApplication::ExecDialog(TDialog* dialog) {
+  if (dialog == nullptr) return IDCANCEL;
+  int result = ending_ ? IDCANCEL : dialog->RunModal();
+  if (result < 0) {
+    Error(result);
+    result = IDCANCEL;
+  }
+  delete dialog;
+  return result;
+}
+
+void TApplication::Error(int code) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Error code = %d. Continue?", code);
+  HWND owner = MainWindow ? MainWindow->HWindow : nullptr;
+  if (MessageBox(owner, text, "Application Error", MB_ICONSTOP | MB_YESNO) == IDNO) {
+    ending_ = true;
+    exitCode_ = 1;
+    if (running_) QCoreApplication::exit(1);
+  }
+}
+
+int WinMain(int argc, char** argv, TApplication& application, int showState) {
+  // The program takes no options, Qt's own included ("-reverse", "-platform", "-style"): Qt
+  // sees only the program's name, and the environment (QT_QPA_PLATFORM and the like) is the
+  // one way to set Qt up.
+  (void)argc;
+  int qtArgc = 1;
+  QApplication qt(qtArgc, argv);
+  QApplication::setApplicationName(QString::fromStdString(application.Name));
+  // The desktop entry the windows belong to (the Wayland app id): the compositor and the
+  // task bar take the program's name and icon from it.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.recallix.Recallix"));
+  return application.Run(showState);
+}
+
+}  // namespace win

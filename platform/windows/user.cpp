@@ -1,0 +1,416 @@
+#include "platform/windows/user.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
+#include <QTimer>
+#include <cstring>
+#include <utility>
+
+#include "platform/files/drilltext.h"
+#include "platform/windows/owl.h"
+#include "platform/windows/qtbridge.h"
+#include "platform/windows/resource.h"
+#include "platform/windows/statictext.h"
+
+namespace win {
+
+// --- handles and text --------------------------------------------------------------------
+
+Window* Window::Find(QWidget* widget) {
+  if (widget == nullptr) return nullptr;
+  // Window has no meta-object of its own, so it is found by its C++ type.
+  for (QObject* child : widget->children()) {
+    if (auto* handle = dynamic_cast<Window*>(child)) return handle;
+  }
+  return nullptr;
+}
+
+Window* Window::Of(QWidget* widget) {
+  if (widget == nullptr) return nullptr;
+  if (Window* existing = Find(widget)) return existing;
+  return new Window(widget);
+}
+
+QWidget* WidgetOf(HWND window) { return window ? window->Widget() : nullptr; }
+
+QString ToQString(const QByteArray& text, std::size_t capacity) {
+  // A NUL ends a program text.
+  const std::string_view bytes(text.constData(),
+                               ::strnlen(text.constData(), static_cast<std::size_t>(text.size())));
+  return QString::fromStdString(DrillTextToUtf8(bytes, capacity));
+}
+
+QString ToQString(const char* text) {
+  return text ? ToQString(QByteArray(text, static_cast<qsizetype>(std::strlen(text)))) : QString();
+}
+
+QPixmap PixmapOf(HICON icon, double deviceRatio) {
+  if (icon == nullptr) return {};
+  QPixmap source(icon->xpm);
+  const QSize device = (QSizeF(source.size()) * deviceRatio).toSize();
+  if (device == source.size() || device.isEmpty()) return source;
+  // The icon is pixel art: a smooth scaling would blur it on a high-density screen, so every
+  // pixel becomes a block of device pixels instead.
+  QPixmap scaled = source.scaled(device, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  scaled.setDevicePixelRatio(deviceRatio);
+  return scaled;
+}
+
+QIcon IconOf(HICON icon) {
+  QIcon result;
+  if (icon == nullptr) return result;
+  for (qreal factor : {1, 2, 4, 8}) {
+    QPixmap pixmap = PixmapOf(icon, factor);
+    pixmap.setDevicePixelRatio(1);  // each is a size of its own for the desktop to choose
+    result.addPixmap(pixmap);
+  }
+  return result;
+}
+
+void SetWidgetText(QWidget* widget, const QByteArray& raw, std::size_t capacity) {
+  if (widget == nullptr) return;
+  Window::Of(widget)->rawText = raw;
+  Window::Of(widget)->textCapacity = capacity;
+  const QString text = ToQString(raw, capacity);
+  if (auto* s = dynamic_cast<StaticText*>(widget)) {
+    s->SetText(text);
+  } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    edit->setText(text);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    // Buttons carry the program's own labels, whose '&' marks a mnemonic as usual.
+    button->setText(text);
+    button->setAccessibleName(QString(text).remove(QLatin1Char('&')));
+  } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
+    box->setTitle(text);
+  } else if (widget->isWindow()) {
+    widget->setWindowTitle(text);
+  }
+}
+
+static QString CurrentText(QWidget* widget) {
+  if (auto* s = dynamic_cast<StaticText*>(widget)) return s->Text();
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
+  if (auto* box = qobject_cast<QGroupBox*>(widget)) return box->title();
+  if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->currentText();
+  return widget->isWindow() ? widget->windowTitle() : QString();
+}
+
+QByteArray WidgetText(QWidget* widget) {
+  if (widget == nullptr) return {};
+  const Window* handle = Window::Of(widget);
+  const QString now = CurrentText(widget);
+  return ToQString(handle->rawText, handle->textCapacity) == now ? handle->rawText : now.toUtf8();
+}
+
+QWidget* OwnerWindow(QWidget* owner) {
+  if (owner && owner->window()->isVisible()) return owner->window();
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
+    return modal;
+  }
+  if (TApplication* app = GetApplication(); app && app->MainWindow) {
+    QWidget* main = WidgetOf(app->MainWindow->HWindow);
+    if (main && main->isVisible()) return main;
+  }
+  return nullptr;
+}
+
+// --- the modal hook ------------------------------------------------------------------------
+
+namespace {
+ModalHook g_modalHook = nullptr;
+}
+
+void SetModalHook(ModalHook hook) { g_modalHook = hook; }
+
+void ArmModalHook(QWidget* modal, const ModalInfo& info) {
+  if (g_modalHook == nullptr) return;
+  QPointer<QWidget> guard(modal);
+  QTimer::singleShot(0, modal, [guard, info] {
+    if (guard && g_modalHook) g_modalHook(guard, info);
+  });
+}
+
+// --- message boxes --------------------------------------------------------------------------
+
+void ShowMessagesInBoxes() {
+  SetMessageSink([](const Message& message) { return MessageBox(GetActiveWindow(), message); });
+}
+
+int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
+  const bool yesNo = (style & 0x0F) == MB_YESNO;
+  if (TApplication* app = GetApplication(); app && app->Ending()) return yesNo ? IDNO : IDOK;
+
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  switch (style & 0xF0) {
+    case MB_ICONSTOP:
+      icon = QMessageBox::Critical;
+      break;
+    case MB_ICONEXCLAMATION:
+      icon = QMessageBox::Warning;
+      break;
+    case MB_ICONINFORMATION:
+      icon = QMessageBox::Information;
+      break;
+    default:
+      break;
+  }
+  QMessageBox box(icon, ToQString(caption), ToQString(text), QMessageBox::NoButton,
+                  OwnerWindow(WidgetOf(owner)));
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowModality(Qt::ApplicationModal);
+  if (yesNo) {
+    Window::Of(box.addButton(QMessageBox::Yes))->id = IDYES;
+    Window::Of(box.addButton(QMessageBox::No))->id = IDNO;
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+  } else {
+    QPushButton* ok = box.addButton(QMessageBox::Ok);
+    Window::Of(ok)->id = IDOK;
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+  }
+  box.setAccessibleName(ToQString(caption));
+  // Read out with the caption when the box opens.
+  box.setAccessibleDescription(ToQString(text));
+  // Qt sizes a box for its caption in the plain font with a little room; window managers draw
+  // captions in bold beside an icon and three buttons, and would cut "Previous Settings
+  // Retained". A spacer across the layout keeps the box wide enough for that.
+  QFont bold = box.font();
+  bold.setBold(true);
+  const QFontMetrics title(bold);
+  const int captionWidth =
+      title.horizontalAdvance(box.windowTitle()) + kCaptionBarRoom * title.height();
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
+
+  ModalInfo info;
+  info.kind = testing::ModalKind::MessageBox;
+  info.owner = owner;
+  info.caption = caption ? caption : "";
+  info.text = text ? text : "";
+  info.style = style;
+  ArmModalHook(&box, info);
+  box.exec();
+  if (auto* clicked = box.clickedButton()) return Window::Of(clicked)->id;
+  return yesNo ? IDNO : IDOK;
+}
+
+// --- windows ------------------------------------------------------------------------------
+
+HWND GetActiveWindow() {
+  // A program without an application object (the checker) has no windows at all.
+  if (QCoreApplication::instance() == nullptr) return nullptr;
+  if (QWidget* modal = QApplication::activeModalWidget()) return Window::Of(modal);
+  if (QWidget* active = QApplication::activeWindow()) return Window::Of(active);
+  return nullptr;
+}
+
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+  (void)insertAfter;  // Only the top of the z-order (0) is ever asked for.
+  QWidget* w = WidgetOf(window);
+  if (w == nullptr) return 0;
+  if (w->isWindow()) {
+    // The frame is known only once the native window exists; a window placed during its
+    // set-up, before it is shown, would otherwise get the frame's size as its client size.
+    if (!w->testAttribute(Qt::WA_WState_Created)) w->winId();
+    const QSize extra = w->frameGeometry().size() - w->geometry().size();
+    if (!(flags & SWP_NOMOVE)) w->move(x, y);
+    if (!(flags & SWP_NOSIZE)) {
+      const QSize size(std::max(0, cx - extra.width()), std::max(0, cy - extra.height()));
+      // A window without a sizing border keeps its size fixed: it stays fixed at the new one.
+      if (w->minimumSize() == w->maximumSize()) {
+        w->setFixedSize(size);
+      } else {
+        w->resize(size);
+      }
+    }
+    if (!(flags & SWP_NOZORDER)) w->raise();
+    if (!(flags & SWP_NOACTIVATE) && w->isVisible()) w->activateWindow();
+  } else {
+    if (!(flags & SWP_NOMOVE)) w->move(x, y);
+    if (!(flags & SWP_NOSIZE)) w->resize(cx, cy);
+    if (!(flags & SWP_NOZORDER)) w->raise();
+  }
+  return 1;
+}
+
+HWND GetParent(HWND window) {
+  QWidget* w = WidgetOf(window);
+  return w && w->parentWidget() ? Window::Of(w->parentWidget()) : nullptr;
+}
+
+BOOL GetMenuBarRect(HWND window, RECT* rect) {
+  auto* main = qobject_cast<QMainWindow*>(WidgetOf(window));
+  QWidget* bar = main ? main->menuWidget() : nullptr;
+  if (bar == nullptr || !bar->isVisible() || rect == nullptr) return 0;
+  const QPoint topLeft = bar->mapToGlobal(QPoint(0, 0));
+  *rect = {topLeft.x(), topLeft.y(), topLeft.x() + bar->width(), topLeft.y() + bar->height()};
+  return 1;
+}
+
+BOOL GetWorkArea(HWND window, RECT* rect) {
+  if (rect == nullptr) return 0;
+  QWidget* w = WidgetOf(window);
+  QScreen* screen = w ? w->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return 0;
+  const QRect r = screen->availableGeometry();
+  *rect = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+  return 1;
+}
+
+int GetTextHeight(HWND control, int width) {
+  auto* text = dynamic_cast<StaticText*>(WidgetOf(control));
+  return text ? text->HeightForWidth(width) : 0;
+}
+
+BOOL GetWindowRect(HWND window, RECT* rect) {
+  QWidget* w = WidgetOf(window);
+  if (w == nullptr || rect == nullptr) return 0;
+  const QRect r = w->isWindow() ? w->frameGeometry() : w->geometry();
+  *rect = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+  return 1;
+}
+
+BOOL GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement) {
+  QWidget* w = WidgetOf(window);
+  if (w == nullptr || placement == nullptr || !w->isWindow()) return 0;
+  const Qt::WindowStates state = w->windowState();
+  placement->showCmd = state & Qt::WindowMinimized   ? SW_SHOWMINIMIZED
+                       : state & Qt::WindowMaximized ? SW_SHOWMAXIMIZED
+                                                     : SW_SHOWNORMAL;
+  // The frame around the restored client area, with the frame's current margins.
+  const QRect frame = w->frameGeometry();
+  const QRect client = w->geometry();
+  const QRect normal = w->normalGeometry().isValid() ? w->normalGeometry() : client;
+  const QRect r = normal.adjusted(frame.left() - client.left(), frame.top() - client.top(),
+                                  frame.right() - client.right(), frame.bottom() - client.bottom());
+  placement->rcNormalPosition = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+  return 1;
+}
+
+BOOL SetWindowText(HWND window, const char* text) {
+  QWidget* w = WidgetOf(window);
+  if (w == nullptr) return 0;
+  SetWidgetText(w, QByteArray(text ? text : ""));
+  return 1;
+}
+
+int GetWindowText(HWND window, char* buffer, int size) {
+  if (buffer == nullptr || size <= 0) return 0;
+  const QByteArray text = WidgetText(WidgetOf(window));
+  const int n = std::min<int>(size - 1, static_cast<int>(text.size()));
+  std::memcpy(buffer, text.constData(), static_cast<std::size_t>(n));
+  buffer[n] = '\0';
+  return n;
+}
+
+HWND GetDlgItem(HWND dialog, int id) {
+  QWidget* d = WidgetOf(dialog);
+  if (d == nullptr) return nullptr;
+  // Controls sharing an id are found as a classic dialog finds them: the one on top of the
+  // z-order, which is the one first in the template.
+  const QObjectList& children = d->children();
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    auto* child = qobject_cast<QWidget*>(*it);
+    Window* handle = child ? Window::Find(child) : nullptr;
+    if (handle && handle->id == id && !child->isWindow()) return handle;
+  }
+  for (QWidget* child : d->findChildren<QWidget*>()) {
+    Window* handle = Window::Find(child);
+    if (handle && handle->id == id && child->window() == d) return handle;
+  }
+  return nullptr;
+}
+
+BOOL GetClientRect(HWND window, RECT* rect) {
+  QWidget* w = WidgetOf(window);
+  if (w == nullptr || rect == nullptr) return 0;
+  if (auto* main = qobject_cast<QMainWindow*>(w); main && main->centralWidget()) {
+    w = main->centralWidget();
+  }
+  *rect = {0, 0, w->width(), w->height()};
+  return 1;
+}
+
+HWND SetFocus(HWND window) {
+  HWND previous = GetFocus();
+  if (QWidget* w = WidgetOf(window)) w->setFocus(Qt::OtherFocusReason);
+  return previous;
+}
+
+HWND GetFocus() {
+  QWidget* w = QApplication::focusWidget();
+  if (w == nullptr) {
+    if (QWidget* top = QApplication::activeModalWidget()) w = top->focusWidget();
+  }
+  return w ? Window::Of(w) : nullptr;
+}
+
+namespace {
+WORD g_fixedBaseX = 0;
+WORD g_fixedBaseY = 0;
+}  // namespace
+
+DWORD GetDialogBaseUnits() {
+  if (g_fixedBaseX != 0 && g_fixedBaseY != 0) return MAKELONG(g_fixedBaseX, g_fixedBaseY);
+  const QFontMetrics metrics(QApplication::font());
+  const int alphabet = metrics.horizontalAdvance(
+      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  // The average character width, rounded as the dialog manager has always rounded it.
+  const int x = (alphabet / 26 + 1) / 2;
+  return MAKELONG(static_cast<WORD>(x), static_cast<WORD>(metrics.height()));
+}
+
+void SetDialogBaseUnits(WORD horizontal, WORD vertical) {
+  g_fixedBaseX = horizontal;
+  g_fixedBaseY = vertical;
+}
+
+template <typename T>
+static const T* FindByName(std::span<const T* const> table, const char* name) {
+  if (name == nullptr) return nullptr;
+  for (const T* entry : table) {
+    if (std::strcmp(entry->name, name) == 0) return entry;
+  }
+  return nullptr;
+}
+
+HMENU LoadMenu(HINSTANCE instance, const char* name) {
+  return instance ? FindByName(instance->menus, name) : nullptr;
+}
+
+HICON LoadIcon(HINSTANCE instance, const char* name) {
+  return instance ? FindByName(instance->icons, name) : nullptr;
+}
+
+const DialogTemplate* FindDialogTemplate(HINSTANCE instance, const char* name) {
+  return instance ? FindByName(instance->dialogs, name) : nullptr;
+}
+
+BOOL IsWindowEnabled(HWND window) {
+  QWidget* w = WidgetOf(window);
+  return w && w->isEnabled() ? 1 : 0;
+}
+
+BOOL IsWindowVisible(HWND window) {
+  QWidget* w = WidgetOf(window);
+  return w && w->isVisible() ? 1 : 0;
+}
+
+}  // namespace win
