@@ -87,7 +87,16 @@ class ImportTest : public ::testing::Test {
     for (std::size_t at = 0; (at = bytes.find('\n', at)) != std::string::npos; ++at) ++lines;
     const int maximum = win::GetPrivateProfileInt(kSection, kMaximumQuestionKey, 0, file.c_str());
     EXPECT_TRUE(bytes.starts_with("[RECALLIX]\nMaximumQuestion=" + std::to_string(maximum) + "\n"));
-    EXPECT_EQ(lines, static_cast<std::size_t>(maximum) + 3) << "section, maximum and entries only";
+    // The review's section, when the deck brought states, follows with a line for each.
+    std::size_t states = 0;
+    if (const std::size_t review = bytes.find("\n[RECALLIX REVIEW]\n");
+        review != std::string::npos) {
+      for (std::size_t at = review + 1; (at = bytes.find('\n', at)) != std::string::npos; ++at) {
+        ++states;
+      }
+    }
+    EXPECT_EQ(lines, static_cast<std::size_t>(maximum) + 3 + states)
+        << "section, maximum and entries only, and the review's states";
     for (int n = 1; n <= maximum + 1; ++n) EXPECT_NE(Entry(file, n)[0], '!') << "entry " << n;
     // recallix-check finds nothing to say: no error, no warning.
     for (const check::Finding& finding : check::CheckQuestionFile(file.c_str()))
@@ -378,6 +387,7 @@ TEST_F(ImportTest, AnkiMemoryStatesAreCarriedOverForTheReview) {
   for (std::size_t i : {2u, 3u, 5u}) {
     EXPECT_EQ(deck.questions[i].memory.state, CardState::kNew) << i;
   }
+  ExpectOpensInDrill(dir_.Path() / "out.rcq");
 }
 
 TEST_F(ImportTest, ALargeDeckBecomesSeveralFilesInDeckOrder) {
