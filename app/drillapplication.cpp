@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "drill/drillloop.h"
 #include "resources/resources.h"
 
 namespace recallix {
@@ -33,6 +34,8 @@ DrillApplication::DrillApplication(MainWindow::FileCommand runQuestionFile,
       runReview_(std::move(runReview)) {
   StartWhereTheUserIs();
 }
+
+void DrillApplication::CommitData() { SaveRunningDrill(); }
 
 void DrillApplication::InitMainWindow() {
   auto* window = new recallix::MainWindow(nullptr, "Recallix Main Window", runQuestionFile_);

@@ -18,6 +18,8 @@ class DrillApplication : public win::TApplication {
  protected:
   /// Makes the main window: no parent, title "Recallix Main Window".
   void InitMainWindow() override;
+  /// Saves what a running drill has changed and not yet saved.
+  void CommitData() override;
 
  private:
   MainWindow::FileCommand runQuestionFile_;

@@ -1,11 +1,11 @@
 // Recallix: the application object lives for the whole run of the program.
 #include "app/drillapplication.h"
-#include "drill/drillloop.h"
 #include "platform/windows/user.h"
 #include "review/reviewloop.h"
 
 namespace {
-recallix::DrillApplication application(recallix::RunQuestionFile, recallix::review::RunReview);
+recallix::DrillApplication application(recallix::MainWindow::DrillQuestionFile,
+                                       recallix::review::RunReview);
 }
 
 int main(int argc, char** argv) {

@@ -65,6 +65,12 @@ bool Readable(CheckedFile& file) {
              "cannot read the file: " + std::string(std::strerror(file.listing.error)));
     return false;
   }
+  // Refused by the drill before it reads a setting, in the same words; nothing else of such a
+  // file can be said, since read as bytes it holds no entry.
+  if (const win::Message* refusal = WideTextMessage(win::DetectTextEncoding(file.listing.bytes))) {
+    file.Add(Severity::kError, 1, refusal->text);
+    return false;
+  }
   // The drill opens such a file all the same, in memory only.
   if (!win::IsProfileFileWritable(file.fileName)) {
     file.Add(Severity::kWarning, 0,

@@ -2,13 +2,31 @@
 // settings.
 #pragma once
 
+#include <functional>
+
+#include "drill/standing.h"
 #include "platform/windows/owl.h"
 
 namespace recallix {
 
+/// Told where the student stands whenever that changes: once the file is loaded (or refused),
+/// after each question and when the file has been left.
+using StandingReport = std::function<void(const Standing&)>;
+
 /// Lets the user choose a question file, loads its settings, drills it until the user leaves
 /// the file, and writes the settings back. `mainWindow` owns every dialog and message.
-/// A file that fails loading is not drilled and nothing is written to it by the drill.
-void RunQuestionFile(win::TWindow& mainWindow);
+/// Whatever the drill changes is saved before each next question is shown, so that an end of
+/// the program loses no more than the answer being given; a drill that changes nothing writes
+/// nothing. A file that fails loading is not drilled and nothing is written to it by the drill.
+void RunQuestionFile(win::TWindow& mainWindow, const StandingReport& report = {});
+
+}  // namespace recallix
+
+namespace recallix {
+
+/// While a drill runs: writes what it has changed and not yet saved, as the save before the
+/// next question does, but without a word (a failure is tried again at the next change and at
+/// the end). Outside a drill it does nothing. For the session manager's request for data.
+void SaveRunningDrill();
 
 }  // namespace recallix

@@ -60,6 +60,7 @@ using Progress = std::function<void(std::size_t done, std::size_t total)>;
 struct Languages {
   int from = 0;
   int to = 1;
+  bool given = false;  ///< Named by --from or --to: a deck that has not both is an error.
 };
 
 }  // namespace recallix::import

@@ -15,12 +15,13 @@ std::string Position(std::size_t line, std::size_t column) {
   return std::to_string(line) + ":" + std::to_string(column);
 }
 
-// The text of the file in UTF-8: byte-order marks honoured, other bytes read as the drill
-// reads them.
+// The text of the file in UTF-8: UTF-16 and UTF-32 (with or without a byte-order mark) as the
+// text they are, other bytes read as the drill reads them.
 std::optional<ImportError> Decode(std::string_view bytes, std::string& text, bool& cp1252) {
-  if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") {
-    if (!Utf16ToUtf8(bytes.substr(2), bytes[0] == '\xFE', text))
-      return ImportError{"", "UTF-16 text that ends in half a character"};
+  if (const win::TextEncoding wide = win::DetectTextEncoding(bytes);
+      wide != win::TextEncoding::kBytes) {
+    if (!WideTextToUtf8(bytes, wide, text))
+      return ImportError{"", "text in UTF-16 or UTF-32 that ends in part of a character"};
     return std::nullopt;
   }
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
@@ -62,6 +63,10 @@ std::vector<std::string> Split(std::string_view text, char separator) {
   return parts;
 }
 
+constexpr std::string_view kHeaderKeys[] = {
+    "separator",       "html",        "tags",        "columns",     "notetype",  "deck",
+    "notetype column", "deck column", "tags column", "guid column", "if matches"};
+
 // Reads the "#key:value" lines at the top; `pos` and `line` end on the first other line.
 std::optional<ImportError> ReadHeader(std::string_view text, std::size_t& pos, std::size_t& line,
                                       Header& header) {
@@ -74,6 +79,9 @@ std::optional<ImportError> ReadHeader(std::string_view text, std::size_t& pos, s
     if (colon == std::string_view::npos || colon == 0) break;  // not a header: data
     const std::string key = Lower(TrimSpace(content.substr(0, colon)));
     const std::string_view value = content.substr(colon + 1);
+    // Only the keys of Anki's own text export make a header; "#tag:x,answer" is a card.
+    if (std::find(std::begin(kHeaderKeys), std::end(kHeaderKeys), key) == std::end(kHeaderKeys))
+      break;
     if (key == "separator") {
       const std::optional<char> separator = SeparatorNamed(value);
       if (!separator)
@@ -106,11 +114,83 @@ std::optional<ImportError> ReadHeader(std::string_view text, std::size_t& pos, s
   return std::nullopt;
 }
 
+// The separators a deck without a #separator: line is guessed among, in the order that
+// decides a tie: a comma is the likeliest of them to stand in the text itself.
+constexpr char kGuessed[] = {'\t', ';', ','};
+
+// How many times `separator` separates fields in each of the first records from `pos`, read as
+// ReadRecord reads them with that separator, so that one inside a quoted field does not count.
+// Blank lines give no record; a record cut by the end of the sample is left out.
+std::vector<std::size_t> SeparatorCounts(std::string_view text, std::size_t pos, char separator) {
+  constexpr std::size_t kRecords = 50;
+  const std::string_view sample = text.substr(pos, std::size_t{64} << 10);
+  const bool cut = sample.size() < text.size() - pos;
+  std::vector<std::size_t> counts;
+  std::size_t i = 0;
+  while (i < sample.size() && counts.size() < kRecords) {
+    std::size_t count = 0;
+    bool content = false;
+    bool ended = false;
+    while (i < sample.size() && !ended) {
+      if (sample[i] == '"') {  // a quoted field, up to its closing quote
+        content = true;
+        for (++i; i < sample.size(); ++i) {
+          if (sample[i] != '"') continue;
+          if (i + 1 < sample.size() && sample[i + 1] == '"') {
+            ++i;
+            continue;
+          }
+          break;
+        }
+        if (i >= sample.size()) break;  // not closed within the sample
+        ++i;
+      }
+      while (i < sample.size() && sample[i] != separator && sample[i] != '\n') {
+        if (sample[i] != '\r' && sample[i] != ' ') content = true;
+        ++i;
+      }
+      if (i >= sample.size()) break;
+      if (sample[i] == separator) {
+        ++count;
+        ++i;
+      } else {
+        ended = true;
+        ++i;
+      }
+    }
+    if (!ended && (cut || i < sample.size())) break;  // cut short
+    if (content || count > 0) counts.push_back(count);
+  }
+  return counts;
+}
+
+// A deck's separator as a spreadsheet's import dialog guesses it: the candidate that separates
+// every one of the first records into the same number of fields (most often, when none does
+// in all), counted outside quoted fields; without one, the extension decides.
 char GuessSeparator(std::string_view text, std::size_t pos, std::string_view extension) {
-  const std::string_view firstLine = text.substr(pos, text.find('\n', pos) - pos);
-  if (firstLine.find('\t') != std::string_view::npos) return '\t';
-  if (firstLine.find(',') != std::string_view::npos) return ',';
-  if (firstLine.find(';') != std::string_view::npos && extension != ".tsv") return ';';
+  char best = 0;
+  double bestShare = 0;
+  for (const char candidate : kGuessed) {
+    const std::vector<std::size_t> counts = SeparatorCounts(text, pos, candidate);
+    if (counts.empty()) continue;
+    // The most frequent count of separators per record, and the share of records that have it.
+    std::size_t mode = 0, modeRecords = 0;
+    for (const std::size_t c : counts) {
+      if (c == 0) continue;
+      const auto n = static_cast<std::size_t>(std::count(counts.begin(), counts.end(), c));
+      if (n > modeRecords || (n == modeRecords && c < mode)) {
+        mode = c;
+        modeRecords = n;
+      }
+    }
+    if (mode == 0) continue;
+    const double share = static_cast<double>(modeRecords) / static_cast<double>(counts.size());
+    if (share > bestShare) {
+      best = candidate;
+      bestShare = share;
+    }
+  }
+  if (best != 0) return best;
   return extension == ".csv" ? ',' : '\t';
 }
 
@@ -199,14 +279,27 @@ std::pair<std::size_t, std::size_t> CardColumns(const Header& header) {
 
 }  // namespace
 
+std::optional<char> SeparatorOption(std::string_view name) {
+  if (name.size() == 1 && name[0] > ' ' && name[0] < 0x7F && name[0] != '"') return name[0];
+  const std::string lower = Lower(name);
+  if (lower == "tab") return '\t';
+  if (lower == "comma") return ',';
+  if (lower == "semicolon") return ';';
+  return std::nullopt;
+}
+
 std::optional<ImportError> ReadDelimited(std::string_view bytes, std::string_view extension,
-                                         Deck& deck, const Progress& progress) {
+                                         char separatorGiven, Deck& deck,
+                                         const Progress& progress) {
   std::string text;
   if (auto error = Decode(bytes, text, deck.counts.windows1252)) return error;
   std::size_t pos = 0;
   std::size_t line = 1;
   Header header;
+  if (separatorGiven != 0) header.separator = separatorGiven;  // before #columns: is split
   if (auto error = ReadHeader(text, pos, line, header)) return error;
+  // The command line overrules the file's own #separator: line.
+  if (separatorGiven != 0) header.separator = separatorGiven;
   const char separator =
       header.separator != 0 ? header.separator : GuessSeparator(text, pos, extension);
   const auto [front, back] = CardColumns(header);

@@ -29,10 +29,17 @@ bool IsBlock(const xmlNode* node) {
   return false;
 }
 
-void Collect(const xmlNode* node, std::string& out, std::size_t* media) {
+// Text as HTML shows it: a line break in the source is white space like a blank; only <br>,
+// block elements and preformatted text break lines.
+void AppendSourceText(std::string_view text, bool preformatted, std::string& out) {
+  for (const char c : text) out.push_back(!preformatted && (c == '\n' || c == '\r') ? ' ' : c);
+}
+
+void Collect(const xmlNode* node, std::string& out, std::size_t* media, bool preformatted = false) {
   for (; node != nullptr; node = node->next) {
     if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
-      if (node->content != nullptr) out += reinterpret_cast<const char*>(node->content);
+      if (node->content != nullptr)
+        AppendSourceText(reinterpret_cast<const char*>(node->content), preformatted, out);
       continue;
     }
     if (node->type != XML_ELEMENT_NODE) continue;
@@ -48,10 +55,10 @@ void Collect(const xmlNode* node, std::string& out, std::size_t* media) {
       out.push_back(' ');
     } else if (IsBlock(node)) {
       out.push_back('\n');
-      Collect(node->children, out, media);
+      Collect(node->children, out, media, preformatted || NameIs(node, "pre"));
       out.push_back('\n');
     } else {
-      Collect(node->children, out, media);
+      Collect(node->children, out, media, preformatted);
     }
   }
 }
@@ -78,7 +85,11 @@ std::string WithoutSoundTags(std::string_view text, std::size_t* media) {
 
 std::string HtmlToText(std::string_view html, std::size_t* media) {
   // Text without markup or entities needs no parser, and most fields are such text.
-  if (html.find_first_of("<&") == std::string_view::npos) return PlainText(html, media);
+  if (html.find_first_of("<&") == std::string_view::npos) {
+    std::string text;
+    AppendSourceText(html, false, text);
+    return PlainText(text, media);
+  }
   const int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
                       HTML_PARSE_NONET | HTML_PARSE_NODEFDTD | HTML_PARSE_COMPACT;
   htmlDocPtr doc =

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -38,16 +39,48 @@ std::string Plural(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// "FILE:LINE:COLUMN: error: TEXT" for a place in a text ("3:7", "line 3"), "FILE: error:
+// PLACE: TEXT" for one of another kind (a note, an entry, a member of an archive).
+std::string ErrorLine(const std::string& file, const ImportError& error) {
+  std::string where = error.where;
+  if (where.starts_with("line ")) where.erase(0, 5);
+  const bool position = !where.empty() && where[0] >= '0' && where[0] <= '9';
+  if (position) return file + ":" + where + ": error: " + error.what;
+  return file + ": error: " + (where.empty() ? "" : where + ": ") + error.what;
+}
+
 ImportResult Failure(const std::string& file, const ImportError& error) {
   ImportResult result;
   result.status = 1;
-  std::string where;
-  if (!error.where.empty()) {
-    const bool position = error.where[0] >= '0' && error.where[0] <= '9';
-    where = position ? error.where + ":" : " " + error.where + ":";
-  }
-  result.message = file + ":" + where + " " + error.what;
+  result.message = ErrorLine(file, error);
   return result;
+}
+
+// A question file's first section header, past a byte-order mark, blank lines and comments.
+bool StartsQuestionFile(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  for (;;) {
+    const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
+    const std::string_view line = TrimSpace(text.substr(0, end));
+    if (!line.empty() && line[0] != ';') return Lower(line).starts_with("[recallix]");
+    if (end == text.size()) return false;
+    text.remove_prefix(end + 1);
+  }
+}
+
+const char* FormatName(Format format) {
+  switch (format) {
+    case Format::kAnki:
+      return "an Anki package";
+    case Format::kQuestionFile:
+      return "a question file";
+    case Format::kKvtml:
+      return "KVTML";
+    case Format::kDelimited:
+    case Format::kUnknown:
+      break;
+  }
+  return "separated text";
 }
 
 // Reads at most `limit` bytes of the file; false with errno set on failure, or EFBIG.
@@ -77,20 +110,79 @@ bool ReadFile(const std::string& path, std::size_t limit, std::string& out) {
   return true;
 }
 
+// Writes every file whole or none of them; false with the error in `result`.
+bool WriteFiles(const std::vector<QuestionFile>& files, const struct stat& inputStatus, bool force,
+                ImportResult& result) {
+  win::WholeFileSet set;
+  auto fail = [&](const std::string& file, const std::string& what) {
+    result.status = 1;
+    result.message = file + ": error: " + what;
+    return false;
+  };
+  for (const QuestionFile& file : files) {
+    struct stat target {};
+    if (stat(file.path.c_str(), &target) == 0 && target.st_dev == inputStatus.st_dev &&
+        target.st_ino == inputStatus.st_ino)
+      return fail(file.path, "is the input; not replaced");
+    if (!set.Stage(file.path, file.bytes, force))
+      return fail(set.ErrorPath(), set.ErrorText() + "; nothing written");
+  }
+  if (!set.Commit()) {
+    return fail(set.ErrorPath(), set.ErrorText() + (set.WroteAny() ? "; the rest not written"
+                                                                   : "; nothing written"));
+  }
+  for (const QuestionFile& file : files) {
+    result.written.push_back(file.path);
+    result.questions += file.questions;
+  }
+  return true;
+}
+
+// A question file saved as UTF-16 or UTF-32, which the drill refuses, written as UTF-8: every
+// character as it was, its byte-order mark left out. One already in bytes needs nothing.
+ImportResult ConvertQuestionFile(const ImportOptions& options, const struct stat& inputStatus,
+                                 std::string_view bytes, const std::string& output) {
+  const win::TextEncoding wide = win::DetectTextEncoding(bytes);
+  if (wide == win::TextEncoding::kBytes)
+    return Failure(options.input, {"",
+                                   "a question file in UTF-8 or 8-bit text already, which the "
+                                   "drill reads as it is; nothing written"});
+  QuestionFile file{output, {}, 0};
+  if (!WideTextToUtf8(bytes, wide, file.bytes))
+    return Failure(options.input, {"",
+                                   "text in UTF-16 or UTF-32 that ends in part of a character; "
+                                   "nothing written"});
+  ImportResult result;
+  if (!WriteFiles({file}, inputStatus, options.force, result)) return result;
+  const bool utf16 =
+      wide == win::TextEncoding::kUtf16LittleEndian || wide == win::TextEncoding::kUtf16BigEndian;
+  result.message = std::string("question file in ") + (utf16 ? "UTF-16" : "UTF-32") +
+                   " written as UTF-8 to " + output;
+  return result;
+}
+
 }  // namespace
 
 Format DetectFormat(std::string_view head, std::string_view path) {
   const std::string extension = ExtensionOf(path);
   if (head.starts_with("PK\x03\x04") || head.starts_with("PK\x05\x06")) return Format::kAnki;
-  if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) {
+  if (const win::TextEncoding wide = win::DetectTextEncoding(head);
+      wide != win::TextEncoding::kBytes) {
+    // Only whole code units of the head: the file goes on after it.
+    const std::size_t unit =
+        wide == win::TextEncoding::kUtf32LittleEndian || wide == win::TextEncoding::kUtf32BigEndian
+            ? 4
+            : 2;
     std::string text;
-    const std::string_view even = head.substr(2, (head.size() - 2) & ~std::size_t{1});
-    Utf16ToUtf8(even, head[0] == '\xFE', text);
-    return StartsXml(text) ? Format::kKvtml : Format::kDelimited;
+    WideTextToUtf8(head.substr(0, head.size() / unit * unit), wide, text);
+    if (StartsXml(text)) return Format::kKvtml;
+    if (extension == ".rcq" || StartsQuestionFile(text)) return Format::kQuestionFile;
+    return Format::kDelimited;
   }
   std::string_view text = head;
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   if (StartsXml(text)) return Format::kKvtml;
+  if (extension == ".rcq" || StartsQuestionFile(text)) return Format::kQuestionFile;
   // The extension speaks only where the content does not: a package or an XML file that is
   // not one is reported by its own reader.
   if (extension == ".apkg" || extension == ".colpkg") return Format::kAnki;
@@ -99,13 +191,14 @@ Format DetectFormat(std::string_view head, std::string_view path) {
   return Format::kDelimited;
 }
 
-std::string DefaultOutputName(std::string_view input) {
+std::string DefaultOutputName(std::string_view input, Format format) {
   const std::size_t slash = input.rfind('/');
   std::string base(slash == std::string_view::npos ? input : input.substr(slash + 1));
   const std::size_t dot = base.rfind('.');
   if (dot != std::string::npos && dot > 0) base.resize(dot);
   if (base.empty()) base = "deck";
-  return base + ".rcq";
+  // A question file converted beside itself must not take its own name.
+  return base + (format == Format::kQuestionFile ? "-utf8.rcq" : ".rcq");
 }
 
 std::string Summary(std::size_t questions, const std::vector<std::string>& files,
@@ -170,10 +263,21 @@ ImportResult RunImport(const ImportOptions& options) {
                            "unknown format: not tab- or comma-separated text, KVTML or an "
                            "Anki package"});
   if (options.languagesGiven && format != Format::kKvtml) {
-    ImportResult result = Failure(input, {"", "--from and --to apply to KVTML decks only"});
+    ImportResult result =
+        Failure(input, {"", std::string("--from and --to apply to KVTML decks only, and this is ") +
+                                FormatName(format)});
     result.status = 2;
     return result;
   }
+  if (options.separator != 0 && format != Format::kDelimited) {
+    ImportResult result = Failure(
+        input, {"", std::string("--separator applies to separated text only, and this is ") +
+                        FormatName(format)});
+    result.status = 2;
+    return result;
+  }
+  const std::string output =
+      options.output.empty() ? DefaultOutputName(input, format) : options.output;
 
   Deck deck;
   std::optional<ImportError> error;
@@ -182,9 +286,13 @@ ImportResult RunImport(const ImportOptions& options) {
   } else {
     if (!ReadFile(input, kMaxTextDeck, bytes))
       return Failure(input, {"", errno == EFBIG ? "larger than 256 MiB" : std::strerror(errno)});
-    error = format == Format::kKvtml
-                ? ReadKvtml(bytes, options.languages, deck)
-                : ReadDelimited(bytes, ExtensionOf(input), deck, options.progress);
+    if (format == Format::kQuestionFile)
+      return ConvertQuestionFile(options, inputStatus, bytes, output);
+    Languages languages = options.languages;
+    languages.given = options.languagesGiven;
+    error = format == Format::kKvtml ? ReadKvtml(bytes, languages, deck)
+                                     : ReadDelimited(bytes, ExtensionOf(input), options.separator,
+                                                     deck, options.progress);
   }
   if (error) return Failure(input, *error);
 
@@ -206,7 +314,6 @@ ImportResult RunImport(const ImportOptions& options) {
                            "the only card; a question file needs at least two questions "
                            "(the drill's default range is 1 to 3); nothing written"});
 
-  const std::string output = options.output.empty() ? DefaultOutputName(input) : options.output;
   ImportResult result;
   result.counts = deck.counts;
   std::vector<QuestionFile> files;
@@ -216,31 +323,7 @@ ImportResult RunImport(const ImportOptions& options) {
     result.message = problem;
     return result;
   }
-  win::WholeFileSet set;
-  for (const QuestionFile& file : files) {
-    struct stat target {};
-    if (stat(file.path.c_str(), &target) == 0 && target.st_dev == inputStatus.st_dev &&
-        target.st_ino == inputStatus.st_ino) {
-      result.status = 1;
-      result.message = file.path + ": is the input; not replaced";
-      return result;
-    }
-    if (!set.Stage(file.path, file.bytes, options.force)) {
-      result.status = 1;
-      result.message = set.Error() + "; nothing written";
-      return result;
-    }
-  }
-  if (!set.Commit()) {
-    result.status = 1;
-    result.message =
-        set.Error() + (set.WroteAny() ? "; the rest not written" : "; nothing written");
-    return result;
-  }
-  for (const QuestionFile& file : files) {
-    result.written.push_back(file.path);
-    result.questions += file.questions;
-  }
+  if (!WriteFiles(files, inputStatus, options.force, result)) return result;
   result.message = Summary(result.questions, result.written, result.counts);
   return result;
 }

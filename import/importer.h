@@ -10,10 +10,11 @@
 
 namespace recallix::import {
 
-enum class Format { kUnknown, kDelimited, kKvtml, kAnki };
+enum class Format { kUnknown, kDelimited, kKvtml, kAnki, kQuestionFile };
 
-/// By content first ("PK" zip, XML with a <kvtml> root, text without NUL bytes), the extension
-/// deciding only between text and an unknown binary. `head` is the start of the file.
+/// By content first ("PK" zip, XML with a <kvtml> root, a "[RECALLIX]" section, text without
+/// NUL bytes or in UTF-16 or UTF-32), the extension deciding only between text and an unknown
+/// binary, and naming a question file. `head` is the start of the file.
 Format DetectFormat(std::string_view head, std::string_view path);
 
 struct ImportOptions {
@@ -22,12 +23,15 @@ struct ImportOptions {
   bool force = false;
   Languages languages;
   bool languagesGiven = false;
+  char separator = 0;  ///< Of separated text; 0: the file's header, else guessed.
   Progress progress;
 };
 
 struct ImportResult {
-  int status = 0;       ///< 0 written, 1 bad input or a failed write.
-  std::string message;  ///< The error line, or the summary.
+  int status = 0;  ///< 0 written, 1 bad input or a failed write.
+  /// The summary, or the error as editors and build tools read it: "FILE:LINE:COLUMN: error:
+  /// TEXT", "FILE:LINE: error: TEXT" or "FILE: error: TEXT".
+  std::string message;
   std::vector<std::string> written;
   std::size_t questions = 0;
   Counts counts;
@@ -39,7 +43,8 @@ ImportResult RunImport(const ImportOptions& options);
 std::string Summary(std::size_t questions, const std::vector<std::string>& files,
                     const Counts& counts);
 
-/// The name written when no -o is given: the input's base name with ".rcq" for its extension.
-std::string DefaultOutputName(std::string_view input);
+/// The name written when no -o is given: the input's base name with ".rcq" for its extension;
+/// for a question file, which is converted to UTF-8, NAME-utf8.rcq.
+std::string DefaultOutputName(std::string_view input, Format format = Format::kDelimited);
 
 }  // namespace recallix::import

@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -78,6 +79,18 @@ struct FirstError {
   }
 };
 
+// --from and --to choose between translations; a list of words has only one.
+ImportError OneLanguage() {
+  return {"",
+          "the deck has one language (a word list: its comments ask, its words answer); "
+          "--from and --to need a deck of two or more"};
+}
+
+ImportError LanguagesOutOfRange(int count) {
+  return {"", "the deck has " + std::to_string(count) + " languages (0 to " +
+                  std::to_string(count - 1) + "); --from and --to must name two of them"};
+}
+
 void ReadVersion2(const xmlNode* root, const Languages& languages, int identifiers, Deck& deck) {
   const xmlNode* entries = Child(root, "entries");
   if (entries == nullptr) return;
@@ -127,10 +140,23 @@ void CollectEntries(const xmlNode* node, std::vector<const xmlNode*>& entries,
   }
 }
 
-void ReadVersion1(const xmlNode* root, const Languages& languages, Deck& deck) {
+std::optional<ImportError> ReadVersion1(const xmlNode* root, const Languages& languages,
+                                        Deck& deck) {
   std::vector<const xmlNode*> entries;
   bool anyTranslation = false;
   CollectEntries(root, entries, anyTranslation);
+  if (languages.given) {
+    if (!anyTranslation) return OneLanguage();
+    // The original and as many translations as the fullest entry holds.
+    std::size_t count = 0;
+    for (const xmlNode* e : entries) {
+      std::size_t sides = 1;
+      for (const xmlNode* t = e->children; t != nullptr; t = t->next) sides += NameIs(t, "t");
+      count = std::max(count, sides);
+    }
+    if (static_cast<std::size_t>(std::max(languages.from, languages.to)) >= count)
+      return LanguagesOutOfRange(static_cast<int>(count));
+  }
   std::size_t* media = &deck.counts.mediaDropped;
   int number = 0;
   for (const xmlNode* e : entries) {
@@ -154,6 +180,7 @@ void ReadVersion1(const xmlNode* root, const Languages& languages, Deck& deck) {
     }
     AddCard(deck, std::move(question), std::move(answer), "entry " + std::to_string(number));
   }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -198,14 +225,13 @@ std::optional<ImportError> ReadKvtml(std::string_view bytes, const Languages& la
         if (NameIs(i, "identifier")) ++identifiers;
       }
     }
+    if (identifiers < 2 && languages.given) return OneLanguage();
     if (identifiers >= 2 && (languages.from >= identifiers || languages.to >= identifiers)) {
-      return ImportError{"", "the deck has " + std::to_string(identifiers) + " languages (0 to " +
-                                 std::to_string(identifiers - 1) +
-                                 "); --from and --to must name two of them"};
+      return LanguagesOutOfRange(identifiers);
     }
     ReadVersion2(root, languages, identifiers, deck);
   } else {
-    ReadVersion1(root, languages, deck);
+    if (auto error = ReadVersion1(root, languages, deck)) return error;
   }
   return std::nullopt;
 }

@@ -4,34 +4,42 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "import/importer.h"
+#include "import/readers.h"
 
 namespace {
 
 constexpr char kProgram[] = "recallix-import";
 
-constexpr char kUsage[] = "usage: recallix-import [-o OUT.rcq] [--force] [--from N --to M] INPUT\n";
+constexpr char kUsage[] =
+    "usage: recallix-import [-o OUT.rcq] [--force] [--separator SEP] [--from N --to M] INPUT\n";
 
 constexpr char kHelp[] =
     "Writes a Recallix question file from a deck of another program.\n"
     "\n"
     "INPUT is one of (recognised by content, then by extension):\n"
-    "  tab- or comma-separated text (.tsv, .txt, .csv): first field the question, second the\n"
-    "      answer; RFC 4180 quoting; Anki's header lines (#separator:, #html:true, #columns:)\n"
-    "      understood; UTF-8 with or without byte-order mark, or UTF-16 with one\n"
+    "  tab-, semicolon- or comma-separated text (.tsv, .txt, .csv): first field the question,\n"
+    "      second the answer; RFC 4180 quoting; the separator guessed from the first lines\n"
+    "      (outside quotes) unless --separator or Anki's #separator: names it; Anki's header\n"
+    "      lines (#separator:, #html:true, #columns:, ...) understood; UTF-8 with or without\n"
+    "      byte-order mark, UTF-16 or UTF-32\n"
     "  KVTML 2.0 or 1.x (.kvtml): translation --from as question, --to as answer; a deck of\n"
     "      one language asks the comment and answers the word\n"
     "  Anki deck package (.apkg, .colpkg): first two fields of each note, HTML as text; a\n"
     "      cloze note gives one question per cloze, the cloze shown as [...] or [hint]\n"
+    "  a question file in UTF-16 or UTF-32 (.rcq), which the drill refuses: written as\n"
+    "      UTF-8, every character and setting kept (default OUT: INPUT's name with -utf8.rcq)\n"
     "\n"
     "Options:\n"
     "  -o, --output OUT.rcq  the file to write (default: INPUT's name with .rcq, in the\n"
     "                        current directory); a deck of more than 499 cards becomes\n"
     "                        OUT-1.rcq, OUT-2.rcq, ... of at most 499 questions each\n"
     "  -f, --force           replace files that exist (default: refuse and write nothing)\n"
+    "      --separator SEP   separated text: tab, comma, semicolon or one character\n"
     "      --from N          KVTML: the translation that asks (default 0)\n"
     "      --to M            KVTML: the translation that answers (default 1)\n"
     "  -h, --help            show this help and exit\n"
@@ -44,6 +52,9 @@ constexpr char kHelp[] =
     "image references, are left out; the summary on standard error counts all of these.\n"
     "The files hold [RECALLIX], MaximumQuestion and the entries; the drill adds its settings\n"
     "when a file is first opened. Every file is written whole or not at all.\n"
+    "\n"
+    "Errors read FILE:LINE:COLUMN: error: TEXT (or FILE: error: TEXT), as editors and build\n"
+    "tools read them.\n"
     "\n"
     "Exit status: 0 written, 1 bad input or a failed write, 2 wrong usage.\n";
 
@@ -122,6 +133,12 @@ int main(int argc, char** argv) {
     } else if (!onlyInputs && arg.starts_with("--output=")) {
       options.output = std::string(arg.substr(9));
       if (options.output.empty()) return Usage("--output needs a file name");
+    } else if (!onlyInputs && (arg == "--separator" || arg.starts_with("--separator="))) {
+      const char* name = arg == "--separator" ? value() : argv[i] + 12;
+      const std::optional<char> separator =
+          name != nullptr ? recallix::import::SeparatorOption(name) : std::nullopt;
+      if (!separator) return Usage("--separator needs tab, comma, semicolon or one character");
+      options.separator = *separator;
     } else if (!onlyInputs && (arg == "-f" || arg == "--force")) {
       options.force = true;
     } else if (!onlyInputs && (arg == "--from" || arg == "--to")) {
@@ -151,6 +168,11 @@ int main(int argc, char** argv) {
   };
   const recallix::import::ImportResult result = recallix::import::RunImport(options);
   progress.Clear();
-  std::fprintf(stderr, "%s: %s\n", kProgram, result.message.c_str());
+  // An error begins with its file and place, as editors and build tools read it.
+  if (result.status == 0) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, result.message.c_str());
+  } else {
+    std::fprintf(stderr, "%s\n", result.message.c_str());
+  }
   return result.status;
 }

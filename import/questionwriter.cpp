@@ -120,14 +120,14 @@ bool MakeQuestionFiles(const std::vector<Card>& cards, const std::string& output
     const auto* maximum = parsed.Find(kSection, kMaximumQuestionKey);
     if (maximum == nullptr || static_cast<std::size_t>(win::profile_detail::ProfileTextToInt(
                                   parsed.ValueOf(*maximum))) != 2 * count - 1) {
-      error = file.path + ": MaximumQuestion would not read back";
+      error = file.path + ": error: MaximumQuestion would not read back";
       return false;
     }
     for (std::size_t n = 1; n <= 2 * count; ++n) {
       const auto key = EntryKey(static_cast<std::int16_t>(n));
       const auto* entry = parsed.Find(kSection, win::profile_detail::TrimBlanks(key.c_str()));
       if (entry == nullptr || parsed.ValueOf(*entry) != shown[n - 1]) {
-        error = file.path + ": entry " + std::to_string(n) + " (" +
+        error = file.path + ": error: entry " + std::to_string(n) + " (" +
                 cards[next + (n - 1) / 2].where + ") would not read back as written";
         return false;
       }

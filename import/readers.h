@@ -12,11 +12,16 @@
 
 namespace recallix::import {
 
-/// Tab- or comma-separated text (RFC 4180 quoting), with the "#key:value" header lines of
-/// Anki's text export. `extension` (".csv", ".tsv", ...) decides the separator only when
-/// neither a header nor the first line does.
+/// Tab-, semicolon- or comma-separated text (RFC 4180 quoting), with the "#key:value" header
+/// lines of Anki's text export. The separator is `separator` when not 0, else the header's,
+/// else guessed from the first records (outside quoted fields); `extension` (".csv", ".tsv",
+/// ...) decides only when none of them does.
 std::optional<ImportError> ReadDelimited(std::string_view bytes, std::string_view extension,
-                                         Deck& deck, const Progress& progress);
+                                         char separator, Deck& deck, const Progress& progress);
+
+/// The separator a --separator option names: "tab", "comma", "semicolon" or one printable
+/// ASCII character other than the quote.
+std::optional<char> SeparatorOption(std::string_view name);
 
 /// KVTML 2.0 or 1.x.
 std::optional<ImportError> ReadKvtml(std::string_view bytes, const Languages& languages,

@@ -41,6 +41,29 @@ bool Utf16ToUtf8(std::string_view bytes, bool bigEndian, std::string& out) {
   return true;
 }
 
+bool WideTextToUtf8(std::string_view bytes, win::TextEncoding encoding, std::string& out) {
+  using E = win::TextEncoding;
+  const bool big = encoding == E::kUtf16BigEndian || encoding == E::kUtf32BigEndian;
+  if (encoding == E::kUtf16LittleEndian || encoding == E::kUtf16BigEndian) {
+    if (bytes.starts_with(big ? "\xFE\xFF" : "\xFF\xFE")) bytes.remove_prefix(2);
+    return Utf16ToUtf8(bytes, big, out);
+  }
+  if (bytes.size() % 4 != 0) return false;
+  out.clear();
+  out.reserve(bytes.size() / 2);
+  for (std::size_t i = 0; i < bytes.size(); i += 4) {
+    char32_t c = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const auto b = static_cast<unsigned char>(bytes[i + (big ? k : 3 - k)]);
+      c = c << 8 | b;
+    }
+    if (i == 0 && c == 0xFEFF) continue;  // the byte-order mark
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    AppendUtf8(c, out);
+  }
+  return true;
+}
+
 std::string_view CutAtCharacter(std::string_view text, std::size_t limit) {
   if (text.size() <= limit) return text;
   std::size_t end = limit;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/files/drilltext.h"
+#include "platform/files/profile.h"
 
 namespace recallix::import {
 
@@ -23,6 +24,11 @@ inline std::string DrillBytesToUtf8(std::string_view bytes, bool* changed) {
 /// UTF-16 (little- or big-endian, without its byte-order mark) as UTF-8; an unpaired surrogate
 /// becomes U+FFFD. False when the byte count is odd.
 bool Utf16ToUtf8(std::string_view bytes, bool bigEndian, std::string& out);
+
+/// Text in UTF-16 or UTF-32 (`encoding` as win::DetectTextEncoding tells it, not kBytes) as
+/// UTF-8, its byte-order mark left out; an unpaired surrogate or a code unit above U+10FFFF
+/// becomes U+FFFD. False when the text ends inside a code unit.
+bool WideTextToUtf8(std::string_view bytes, win::TextEncoding encoding, std::string& out);
 
 /// The longest start of `text` of at most `limit` bytes that ends on a character boundary.
 std::string_view CutAtCharacter(std::string_view text, std::size_t limit);

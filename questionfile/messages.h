@@ -113,6 +113,32 @@ inline constexpr win::Message kFileTooLarge{
 inline constexpr win::Message kNotARegularFile{
     ".RCQ Error", "Cannot Use This .RCQ File - It Is A Folder, A Device Or A Pipe, Not A File",
     win::MB_ICONSTOP};
+// Text in UTF-16 or UTF-32 is refused before anything is written to it: read as bytes it
+// holds no entry, and the first-time settings would be appended in another encoding.
+inline constexpr win::Message kUtf16File{
+    ".RCQ Error",
+    "Cannot Use This .RCQ File - It Is Saved As UTF-16 (Unicode) Text - Please Save It As UTF-8 "
+    "And Open It Again",
+    win::MB_ICONSTOP};
+inline constexpr win::Message kUtf32File{
+    ".RCQ Error",
+    "Cannot Use This .RCQ File - It Is Saved As UTF-32 Text - Please Save It As UTF-8 And Open "
+    "It Again",
+    win::MB_ICONSTOP};
+/// The refusal of a file in `encoding`, or null for one in bytes.
+constexpr const win::Message* WideTextMessage(win::TextEncoding encoding) {
+  switch (encoding) {
+    case win::TextEncoding::kBytes:
+      break;
+    case win::TextEncoding::kUtf16LittleEndian:
+    case win::TextEncoding::kUtf16BigEndian:
+      return &kUtf16File;
+    case win::TextEncoding::kUtf32LittleEndian:
+    case win::TextEncoding::kUtf32BigEndian:
+      return &kUtf32File;
+  }
+  return nullptr;
+}
 inline constexpr win::Message kCannotReadFile{
     ".RCQ Error", "Cannot Read This .RCQ File - Please Check That The File Can Be Read",
     win::MB_ICONSTOP};
@@ -162,6 +188,15 @@ inline constexpr win::Message kSaveReplacedMeanwhile{
 inline constexpr win::Message kSaveDiskRefused{
     ".RCQ Error", "Cannot Save The Priority Settings - The Disk Is Full Or Could Not Be Written",
     win::MB_ICONSTOP};
+
+/// A save while the drill goes on failed: said once per drill. The changes stay in memory and
+/// are saved at the next change and when the file is left, where a failure then is told by
+/// its cause.
+inline constexpr win::Message kSaveFailedDuringDrill{
+    ".RCQ File Not Saved",
+    "Cannot Save The Priority Settings Now - The Drill Goes On, And They Are Saved Again At The "
+    "Next Change And When You Leave This File",
+    win::MB_ICONEXCLAMATION};
 
 /// The message of a command that changed the status string, for how its write ended: the
 /// change is in the file, kept in memory only in a file drilled read-only, or kept in memory

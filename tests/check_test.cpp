@@ -14,6 +14,7 @@
 #include "program_run.h"
 #include "question_file_fixture.h"
 #include "review/schedule.h"
+#include "wide_text.h"
 
 namespace recallix::check {
 namespace {
@@ -49,8 +50,25 @@ struct Case {
 
 const std::string kTooLong(1500, 'x');
 
+// Text in UTF-16 or UTF-32 is refused by the drill at once: reported at line 1 in its words.
+const std::u32string kWide =
+    U"[RECALLIX]\r\nMaximumQuestion=3\r\n1=שאלה?\r\n2=תשובה\r\n3=c\r\n4=d\r\n";
+const char kUtf16Refused[] =
+    "q.rcq:1: error: Cannot Use This .RCQ File - It Is Saved As UTF-16 (Unicode) Text - Please "
+    "Save It As UTF-8 And Open It Again";
+
 const Case kCases[] = {
     {"FirstTimeFileIsClean", kHead + kCards, {}},
+    {"Utf16WithMark",
+     recallix::testing::EncodeWide(kWide, win::TextEncoding::kUtf16LittleEndian, true),
+     {kUtf16Refused}},
+    {"Utf16BigEndianWithoutMark",
+     recallix::testing::EncodeWide(kWide, win::TextEncoding::kUtf16BigEndian, false),
+     {kUtf16Refused}},
+    {"Utf32",
+     recallix::testing::EncodeWide(kWide, win::TextEncoding::kUtf32LittleEndian, false),
+     {"q.rcq:1: error: Cannot Use This .RCQ File - It Is Saved As UTF-32 Text - Please Save It As "
+      "UTF-8 And Open It Again"}},
     {"FileWithSettingsIsClean", kGood, {}},
     {"CrLfAndByteOrderMarkAreClean",
      "\xEF\xBB\xBF[RECALLIX]\r\nMaximumQuestion=3\r\n1=a\r\n2=b\r\n"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/mainwindow.h"
 #include "drill/drilldialogs.h"
 #include "drill/drillmessages.h"
 #include "drill_fixture.h"
@@ -48,6 +49,11 @@ const std::vector<Text>& LargestTexts() {
       {"German compounds", Entry("Donaudampfschifffahrtsgesellschaftskapit\xc3\xa4nsm\xc3\xbctze")},
       {"one word", std::string(kEntryTextSize - 1, 'W')},
       {"short capitals", "WWWWWWWWWW MMMMMMMMMM WWWWWWWWWW"},
+      // Right to left: laid out and aligned to the right, sized as any other text.
+      {"Hebrew",
+       Entry("\u05de\u05d4\u05d9 \u05d1\u05d9\u05e8\u05ea \u05d9\u05e9\u05e8\u05d0\u05dc?")},
+      {"Arabic and English",
+       Entry("\u0645\u0627 \u0647\u064a \u0639\u0627\u0635\u0645\u0629 Egypt\u061f")},
   };
   return texts;
 }
@@ -133,6 +139,35 @@ TEST_F(ClippingTest, TheAboutBox) {
   });
 }
 
+// The main window at its 540 x 240 tells each stage whole, below its menu, with the widest
+// counts a file can have and a long name (its folder may be elided, its name not).
+TEST_F(ClippingTest, TheMainWindowsText) {
+  MainWindow window(nullptr, "Recallix Main Window");
+  ASSERT_TRUE(window.Create());
+  window.Show(win::SW_SHOWNORMAL);
+  win::RECT frame;
+  win::GetWindowRect(window.HWindow, &frame);
+  ASSERT_EQ(frame.right - frame.left, 540);
+  ASSERT_EQ(frame.bottom - frame.top, 240);
+  Standing standing;
+  standing.fileName = OpenFile().QuestionFileName;
+  standing.fileName.replace(standing.fileName.rfind('/') + 1, std::string::npos,
+                            "spanish-vocabulary-unit-12-travel-and-holidays-WMWMW.rcq");
+  standing.readOnly = true;
+  standing.deck = {499, 499, 499, 499};
+  standing.drill = {99999, 9999, 9999};
+  using Stage = Standing::Stage;
+  for (Stage stage : {Stage::kNoFile, Stage::kDrilling, Stage::kDrilled}) {
+    standing.stage = stage;
+    window.ShowStanding(standing);
+    win::testing::ProcessPendingEvents();
+    for (const std::string& cut : win::testing::CutTexts(window.HWindow)) {
+      ADD_FAILURE() << "main window, stage " << static_cast<int>(stage) << " at " << Density()
+                    << ": " << cut;
+    }
+  }
+}
+
 TEST_F(ClippingTest, EveryMessage) {
   const win::Message* messages[] = {
       &kMissingAnswer,
@@ -163,6 +198,8 @@ TEST_F(ClippingTest, EveryMessage) {
       &kQuestionFileGone,
       &kFileTooLarge,
       &kCannotReadFile,
+      &kUtf16File,
+      &kUtf32File,
       &kFileInUse,
       &kFileReadOnly,
       &kListClearedNotKept,

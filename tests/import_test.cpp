@@ -22,6 +22,7 @@
 #include "check/check.h"
 #include "import/importer.h"
 #include "import/questionwriter.h"
+#include "import/readers.h"
 #include "platform/files/profile.h"
 #include "platform/windows/testseam.h"
 #include "program_run.h"
@@ -32,6 +33,7 @@
 #include "questionfile/settings.h"
 #include "review/deck.h"
 #include "review/schedule.h"
+#include "wide_text.h"
 
 namespace recallix::import {
 namespace {
@@ -182,6 +184,26 @@ TEST_F(ImportTest, TextDecksInEveryEncodingAndDialect) {
       {"columns.txt",
        "#separator:Semicolon\n#columns:Tags;Back;Front\nt;answer;question\nu;2;1\n",
        {{"question", "answer"}, {"1", "2"}}},
+      // The separator is guessed from what stands outside quoted fields, over the first lines.
+      {"german.csv",
+       "\"Hallo, Welt\";hello world\nWas ist das, bitte?;Das ist ein Test\n",
+       {{"Hallo, Welt", "hello world"}, {"Was ist das, bitte?", "Das ist ein Test"}}},
+      {"quoted-tab.csv", "\"one\ttwo\",x\ny,z\n", {{"one\ttwo", "x"}, {"y", "z"}}},
+      {"comma-first.tsv",
+       "hello, world\thallo, Welt\nbye\ttschüss\n",
+       {{"hello, world", "hallo, Welt"}, {"bye", "tschüss"}}},
+      {"multiline-semicolon.csv",
+       "\"a;\nb\";c, d\ne;f\ng;h, i\n",
+       {{"a; / b", "c, d"}, {"e", "f"}, {"g", "h, i"}}},
+      // Only Anki's own keys make a header: this first line is a card.
+      {"hash.csv", "#tag:x,answer\nq2,a2\n", {{"#tag:x", "answer"}, {"q2", "a2"}}},
+      {"utf16-nomark.csv",
+       recallix::testing::EncodeWide(U"שאלה;תשובה\nq;a, b\n", win::TextEncoding::kUtf16LittleEndian,
+                                     false),
+       {{"שאלה", "תשובה"}, {"q", "a, b"}}},
+      {"utf32.txt",
+       recallix::testing::EncodeWide(U"q\ta\nr\ts\n", win::TextEncoding::kUtf32BigEndian, true),
+       {{"q", "a"}, {"r", "s"}}},
   };
   for (const TextDeckCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -195,6 +217,77 @@ TEST_F(ImportTest, TextDecksInEveryEncodingAndDialect) {
     ExpectOpensInDrill(dir_.Path() / "out.rcq");
     fs::remove(dir_.Path() / "out.rcq");
   }
+}
+
+// Exports of LibreOffice Calc in a German and a French locale (tests/data/spreadsheets/make.sh
+// wrote them): semicolons, commas inside quoted fields and in numbers, a line break in a cell,
+// UTF-8, Windows-1252, and "Unicode text" (tab-separated UTF-16).
+TEST_F(ImportTest, SpreadsheetsOfGermanAndFrenchLocales) {
+  const CardList german = {{"Hallo, Welt", "hello world"},
+                           {"Was ist das, bitte?", "Das ist ein Test"},
+                           {"Er sagte \"Guten Tag\"", "He said \"good day\""},
+                           {"Zwei / Zeilen", "two lines"},
+                           {"Pi auf zwei Stellen", "3,14"},
+                           {"Straße; Weg", "street; way"}};
+  const CardList french = {{"Bonjour, le monde", "hello world"},
+                           {"Où est la gare ?", "Where is the station?"},
+                           {"Il a dit « oui »", "He said \"yes\""},
+                           {"Pi à deux décimales", "3,14"},
+                           {"Cœur; âme", "heart; soul"}};
+  const struct {
+    const char* file;
+    const CardList* cards;
+    bool windows1252;
+  } cases[] = {
+      {"german-semicolon-utf8.csv", &german, false},
+      {"french-semicolon-cp1252.csv", &french, true},
+      {"german-unicode-text.txt", &german, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path input = fs::path(RECALLIX_TEST_DATA) / "spreadsheets" / c.file;
+    ASSERT_TRUE(fs::exists(input));
+    const ImportResult result = Import(input);
+    ASSERT_EQ(result.status, 0) << result.message;
+    EXPECT_EQ(Cards(dir_.Path() / "out.rcq"), *c.cards);
+    EXPECT_EQ(result.counts.windows1252, c.windows1252);
+    EXPECT_EQ(result.counts.emptyCards + result.counts.oneSidedCards, 0u);
+    ExpectOpensInDrill(dir_.Path() / "out.rcq");
+    fs::remove(dir_.Path() / "out.rcq");
+  }
+}
+
+// --separator names the separator the guess would not find, or overrules the file's header.
+TEST_F(ImportTest, TheSeparatorOptionOverrulesTheGuessAndTheHeader) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    char separator;
+    CardList cards;
+  } cases[] = {
+      // Both would separate every line: the guess takes the semicolon, the option the comma.
+      {"both.csv", "a;b,c\nd;e,f\n", 0, {{"a", "b,c"}, {"d", "e,f"}}},
+      {"both.csv", "a;b,c\nd;e,f\n", ',', {{"a;b", "c"}, {"d;e", "f"}}},
+      {"pipe.txt", "eins|one\nzwei|two\n", '|', {{"eins", "one"}, {"zwei", "two"}}},
+      {"header.txt", "#separator:tab\nx;y\tz\nu;v\tw\n", ';', {{"x", "y\tz"}, {"u", "v\tw"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImportOptions options;
+    options.input = Input(c.name, c.bytes).string();
+    options.output = (dir_.Path() / "out.rcq").string();
+    options.separator = c.separator;
+    const ImportResult result = RunImport(options);
+    ASSERT_EQ(result.status, 0) << result.message;
+    EXPECT_EQ(Cards(dir_.Path() / "out.rcq"), c.cards);
+    fs::remove(dir_.Path() / "out.rcq");
+  }
+  EXPECT_EQ(SeparatorOption("tab"), '\t');
+  EXPECT_EQ(SeparatorOption("Semicolon"), ';');
+  EXPECT_EQ(SeparatorOption("comma"), ',');
+  EXPECT_EQ(SeparatorOption(":"), ':');
+  for (const char* bad : {"", "\"", "ab", " ", "\t", "\xC3\xA9"})
+    EXPECT_EQ(SeparatorOption(bad), std::nullopt) << bad;
 }
 
 TEST_F(ImportTest, TheSummaryCountsWhatChanged) {
@@ -260,6 +353,14 @@ TEST_F(ImportTest, KvtmlVersionsLanguagesAndEncodings) {
   EXPECT_NE(result.message.find("read as Windows-1252"), std::string::npos);
   ExpectOpensInDrill(dir_.Path() / "out.rcq");
   fs::remove(dir_.Path() / "out.rcq");
+  // --from and --to choose between languages, which a word list has not: an error, not ignored.
+  result = Import(dir_.Path() / "one.kvtml", {1, 0}, true);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.message, (dir_.Path() / "one.kvtml").string() +
+                                ": error: the deck has one language (a word list: its comments "
+                                "ask, its words answer); --from and --to need a deck of two or "
+                                "more");
+  ExpectNothingWritten();
 
   const std::string version1 =
       "<?xml version=\"1.0\"?>\n<!DOCTYPE kvtml SYSTEM \"kvoctrain.dtd\">\n<kvtml>"
@@ -270,6 +371,23 @@ TEST_F(ImportTest, KvtmlVersionsLanguagesAndEncodings) {
   EXPECT_EQ(Cards(dir_.Path() / "out.rcq"), (CardList{{"house", "casa"}, {"tree", "árbol"}}));
   EXPECT_EQ(result.counts.oneSidedCards, 1u);
   ExpectOpensInDrill(dir_.Path() / "out.rcq");
+  fs::remove(dir_.Path() / "out.rcq");
+  result = Import(dir_.Path() / "old.kvtml", {1, 0}, true);
+  ASSERT_EQ(result.status, 0) << result.message;
+  EXPECT_EQ(Cards(dir_.Path() / "out.rcq"), (CardList{{"casa", "house"}, {"árbol", "tree"}}));
+  fs::remove(dir_.Path() / "out.rcq");
+  result = Import(dir_.Path() / "old.kvtml", {0, 2}, true);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.message.find(": error: the deck has 2 languages (0 to 1)"), std::string::npos)
+      << result.message;
+  const std::string wordList1 =
+      "<?xml version=\"1.0\"?>\n<kvtml><e><o r=\"clue\">word</o></e>"
+      "<e><o r=\"hint\">other</o><t></t></e></kvtml>";
+  result = Import(Input("words1.kvtml", wordList1), {0, 1}, true);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.message.find(": error: the deck has one language"), std::string::npos)
+      << result.message;
+  ExpectNothingWritten();
 }
 
 TEST_F(ImportTest, AnkiPackagesOfEveryCollectionFormat) {
@@ -444,26 +562,29 @@ TEST_F(ImportTest, BadInputIsReportedWithItsPlaceAndWritesNothing) {
 
   const FailureCase cases[] = {
       {"corrupt.apkg", "PK\x03\x04 this is not really a zip archive",
-       " not a readable zip archive"},
-      {"cut.apkg", truncated.substr(0, truncated.size() / 2), " not a readable zip archive"},
-      {"truncated.apkg", truncated, " collection.anki2: is cut short: the database holds 40000 of"},
-      {"notzstd.apkg", notZstd, " collection.anki21b: is not valid zstd data"},
-      {"other.apkg", noCollection, " a zip archive without an Anki collection"},
-      {"text.apkg", "q\ta\n", " not a readable zip archive"},
+       " error: not a readable zip archive"},
+      {"cut.apkg", truncated.substr(0, truncated.size() / 2), " error: not a readable zip archive"},
+      {"truncated.apkg", truncated,
+       " error: collection.anki2: is cut short: the database holds 40000 of"},
+      {"notzstd.apkg", notZstd, " error: collection.anki21b: is not valid zstd data"},
+      {"other.apkg", noCollection, " error: a zip archive without an Anki collection"},
+      {"text.apkg", "q\ta\n", " error: not a readable zip archive"},
       {"broken.kvtml", "<?xml version=\"1.0\"?>\n<kvtml version=\"2.0\">\n  <entries>\n</kvtml>\n",
-       "4:9: XML is not well-formed:"},
-      {"notkvtml.xml", "<?xml version=\"1.0\"?><html/>", " XML, but not KVTML"},
-      {"picture.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), " unknown format"},
-      {"open.csv", "a,b\nc,\"never\nclosed\n", "2:3: a quoted field is not closed"},
-      {"sep.txt", "#separator:star\na*b\n", "1:12: unknown separator"},
-      {"empty.txt", "", " no cards; nothing written"},
-      {"blank.tsv", "\t\n \t \n", " no cards (2 empty cards); nothing written"},
+       "4:9: error: XML is not well-formed:"},
+      {"notkvtml.xml", "<?xml version=\"1.0\"?><html/>", " error: XML, but not KVTML"},
+      {"picture.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), " error: unknown format"},
+      {"open.csv", "a,b\nc,\"never\nclosed\n", "2:3: error: a quoted field is not closed"},
+      {"sep.txt", "#separator:star\na*b\n", "1:12: error: unknown separator"},
+      {"empty.txt", "", " error: no cards; nothing written"},
+      {"blank.tsv", "\t\n \t \n", " error: no cards (2 empty cards); nothing written"},
       {"words.kvtml",
        "<kvtml version=\"2.0\"><identifiers><identifier id=\"0\"/></identifiers><entries>"
        "<entry id=\"0\"><translation id=\"0\"><text>word</text></translation></entry>"
        "</entries></kvtml>",
-       " no card has both a question and an answer (1 card has one side only); nothing written"},
-      {"single.tsv", "q\ta\n", " line 1: the only card; a question file needs at least two"},
+       " error: no card has both a question and an answer (1 card has one side only); nothing "
+       "written"},
+      {"single.tsv", "q\ta\n", "1: error: the only card; a question file needs at least two"},
+
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -487,6 +608,70 @@ ProgramRun RunImporter(const std::vector<std::string>& args, const fs::path& cwd
   return RunProgram(RECALLIX_IMPORT, args, cwd, cwd);
 }
 
+// A question file saved as UTF-16 or UTF-32, which the drill refuses, comes out as UTF-8 with
+// every character and line ending as it was and its settings kept; the drill then takes it.
+TEST_F(ImportTest, AQuestionFileInUtf16OrUtf32IsWrittenAsUtf8) {
+  using E = win::TextEncoding;
+  const std::u32string text =
+      U"; מילים\r\n[RECALLIX]\r\nMaximumQuestion=3\r\n1=מהי בירת ישראל?\r\n2=ירושלים\r\n"
+      U"3=😀 or 一?\r\n4=both\r\nNoPriority=  1\r\nUseList=  0\r\nUseRange=  0\r\nLowRange=  1\r\n"
+      U"HighRange=  3\r\nFrequency= 50\r\nLastQuestionAdded=  1\r\nPriorityList=0000\r\n";
+  const std::string utf8 =
+      "; מילים\r\n[RECALLIX]\r\nMaximumQuestion=3\r\n1=מהי בירת ישראל?\r\n2=ירושלים\r\n"
+      "3=😀 or 一?\r\n4=both\r\nNoPriority=  1\r\nUseList=  0\r\nUseRange=  0\r\nLowRange=  1\r\n"
+      "HighRange=  3\r\nFrequency= 50\r\nLastQuestionAdded=  1\r\nPriorityList=0000\r\n";
+  const struct {
+    E encoding;
+    bool mark;
+    const char* name;
+  } cases[] = {
+      {E::kUtf16LittleEndian, true, "UTF-16"},  {E::kUtf16BigEndian, true, "UTF-16"},
+      {E::kUtf16LittleEndian, false, "UTF-16"}, {E::kUtf16BigEndian, false, "UTF-16"},
+      {E::kUtf32LittleEndian, true, "UTF-32"},  {E::kUtf32BigEndian, false, "UTF-32"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << static_cast<int>(c.encoding) << (c.mark ? " marked" : ""));
+    const std::string bytes = recallix::testing::EncodeWide(text, c.encoding, c.mark);
+    // The content decides, not the extension.
+    const fs::path input = Input(c.mark ? "unit.rcq" : "unit.txt", bytes);
+    const ImportResult result = Import(input);
+    ASSERT_EQ(result.status, 0) << result.message;
+    const fs::path out = dir_.Path() / "out.rcq";
+    EXPECT_EQ(result.message,
+              std::string("question file in ") + c.name + " written as UTF-8 to " + out.string());
+    EXPECT_EQ(ReadBytes(out), utf8);
+    EXPECT_EQ(ReadBytes(input), bytes) << "the input is left as it was";
+    EXPECT_EQ(Entry(out, 1), "מהי בירת ישראל?");
+    for (const check::Finding& finding : check::CheckQuestionFile(out.c_str()))
+      ADD_FAILURE() << check::FormatFinding(out.string(), finding);
+    fs::remove(out);
+    fs::remove(input);
+  }
+
+  // Without -o the copy is named beside the input's name, never the input itself; a question
+  // file already in bytes needs nothing and gets nothing.
+  const fs::path& cwd = dir_.Path();
+  WriteBytes(cwd / "unit.rcq", recallix::testing::EncodeWide(text, E::kUtf16LittleEndian, true));
+  ProgramRun run = RunImporter({"unit.rcq"}, cwd);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "recallix-import: question file in UTF-16 written as UTF-8 to unit-utf8.rcq\n");
+  EXPECT_EQ(ReadBytes(cwd / "unit-utf8.rcq"), utf8);
+  run = RunImporter({"unit-utf8.rcq"}, cwd);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "unit-utf8.rcq: error: a question file in UTF-8 or 8-bit text already, which the "
+            "drill reads as it is; nothing written\n");
+  EXPECT_FALSE(fs::exists(cwd / "unit-utf8-utf8.rcq"));
+  // Cut inside its last character: refused, nothing written.
+  WriteBytes(cwd / "cut.rcq", std::string("\xFF\xFE[\0R\0\n\0x", 9));
+  run = RunImporter({"cut.rcq"}, cwd);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.err.starts_with("cut.rcq: error: text in UTF-16 or UTF-32 that ends in part"))
+      << run.err;
+  EXPECT_FALSE(fs::exists(cwd / "cut-utf8.rcq"));
+}
+
 TEST_F(ImportTest, ProgramExitCodesHelpAndUsage) {
   const fs::path deck = Input("spanish.tsv", "hola\thello\nadiós\tgoodbye\n");
   const fs::path& cwd = dir_.Path();
@@ -502,8 +687,15 @@ TEST_F(ImportTest, ProgramExitCodesHelpAndUsage) {
       {{"a", "b"}, 2, "recallix-import: one INPUT at a time\n"},
       {{"--from", "x", "a"}, 2, "recallix-import: --from needs a translation number"},
       {{"--from", "1", "--to", "1", "a"}, 2, "recallix-import: --from and --to name the same"},
-      {{"--to", "2", "spanish.tsv"}, 2, "recallix-import: spanish.tsv: --from and --to apply"},
-      {{"missing.tsv"}, 1, "recallix-import: missing.tsv: No such file or directory\n"},
+      {{"--to", "2", "spanish.tsv"},
+       2,
+       "spanish.tsv: error: --from and --to apply to KVTML decks only, and this is separated "
+       "text\n"},
+      {{"missing.tsv"}, 1, "missing.tsv: error: No such file or directory\n"},
+      {{"--separator", "ab", "spanish.tsv"},
+       2,
+       "recallix-import: --separator needs tab, comma, semicolon or one character\n"},
+      {{"--separator"}, 2, "recallix-import: --separator needs tab, comma, semicolon"},
   };
   for (const UsageCase& c : cases) {
     const ProgramRun run = RunImporter(c.args, cwd);
@@ -513,7 +705,8 @@ TEST_F(ImportTest, ProgramExitCodesHelpAndUsage) {
   const ProgramRun help = RunImporter({"--help"}, cwd);
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with(
-      "usage: recallix-import [-o OUT.rcq] [--force] [--from N --to M] INPUT\n"));
+      "usage: recallix-import [-o OUT.rcq] [--force] [--separator SEP] [--from N --to M] "
+      "INPUT\n"));
   for (const char* option :
        {"--output", "--force", "--from", "--to", "--version", ".apkg", ".kvtml"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
@@ -531,8 +724,7 @@ TEST_F(ImportTest, ProgramExitCodesHelpAndUsage) {
   WriteBytes(cwd / "spanish.rcq", "[RECALLIX]\nmine\n");
   run = RunImporter({deck.string()}, cwd);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err,
-            "recallix-import: spanish.rcq: exists (use --force to replace it); nothing written\n");
+  EXPECT_EQ(run.err, "spanish.rcq: error: exists (use --force to replace it); nothing written\n");
   EXPECT_EQ(ReadBytes(cwd / "spanish.rcq"), "[RECALLIX]\nmine\n");
   chmod((cwd / "spanish.rcq").c_str(), 0640);
   run = RunImporter({"--force", "-o", "spanish.rcq", deck.string()}, cwd);
@@ -621,7 +813,7 @@ TEST_F(ImportTest, AFailedWriteOfOneFileOfASetWritesNoneOfThem) {
   options.force = true;
   const ImportResult result = RunImport(options);
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.message.find("out-2.rcq: is not a regular file"), std::string::npos)
+  EXPECT_NE(result.message.find("out-2.rcq: error: is not a regular file"), std::string::npos)
       << result.message;
   EXPECT_FALSE(fs::exists(dir_.Path() / "out-1.rcq"));
   ExpectNothingWritten();

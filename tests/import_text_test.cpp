@@ -31,7 +31,12 @@ TEST(ImportHtml, TurnsMarkupIntoTheTextAReaderSees) {
       {"<p>para</p>after", "para\nafter", 0},
       {"<ul><li>a</li><li>b</li></ul>", "a\nb", 0},
       {"&amp; &lt;tag&gt; caf&eacute; &#233;t&#xE9; x&nbsp;&nbsp;y", "& <tag> café été x y", 0},
-      {"  lots \t of\n\n   blanks  ", "lots of\nblanks", 0},
+      // A line break in the HTML source is white space, as Anki shows it; <br>, block
+      // elements and preformatted text break lines.
+      {"  lots \t of\n\n   blanks  ", "lots of blanks", 0},
+      {"first line\r\nsecond<br>third", "first line second\nthird", 0},
+      {"<div>one\n</div>\n<div>\ntwo</div>", "one\ntwo", 0},
+      {"<pre>keep\nlines</pre>and\nnot", "keep\nlines\nand not", 0},
       {"<br><br>gap<br><br><br>here<br>", "gap\nhere", 0},
       {"see <img src=\"cat.jpg\"> the cat[sound:meow.mp3]", "see the cat", 2},
       {"<script>alert(1)</script><style>b{}</style>text", "text", 0},

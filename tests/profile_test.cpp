@@ -25,6 +25,7 @@
 
 #include "platform/files/message.h"
 #include "platform/files/profile_testing.h"
+#include "wide_text.h"
 
 namespace {
 
@@ -466,6 +467,79 @@ TEST_F(ProfileTest, FileStateTellsWhyReadsGiveDefaults) {
     EXPECT_EQ(win::GetProfileFileState(c.name.c_str()), c.state) << c.name;
   }
   EXPECT_EQ(win::GetProfileFileState(nullptr), State::kMissing);
+}
+
+// ---------------------------------------------------------------------------------------
+// Text in UTF-16 and UTF-32: recognised with and without a byte-order mark, never written.
+
+TEST(TextEncodingTest, IsToldByTheMarkElseByWhereTheNulBytesStand) {
+  using E = win::TextEncoding;
+  using recallix::testing::EncodeWide;
+  const std::u32string hebrew = U"[RECALLIX]\r\n1=מהי בירת ישראל?\r\n2=ירושלים\r\n";
+  // CJK without a blank, one character (U+4E00) of which looks like ASCII the other way round.
+  const std::u32string cjk = U"[RECALLIX]\n1=一二三\n2=一\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    E encoding;
+  } cases[] = {
+      {"UTF-16 LE with mark", EncodeWide(hebrew, E::kUtf16LittleEndian, true),
+       E::kUtf16LittleEndian},
+      {"UTF-16 BE with mark", EncodeWide(hebrew, E::kUtf16BigEndian, true), E::kUtf16BigEndian},
+      {"UTF-32 LE with mark", EncodeWide(hebrew, E::kUtf32LittleEndian, true),
+       E::kUtf32LittleEndian},
+      {"UTF-32 BE with mark", EncodeWide(hebrew, E::kUtf32BigEndian, true), E::kUtf32BigEndian},
+      {"UTF-16 LE", EncodeWide(hebrew, E::kUtf16LittleEndian, false), E::kUtf16LittleEndian},
+      {"UTF-16 BE", EncodeWide(hebrew, E::kUtf16BigEndian, false), E::kUtf16BigEndian},
+      {"UTF-32 LE", EncodeWide(hebrew, E::kUtf32LittleEndian, false), E::kUtf32LittleEndian},
+      {"UTF-32 BE", EncodeWide(hebrew, E::kUtf32BigEndian, false), E::kUtf32BigEndian},
+      {"UTF-16 LE CJK", EncodeWide(cjk, E::kUtf16LittleEndian, false), E::kUtf16LittleEndian},
+      {"UTF-16 BE CJK", EncodeWide(cjk, E::kUtf16BigEndian, false), E::kUtf16BigEndian},
+      {"UTF-16 LE, one short line", EncodeWide(U"1=a\n", E::kUtf16LittleEndian, false),
+       E::kUtf16LittleEndian},
+      {"UTF-8", "[RECALLIX]\n1=מהי בירת ישראל?\n", E::kBytes},
+      {"UTF-8 with mark", "\xEF\xBB\xBF[R]\n", E::kBytes},
+      {"empty", "", E::kBytes},
+      // NUL bytes in a file of bytes, as the reading tests have them: no sign of wide text.
+      {"a NUL in a value", "[R]\nk=ab \0cd\n"s, E::kBytes},
+      {"NULs on even places", "[S]\n\0\xff\n; c\n\n[R]\na=1\n\0"s, E::kBytes},
+      {"binary bytes", "\xff\0\x01\n\0[\0\n[R]\n\x80\0=\n=v\nk=ok\n\xfe\xff"s, E::kBytes},
+      {"a zero-filled tail", "[R]\nk=v\n" + std::string(64, '\0'), E::kBytes},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(win::DetectTextEncoding(c.bytes), c.encoding) << c.name;
+  }
+}
+
+TEST_F(ProfileTest, TextInUtf16OrUtf32IsNeverWritten) {
+  using E = win::TextEncoding;
+  const std::u32string text = U"[R]\r\nk=v\r\n1=שלום\r\n";
+  for (const E encoding :
+       {E::kUtf16LittleEndian, E::kUtf16BigEndian, E::kUtf32LittleEndian, E::kUtf32BigEndian}) {
+    for (const bool mark : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << static_cast<int>(encoding) << (mark ? " marked" : ""));
+      const std::string file = Path("wide.rcq");
+      const std::string bytes = recallix::testing::EncodeWide(text, encoding, mark);
+      WriteBytes(file, bytes);
+      EXPECT_EQ(win::GetProfileTextEncoding(file.c_str()), encoding);
+      // Read as bytes the file holds no entry: the section name is not there in bytes.
+      EXPECT_EQ(Read(file, "R", "k"), "!");
+      EXPECT_EQ(win::WritePrivateProfileString("R", "k", "w", file.c_str()), 0);
+      EXPECT_EQ(win::GetLastProfileWriteError(), win::ProfileWriteError::kNotAProfile);
+      EXPECT_EQ(win::EditPrivateProfileSection(
+                    "R", file.c_str(),
+                    [](const win::ProfileContent&) {
+                      return std::vector<win::ProfileKeyValue>{{"NoPriority", "1"}};
+                    },
+                    {}, nullptr),
+                0);
+      EXPECT_EQ(ReadBytes(file), bytes);
+      EXPECT_EQ(Listing(Dir()), std::set<std::string>{"wide.rcq"});
+    }
+  }
+  EXPECT_EQ(win::GetProfileTextEncoding(Path("missing.rcq").c_str()), E::kBytes);
+  WriteBytes(Path("plain.rcq"), "[R]\nk=v\n");
+  EXPECT_EQ(win::GetProfileTextEncoding(Path("plain.rcq").c_str()), E::kBytes);
 }
 
 // ---------------------------------------------------------------------------------------

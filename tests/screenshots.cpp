@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
   // 2026-03-02 09:30 UTC, for the review.
   recallix::review::SetClock([] { return recallix::review::UnixTime{1772443800}; });
 
-  recallix::DrillApplication application(recallix::RunQuestionFile, recallix::review::RunReview);
+  recallix::DrillApplication application(recallix::MainWindow::DrillQuestionFile,
+                                         recallix::review::RunReview);
   win::testing::Seam seam;
   bool saved = true;
   auto save = [&](win::testing::Modal& m, const char* name) {
@@ -84,11 +85,12 @@ int main(int argc, char** argv) {
   });
   seam.ExpectMessage();  // the review's summary
   win::testing::RunInLoop([&] {
+    application.MainWindow->Command(recallix::CM_SHOWABOUT);
+    application.MainWindow->Command(recallix::CM_RUNQUESTIONFILE);
+    // After the drill: the file, its counts and the drill's summary.
     saved = win::testing::SaveWindowImage(application.MainWindow->HWindow,
                                           picture("main-window.png")) &&
             saved;
-    application.MainWindow->Command(recallix::CM_SHOWABOUT);
-    application.MainWindow->Command(recallix::CM_RUNQUESTIONFILE);
     application.MainWindow->Command(recallix::CM_RUNREVIEW);
     application.MainWindow->Command(recallix::CM_EXITPROGRAM);
   });

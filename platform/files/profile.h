@@ -45,6 +45,25 @@ enum class ProfileFileState {
 /// status alone; its content is not read. A null name is kMissing.
 ProfileFileState GetProfileFileState(const char* fileName);
 
+/// How a file's text is encoded, as far as the service cares: bytes (UTF-8, an 8-bit code page,
+/// ASCII), which it reads and writes, or UTF-16 or UTF-32, which it does neither: read as bytes
+/// such a file holds no entry, and a line added in bytes would be garbage to its editor.
+enum class TextEncoding {
+  kBytes,
+  kUtf16LittleEndian,
+  kUtf16BigEndian,
+  kUtf32LittleEndian,
+  kUtf32BigEndian
+};
+
+/// The encoding of text that starts with `head` (the first few kilobytes are enough): told by
+/// its byte-order mark, else by its NUL bytes. ASCII characters in UTF-16 and UTF-32 carry NUL
+/// bytes in fixed places, which text in bytes has almost never; a stray NUL is no sign.
+TextEncoding DetectTextEncoding(std::string_view head);
+
+/// The encoding of the file's start; kBytes when it cannot be read.
+TextEncoding GetProfileTextEncoding(const char* fileName);
+
 /// Copies the value of `key` in `section` of `fileName` into `buffer`, or `defaultValue`
 /// when the key is absent (or the file cannot be read). Blanks around the value are
 /// removed, then one pair of enclosing double or single quotes; a NUL byte in the file ends
@@ -86,6 +105,16 @@ INT16 GetPrivateProfileInt(const char* section, const char* key, int defaultValu
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* fileName);
 
+/// What a write that waits for a file to settle tells while it waits: kBegins once it has to
+/// wait, kGoesOn about every 10 ms while it waits, kEnds when the wait is over (whether the
+/// file settled or not).
+enum class ProfileWait { kBegins, kGoesOn, kEnds };
+using ProfileWaitHook = std::function<void(ProfileWait)>;
+/// Sets what the writes of this thread call while they wait (empty for nothing); returns the
+/// hook it replaces. A window program keeps its windows painted there. The hook must not use
+/// the profile functions.
+ProfileWaitHook SetProfileWaitHook(ProfileWaitHook hook);
+
 /// Why the last write (WritePrivateProfileString or EditPrivateProfileSection) of this thread
 /// failed; kNone after a success. Program code turns it into the message the user sees.
 enum class ProfileWriteError {
@@ -93,7 +122,8 @@ enum class ProfileWriteError {
   kRefused,         ///< A name or value the service never writes (see above).
   kMissing,         ///< The file is not there (and the write may not create it).
   kNotAFile,        ///< A directory, device, FIFO or link to one stands under the name.
-  kNotAProfile,     ///< The file does not hold the section the write requires.
+  kNotAProfile,     ///< The file does not hold the section the write requires, or it is
+                    ///< text in UTF-16 or UTF-32, which the service never writes.
   kTooLarge,        ///< The file, or the content the write would give it, is above the limit.
   kFileReadOnly,    ///< The file itself cannot be written.
   kFolderReadOnly,  ///< Its folder cannot be written (no temporary file can be made there).

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/files/profile.h"
+
 namespace win::profile_detail {
 
 namespace {
@@ -335,3 +337,62 @@ void ParsedProfile::AppendWithAddedKeys(std::string_view section, const SectionS
 }
 
 }  // namespace win::profile_detail
+
+namespace win {
+
+namespace {
+
+// How often the first bytes of `head` look like ASCII characters in a code unit of `width`
+// bytes whose other bytes are NUL, the character's byte at `at` (0 or width - 1); how many
+// of those characters are line breaks is told in *breaks.
+std::size_t AsciiUnits(std::string_view head, std::size_t width, std::size_t at,
+                       std::size_t* breaks) {
+  std::size_t units = 0;
+  *breaks = 0;
+  for (std::size_t i = 0; i + width <= head.size(); i += width) {
+    const auto c = static_cast<unsigned char>(head[i + at]);
+    if (c < 0x09 || c > 0x7E) continue;
+    bool others = true;
+    for (std::size_t k = 0; k < width && others; ++k) others = k == at || head[i + k] == '\0';
+    if (!others) continue;
+    ++units;
+    if (c == '\n' || c == '\r') ++*breaks;
+  }
+  return units;
+}
+
+}  // namespace
+
+TextEncoding DetectTextEncoding(std::string_view head) {
+  using namespace std::string_view_literals;
+  // A mark decides; FF FE 00 00 is read as UTF-32, as every program reads it.
+  if (head.starts_with("\xFF\xFE\0\0"sv)) return TextEncoding::kUtf32LittleEndian;
+  if (head.starts_with("\0\0\xFE\xFF"sv)) return TextEncoding::kUtf32BigEndian;
+  if (head.starts_with("\xFF\xFE"sv)) return TextEncoding::kUtf16LittleEndian;
+  if (head.starts_with("\xFE\xFF"sv)) return TextEncoding::kUtf16BigEndian;
+  head = head.substr(0, 4096);
+  if (head.starts_with("\xEF\xBB\xBF"sv) || head.find('\0') == std::string_view::npos)
+    return TextEncoding::kBytes;
+  // Without a mark: ASCII characters (blanks, digits, '=', '[', line breaks; every question
+  // file has them) in code units of one width and byte order, more of them than of the
+  // opposite order (a CJK character like U+4E00 looks like one of those), and a line break
+  // among them or enough of them that chance is out of the question.
+  const struct {
+    std::size_t width;
+    TextEncoding little, big;
+  } kinds[] = {{4, TextEncoding::kUtf32LittleEndian, TextEncoding::kUtf32BigEndian},
+               {2, TextEncoding::kUtf16LittleEndian, TextEncoding::kUtf16BigEndian}};
+  for (const auto& kind : kinds) {
+    std::size_t littleBreaks = 0, bigBreaks = 0;
+    const std::size_t little = AsciiUnits(head, kind.width, 0, &littleBreaks);
+    const std::size_t big = AsciiUnits(head, kind.width, kind.width - 1, &bigBreaks);
+    auto convincing = [](std::size_t units, std::size_t breaks, std::size_t other) {
+      return units >= 4 && units >= 2 * other && (breaks > 0 || units >= 16);
+    };
+    if (convincing(little, littleBreaks, big)) return kind.little;
+    if (convincing(big, bigBreaks, little)) return kind.big;
+  }
+  return TextEncoding::kBytes;
+}
+
+}  // namespace win

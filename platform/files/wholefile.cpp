@@ -75,7 +75,9 @@ WholeFileSet::~WholeFileSet() {
 }
 
 bool WholeFileSet::Fail(const std::string& path, const std::string& what, int error) {
-  error_ = path + ": " + what + (error != 0 ? std::string(": ") + std::strerror(error) : "");
+  errorPath_ = path;
+  errorText_ = what + (error != 0 ? std::string(": ") + std::strerror(error) : "");
+  error_ = path + ": " + errorText_;
   return false;
 }
 

@@ -35,6 +35,9 @@ class WholeFileSet {
   bool Commit();
 
   const std::string& Error() const { return error_; }
+  /// The file the last failure is about, and what went wrong with it (Error() without the name).
+  const std::string& ErrorPath() const { return errorPath_; }
+  const std::string& ErrorText() const { return errorText_; }
   /// After a failed Commit: whether a file stays replaced (no exchange of names).
   bool WroteAny() const { return wroteAny_; }
 
@@ -53,6 +56,8 @@ class WholeFileSet {
   void GiveBack();
 
   std::vector<Staged> staged_;
+  std::string errorPath_;
+  std::string errorText_;
   std::string error_;
   bool wroteAny_ = false;
 };

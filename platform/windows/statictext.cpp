@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <QTextLayout>
 #include <QWheelEvent>
+#include <memory>
+#include <vector>
 
 namespace win {
 
@@ -18,16 +20,47 @@ QAccessibleInterface* StaticTextAccessible(const QString&, QObject* object) {
   return text ? new QAccessibleWidget(text, QAccessible::StaticText) : nullptr;
 }
 
-// Lays `text` out in lines of `width` pixels, one font height apart; returns the height.
-int Lay(QTextLayout& layout, int width, int lineHeight) {
-  layout.beginLayout();
-  int y = 0;
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(width);
-    line.setPosition(QPointF(0, y));
-    y += lineHeight;
+// The text split at its line breaks: LF, CR LF, a lone CR, or the paragraph separator.
+QStringList Paragraphs(const QString& text) {
+  QStringList paragraphs;
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c != u'\n' && c != u'\r' && c != QChar::ParagraphSeparator) continue;
+    paragraphs << text.mid(start, i - start);
+    if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    start = i + 1;
   }
-  layout.endLayout();
+  paragraphs << text.mid(start);
+  return paragraphs;
+}
+
+// The text's paragraphs (split at line breaks), each laid out in lines of `width` pixels, one
+// font height apart, below the one before; returns the height. Each paragraph runs in its own
+// direction, that of its first strong character (the Unicode bidirectional algorithm's rule),
+// so a Hebrew question reads right to left even in a left-to-right dialog, and a left-aligned
+// control aligns it to its start side, the right (a right-aligned one to its end, the left).
+int Lay(const QString& text, const QFont& font, Qt::Alignment alignment, int width, int lineHeight,
+        std::vector<std::unique_ptr<QTextLayout>>* laid) {
+  int y = 0;
+  for (const QString& paragraph : Paragraphs(text)) {
+    auto layout = std::make_unique<QTextLayout>(paragraph, font);
+    const Qt::LayoutDirection direction =
+        paragraph.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    // Left and right are the start and end sides: they swap in a right-to-left paragraph.
+    QTextOption option(QStyle::visualAlignment(direction, alignment) | Qt::AlignTop);
+    option.setTextDirection(direction);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout->setTextOption(option);
+    layout->beginLayout();
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+      line.setLineWidth(width);
+      line.setPosition(QPointF(0, y));
+      y += lineHeight;
+    }
+    layout->endLayout();
+    if (laid != nullptr) laid->push_back(std::move(layout));
+  }
   return y;
 }
 
@@ -43,19 +76,29 @@ StaticText::StaticText(Qt::Alignment alignment, QWidget* parent)
   connect(scroll_, &QScrollBar::valueChanged, this, [this] { update(); });
 }
 
+void StaticText::SetElided(bool elided) {
+  elided_ = elided;
+  UpdateScrolling();
+  updateGeometry();
+  update();
+}
+
+QSize StaticText::sizeHint() const {
+  const int line = fontMetrics().height();
+  return {std::max(line, width()), HeightForWidth(std::max(line, width()))};
+}
+
 void StaticText::SetText(const QString& text) {
   text_ = text;
   setAccessibleName(text);
   UpdateScrolling();
+  updateGeometry();
   update();
 }
 
 int StaticText::HeightForWidth(int width) const {
-  QTextOption option(alignment_ | Qt::AlignTop);
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  QTextLayout layout(text_, font());
-  layout.setTextOption(option);
-  return Lay(layout, width, fontMetrics().height());
+  if (elided_) return fontMetrics().height();
+  return Lay(text_, font(), alignment_, width, fontMetrics().height(), nullptr);
 }
 
 bool StaticText::Scrolls() const { return !scroll_->isHidden(); }
@@ -72,7 +115,7 @@ void StaticText::ScrollPage(bool down) {
 }
 
 void StaticText::UpdateScrolling() {
-  if (HeightForWidth(width()) <= height()) {
+  if (elided_ || HeightForWidth(width()) <= height()) {
     scroll_->hide();
     scroll_->setValue(0);
     return;
@@ -100,12 +143,15 @@ void StaticText::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setPen(palette().color(QPalette::WindowText));
   painter.setClipRect(0, 0, TextWidth(), height());
-  QTextOption option(alignment_ | Qt::AlignTop);
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  QTextLayout layout(text_, font());
-  layout.setTextOption(option);
-  Lay(layout, TextWidth(), fontMetrics().height());
-  layout.draw(&painter, QPointF(0, -scroll_->value()));
+  if (elided_) {
+    const QString shown = fontMetrics().elidedText(text_, Qt::ElideMiddle, width());
+    painter.drawText(rect(), static_cast<int>(alignment_ | Qt::AlignTop) | Qt::TextSingleLine,
+                     shown);
+    return;
+  }
+  std::vector<std::unique_ptr<QTextLayout>> layouts;
+  Lay(text_, font(), alignment_, TextWidth(), fontMetrics().height(), &layouts);
+  for (const auto& layout : layouts) layout->draw(&painter, QPointF(0, -scroll_->value()));
 }
 
 }  // namespace win

@@ -371,8 +371,11 @@ void CheckWrite(const Model& model, const FileState& before, const std::string& 
       section.c_str(), key.c_str(), nullValue ? nullptr : value.c_str(), harness.File());
   const FileState after = harness.Current();
   harness.CheckAlone(after.exists);
+  // Text in UTF-16 or UTF-32 is never written.
+  const bool wide =
+      before.exists && win::DetectTextEncoding(before.bytes) != win::TextEncoding::kBytes;
   const std::optional<std::string> expected =
-      nullValue ? std::nullopt : model.Written(section, key, value);
+      nullValue || wide ? std::nullopt : model.Written(section, key, value);
   const std::string what = "write [" + Shown(section) + "] " + Shown(key) + "=" + Shown(value);
 
   if (result == 0) {
@@ -449,6 +452,8 @@ void CheckEdit(const FileState& before, const std::string& section, recallix::fu
     cause = win::ProfileWriteError::kRefused;
   } else if (!before.exists && !options.mayCreate) {
     cause = win::ProfileWriteError::kMissing;
+  } else if (before.exists && win::DetectTextEncoding(before.bytes) != win::TextEncoding::kBytes) {
+    cause = win::ProfileWriteError::kNotAProfile;
   } else if (options.requireSection && (!before.exists || model.FindSection(section) == nullptr)) {
     cause = win::ProfileWriteError::kNotAProfile;
   } else if (!expected) {
