@@ -5,9 +5,9 @@
 
 #include "drill/drillmessages.h"
 #include "filedialog/questionfiledialog.h"
-#include "platform/windows/commdlg.h"
 #include "platform/files/filelock.h"
 #include "platform/files/profile.h"
+#include "platform/windows/commdlg.h"
 #include "platform/windows/user.h"
 #include "questionfile/format.h"
 #include "questionfile/messages.h"
