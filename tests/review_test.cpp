@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "drill/drillmessages.h"
 #include "drill_fixture.h"
 #include "message_records.h"
 #include "platform/files/filelock.h"
@@ -275,6 +276,28 @@ TEST_F(ReviewTest, ADisabledQuestionIsNeverReviewedAgain) {
   ExpectQuestion("Tokyo is the capital of?", Escape());
   ExpectSummary("Reviewed 0 - Again 0 - New 0 - Nothing Is Due");
   Review();
+}
+
+// The drill's rules: a missing question is never shown, a missing answer is said and its
+// question left out of the review; a file whose MaximumQuestion the drill refuses is refused.
+TEST_F(ReviewTest, MissingEntriesFollowTheDrillsRules) {
+  testing::WriteBytes(file_,
+                      "[RECALLIX]\nMaximumQuestion=5\n  1=Q1\n  3=!not yet\n  4=A3\n"
+                      "  5=Q5\n  6=A5\n");
+  ExpectOpen();
+  ExpectQuestion("Q1", Enter());
+  ExpectMessage(kMissingAnswer);
+  ExpectQuestion("Q5", Enter());
+  ExpectAnswer("A5", {}, Key('4'));
+  ExpectSummary("Reviewed 1 - Again 0 - New 1 - The Next Question Is Due " +
+                LocalMinute(kT + 8 * kDay));
+  Review();
+
+  testing::WriteBytes(file_, "[RECALLIX]\nMaximumQuestion=4\n  1=Q1\n  2=A1\n");
+  ExpectOpen();
+  ExpectMessage(kMaximumQuestionError);
+  Review();
+  EXPECT_EQ(testing::ReadBytes(file_), "[RECALLIX]\nMaximumQuestion=4\n  1=Q1\n  2=A1\n");
 }
 
 TEST(ReviewIntervalTextTest, AsTheGradeButtonsSayIt) {
