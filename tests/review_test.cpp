@@ -3,6 +3,7 @@
 // question starting new, a file changed by another writer meanwhile, and a read-only file.
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -298,6 +299,24 @@ TEST_F(ReviewTest, MissingEntriesFollowTheDrillsRules) {
   ExpectMessage(kMaximumQuestionError);
   Review();
   EXPECT_EQ(testing::ReadBytes(file_), "[RECALLIX]\nMaximumQuestion=4\n  1=Q1\n  2=A1\n");
+}
+
+// SIGTERM, SIGHUP, SIGINT or the end of the session during a review: the dialogs still to
+// come yield at once, the review ends without a box, and every grade given is in the file.
+TEST_F(ReviewTest, AnEndOfTheProgramEndsTheReviewWithItsGradesKept) {
+  testing::WriteBytes(file_, kDeck);
+  ExpectOpen();
+  ExpectQuestion("What is the capital of France?", Enter());
+  ExpectAnswer("Paris", {}, Key('3'));
+  ExpectQuestion("Tokyo is the capital of?", [this](Modal& m) {
+    app_.EndProgram(SIGTERM);
+    m.PressEnter();
+  });
+  Review();
+  EXPECT_EQ(testing::ReadBytes(file_),
+            kDeck + "[RECALLIX REVIEW]\n1=" +
+                Line("What is the capital of France?", "Paris", {{kT, Grade::kGood}}) +
+                "\nNewSeen=2026-03-02 1\n");
 }
 
 TEST(ReviewIntervalTextTest, AsTheGradeButtonsSayIt) {
