@@ -58,10 +58,11 @@ const char* QuestionFileArgument(int argc, char** argv) {
 }
 
 DrillApplication::DrillApplication(MainWindow::FileCommand runQuestionFile,
-                                   OpenCommand openQuestionFile)
+                                   OpenCommand openQuestionFile, MainWindow::FileCommand runReview)
     : TApplication("Recallix", recallix::Instance()),
       runQuestionFile_(std::move(runQuestionFile)),
       openQuestionFile_(std::move(openQuestionFile)),
+      runReview_(std::move(runReview)),
       startDirectory_(StartWhereTheUserIs()) {}
 
 void DrillApplication::SetQuestionFile(const char* path) {
@@ -76,7 +77,9 @@ void DrillApplication::SetQuestionFile(const char* path) {
 void DrillApplication::CommitData() { SaveRunningDrill(); }
 
 void DrillApplication::InitMainWindow() {
-  MainWindow = new recallix::MainWindow(nullptr, "Recallix Main Window", runQuestionFile_);
+  auto* window = new recallix::MainWindow(nullptr, "Recallix Main Window", runQuestionFile_);
+  window->SetReviewCommand(runReview_);
+  MainWindow = window;
 }
 
 void DrillApplication::InitInstance(int showState) {

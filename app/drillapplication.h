@@ -24,10 +24,12 @@ class DrillApplication : public win::TApplication {
 
   /// The application "Recallix" on the program's own resources. `runQuestionFile` is what the
   /// main window's File | Open runs, `openQuestionFile` what drills a file named on the
-  /// command line. A program started in the root folder or in a folder that has gone moves to
-  /// the home folder, where the first File | Open then starts.
+  /// command line, `runReview` what File | Review runs. A program started in the root folder or
+  /// in a folder that has gone moves to the home folder, where the first File | Open then
+  /// starts.
   explicit DrillApplication(MainWindow::FileCommand runQuestionFile = {},
-                            OpenCommand openQuestionFile = {});
+                            OpenCommand openQuestionFile = {},
+                            MainWindow::FileCommand runReview = {});
 
   /// A question file to drill as soon as the main window shows; a relative path is taken in
   /// the folder the program was started in. Null or empty: none.
@@ -45,6 +47,7 @@ class DrillApplication : public win::TApplication {
  private:
   MainWindow::FileCommand runQuestionFile_;
   OpenCommand openQuestionFile_;
+  MainWindow::FileCommand runReview_;
   std::filesystem::path startDirectory_;
   std::string questionFile_;
 };

@@ -8,6 +8,7 @@
 #include "platform/files/profile.h"
 #include "questionfile/messages.h"
 #include "questionfile/openfile.h"
+#include "review/schedule.h"
 
 namespace recallix::check {
 
@@ -81,10 +82,11 @@ bool Readable(CheckedFile& file) {
 
 void IndexLines(CheckedFile& file) {
   const std::string recallix = Folded(kSection);
+  const std::string review = Folded(review::kReviewSection);
   for (const ProfileLine& line : file.listing.lines) {
-    if (line.kind == ProfileLineKind::kSection && line.read && Folded(line.section) == recallix) {
-      file.section = &line;
-    }
+    if (line.kind != ProfileLineKind::kSection || !line.read) continue;
+    if (Folded(line.section) == recallix) file.section = &line;
+    if (Folded(line.section) == review) file.reviewSection = &line;
   }
   if (file.section == nullptr) return;
   for (const ProfileLine& line : file.listing.lines) {
@@ -117,6 +119,7 @@ std::vector<Finding> Run(const char* fileName, std::string& notChecked) {
     CheckSettings(file);
     CheckEntries(file);
   }
+  CheckReview(file);
   std::stable_sort(file.findings.begin(), file.findings.end(),
                    [](const Finding& a, const Finding& b) { return a.line < b.line; });
   return std::move(file.findings);

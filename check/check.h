@@ -14,9 +14,10 @@ namespace recallix::check {
 
 enum class Severity { kError, kWarning };
 
-/// One problem. An error makes the drill refuse the file (or keeps it from opening it); a
-/// warning is something the drill passes over without a word (a question never asked, a key
-/// never read, a text shown otherwise than written).
+/// One problem. An error makes the drill refuse the file (or keeps it from opening it), or
+/// loses what the review has learnt (a state line it cannot read); a warning is something the
+/// drill or the review passes over without a word (a question never asked, a key never read, a
+/// text shown otherwise than written).
 struct Finding {
   Severity severity = Severity::kError;
   std::uint32_t line = 0;  ///< Counted from 1; 0 for the file as a whole.

@@ -1,7 +1,8 @@
 // What the parts of the checker share: the file as read once, its lines indexed by what the
 // drill looks up, and the findings so far. Each part checks one thing and adds what it finds:
 // the drill's own load (load.cpp), the lines it never reads (lines.cpp), the values of the
-// settings (settings.cpp), the entries and the priority list (entries.cpp).
+// settings (settings.cpp), the entries and the priority list (entries.cpp), the review's
+// section (review.cpp).
 #pragma once
 
 #include <array>
@@ -36,6 +37,7 @@ struct CheckedFile {
   const char* fileName = nullptr;
   win::ProfileListing listing;
   const win::ProfileLine* section = nullptr;            ///< The [RECALLIX] read, or null.
+  const win::ProfileLine* reviewSection = nullptr;      ///< The [RECALLIX REVIEW] read, or null.
   std::map<std::string, const win::ProfileLine*> keys;  ///< Folded name: the line read.
   std::array<const win::ProfileLine*, kLargestEntry + 2> entries{};  ///< By entry number.
   std::vector<Finding> findings;
@@ -64,5 +66,7 @@ void CheckLines(CheckedFile& file);
 void CheckSettings(CheckedFile& file);
 /// The entries against the MaximumQuestion loaded, and the priority list.
 void CheckEntries(CheckedFile& file);
+/// The review's section: its settings, and each question's state against the questions.
+void CheckReview(CheckedFile& file);
 
 }  // namespace recallix::check

@@ -1,6 +1,7 @@
 // Anki deck packages: a zip holding the SQLite collection (collection.anki21b compressed with
 // zstd in current exports, collection.anki21 or collection.anki2 in older ones) beside the
-// media. Each note gives its first two fields; a cloze note one card per cloze number.
+// media. Each note gives its first two fields; a cloze note one card per cloze number. A card
+// that Anki has reviewed brings its memory state, for the review.
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -10,10 +11,15 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "import/html.h"
 #include "import/readers.h"
@@ -178,7 +184,10 @@ std::optional<ImportError> CheckSchema(sqlite3* db, const char* name) {
   return std::nullopt;
 }
 
-void AddNote(Deck& deck, std::string_view fields, const std::string& where) {
+// Adds the cards of one note; `added` is told of each card whether it was added and its
+// template (or cloze) number as the collection counts it.
+template <typename Added>
+void AddNote(Deck& deck, std::string_view fields, const std::string& where, const Added& added) {
   std::size_t* media = &deck.counts.mediaDropped;
   // Fields are separated by the unit separator.
   const std::size_t split = fields.find('\x1f');
@@ -193,14 +202,109 @@ void AddNote(Deck& deck, std::string_view fields, const std::string& where) {
   std::string text = HtmlToText(first, media);
   const ClozeText cloze(text);
   if (cloze.Numbers().empty()) {
-    AddCard(deck, std::move(text), HtmlToText(second, media), where);
+    added(AddCard(deck, std::move(text), HtmlToText(second, media), where), 0);
     return;
   }
   const std::string answer = TidyLines(cloze.Render(0, kKeptTextBytes));
   for (int number : cloze.Numbers()) {
-    AddCard(deck, TidyLines(cloze.Render(number, kKeptTextBytes)), answer,
-            where + ", cloze " + std::to_string(number));
+    added(AddCard(deck, TidyLines(cloze.Render(number, kKeptTextBytes)), answer,
+                  where + ", cloze " + std::to_string(number)),
+          number - 1);
   }
+}
+
+// What Anki knew of one card.
+struct Scheduling {
+  int type = 0;  // 0 new, 1 learning, 2 review, 3 relearning
+  int queue = 0;
+  sqlite3_int64 due = 0;
+  int interval = 0;  // days
+  int factor = 0;    // ease in permille
+  int reps = 0;
+  int lapses = 0;
+  std::string data;  // JSON; FSRS keeps "s" and "d" (and "lrt", the last review) here
+};
+
+// The number after "key": in Anki's card data, if any.
+std::optional<double> JsonNumber(std::string_view json, std::string_view key) {
+  const std::string quoted = "\"" + std::string(key) + "\":";
+  const std::size_t at = json.find(quoted);
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::string number(json.substr(at + quoted.size(), 32));
+  char* end = nullptr;
+  const double value = std::strtod(number.c_str(), &end);
+  if (end == number.c_str() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+// Review and relearning cards carry a memory state: FSRS's own where the card holds one,
+// else one made from the interval (a stability of as many days, as an interval at 90 % recall
+// is) and the ease (2500 permille, Anki's start, giving the middle difficulty 5). Learning and
+// new cards come in new. Review dues are days from the collection's creation; relearning dues
+// in the learning queue are times.
+std::optional<review::MemoryState> MemoryOf(const Scheduling& c, sqlite3_int64 created,
+                                            Counts& counts) {
+  using review::CardState;
+  if (c.type != 2 && c.type != 3) {
+    ++counts.newCards;
+    return std::nullopt;
+  }
+  review::MemoryState m;
+  m.state = c.type == 2 ? CardState::kReview : CardState::kRelearning;
+  const bool inSeconds = c.type == 3 && c.queue == 1;
+  m.due = inSeconds ? c.due : created + c.due * 86400;
+  const auto stability = JsonNumber(c.data, "s");
+  const auto difficulty = JsonNumber(c.data, "d");
+  if (stability && difficulty && *stability >= 0.001 && *stability <= 36500 && *difficulty >= 1 &&
+      *difficulty <= 10) {
+    m.stability = *stability;
+    m.difficulty = *difficulty;
+    ++counts.fsrsStates;
+  } else {
+    m.stability = std::clamp(static_cast<double>(c.interval), 0.1, 36500.0);
+    m.difficulty = std::clamp(5 + (2500 - c.factor) / 200.0, 1.0, 10.0);
+    ++counts.intervalStates;
+  }
+  const auto last = JsonNumber(c.data, "lrt");
+  m.lastReview = last ? static_cast<review::UnixTime>(*last)
+                      : m.due - std::max(1, c.interval) * review::UnixTime{86400};
+  m.reviews = std::max(1, c.reps);
+  m.lapses = std::clamp(c.lapses, 0, m.reviews);
+  return m;
+}
+
+// Every card's scheduling by note and template (or cloze) number. A collection without the
+// table, or one that cannot be read, gives none: its cards come in new.
+std::map<std::pair<sqlite3_int64, int>, Scheduling> ReadScheduling(sqlite3* db,
+                                                                   sqlite3_int64& created) {
+  std::map<std::pair<sqlite3_int64, int>, Scheduling> cards;
+  sqlite3_stmt* s = nullptr;
+  created = 0;
+  if (sqlite3_prepare_v2(db, "SELECT crt FROM col", -1, &s, nullptr) == SQLITE_OK) {
+    Statement col(s);
+    if (sqlite3_step(s) == SQLITE_ROW) created = sqlite3_column_int64(s, 0);
+  }
+  if (sqlite3_prepare_v2(db,
+                         "SELECT nid, ord, type, queue, due, ivl, factor, reps, lapses, data "
+                         "FROM cards ORDER BY id",
+                         -1, &s, nullptr) != SQLITE_OK) {
+    return cards;
+  }
+  Statement rows(s);
+  while (sqlite3_step(s) == SQLITE_ROW) {
+    Scheduling c;
+    c.type = sqlite3_column_int(s, 2);
+    c.queue = sqlite3_column_int(s, 3);
+    c.due = sqlite3_column_int64(s, 4);
+    c.interval = sqlite3_column_int(s, 5);
+    c.factor = sqlite3_column_int(s, 6);
+    c.reps = sqlite3_column_int(s, 7);
+    c.lapses = sqlite3_column_int(s, 8);
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(s, 9));
+    c.data = data != nullptr ? data : "";
+    cards.emplace(std::make_pair(sqlite3_column_int64(s, 0), sqlite3_column_int(s, 1)), c);
+  }
+  return cards;
 }
 
 std::optional<ImportError> ReadNotes(std::string& database, const char* name, Deck& deck,
@@ -260,6 +364,19 @@ std::optional<ImportError> ReadNotes(std::string& database, const char* name, De
     if (sqlite3_step(s) != SQLITE_ROW) return DatabaseError(db.get(), name);
     total = sqlite3_column_int64(s, 0);
   }
+  sqlite3_int64 created = 0;
+  const auto scheduling = ReadScheduling(db.get(), created);
+  deck.counts.schedules = true;
+  // The card of the note's template or cloze `ord` as imported just now, with its memory.
+  const auto remember = [&](bool added, sqlite3_int64 note, int ord) {
+    if (!added) return;
+    const auto found = scheduling.find({note, ord});
+    if (found == scheduling.end()) {
+      ++deck.counts.newCards;
+      return;
+    }
+    deck.cards.back().memory = MemoryOf(found->second, created, deck.counts);
+  };
   sqlite3_stmt* s = nullptr;
   if (sqlite3_prepare_v2(db.get(), "SELECT id, flds FROM notes ORDER BY id", -1, &s, nullptr) !=
       SQLITE_OK)
@@ -268,11 +385,13 @@ std::optional<ImportError> ReadNotes(std::string& database, const char* name, De
   std::size_t done = 0;
   int step;
   while ((step = sqlite3_step(s)) == SQLITE_ROW) {
+    const sqlite3_int64 note = sqlite3_column_int64(s, 0);
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
     AddNote(deck,
             std::string_view(text != nullptr ? text : "",
                              static_cast<std::size_t>(sqlite3_column_bytes(s, 1))),
-            "note " + std::to_string(sqlite3_column_int64(s, 0)));
+            "note " + std::to_string(note),
+            [&](bool added, int ord) { remember(added, note, ord); });
     if (progress && ++done % 1024 == 0) progress(done, static_cast<std::size_t>(total));
   }
   if (step == SQLITE_INTERRUPT)

@@ -6,7 +6,7 @@
 
 namespace recallix::import {
 
-void AddCard(Deck& deck, std::string question, std::string answer, std::string where) {
+bool AddCard(Deck& deck, std::string question, std::string answer, std::string where) {
   if (question.empty() && answer.empty()) {
     ++deck.counts.emptyCards;
   } else if (question.empty() || answer.empty()) {
@@ -18,7 +18,9 @@ void AddCard(Deck& deck, std::string question, std::string answer, std::string w
     keep(question);
     keep(answer);
     deck.cards.push_back({std::move(question), std::move(answer), std::move(where)});
+    return true;
   }
+  return false;
 }
 
 }  // namespace recallix::import

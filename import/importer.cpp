@@ -230,6 +230,11 @@ std::string Summary(std::size_t questions, const std::vector<std::string>& files
     notes.push_back(Plural(counts.valuesProtected, "entry", "entries") +
                     " quoted or guarded to show as written");
   if (counts.windows1252) notes.push_back("bytes that are not UTF-8 read as Windows-1252");
+  if (counts.schedules) {
+    notes.push_back("review states: " + std::to_string(counts.fsrsStates) + " from FSRS, " +
+                    std::to_string(counts.intervalStates) + " from due dates and intervals, " +
+                    std::to_string(counts.newCards) + " new");
+  }
   for (std::size_t i = 0; i < notes.size(); ++i) out += (i == 0 ? "; " : ", ") + notes[i];
   return out;
 }

@@ -15,6 +15,7 @@
 
 #include "program_run.h"
 #include "question_file_fixture.h"
+#include "review/schedule.h"
 #include "wide_text.h"
 
 namespace recallix::check {
@@ -217,6 +218,60 @@ const Case kCases[] = {
       "and PriorityList with its defaults"}},
 };
 
+// A review state of question `q` earned on `question` and `answer`, last reviewed at `last`.
+std::string State(int q, const char* question, const char* answer,
+                  const char* last = "2026-03-02T09:30:00Z") {
+  recallix::review::MemoryState m{recallix::review::CardState::kReview,
+                                  4.5,
+                                  5,
+                                  3,
+                                  1,
+                                  0,
+                                  *recallix::review::ParseTime("2026-03-06T09:30:00Z"),
+                                  *recallix::review::ParseTime(last)};
+  return std::to_string(q) + "=" +
+         recallix::review::FormatStateLine({m, recallix::review::QuestionDigest(question, answer)});
+}
+
+// The review's section after the cards, from line 9 on.
+const Case kReviewCases[] = {
+    {"ReviewSectionIsClean",
+     kHead + kCards + "[RECALLIX REVIEW]\nDesiredRetention=85\nNewPerDay=10\n" +
+         "NewSeen=2026-03-02 4\n" + State(1, "a", "b") + "\n" + State(5, "e", "f") + "\n",
+     {}},
+    {"ReviewSectionProblems",
+     kHead + kCards + "[RECALLIX REVIEW]\nDesiredRetention=100\nNewPerDay=-1\n" +
+         "NewSeen=yesterday\n" + State(1, "a", "b", "2999-01-01T00:00:00Z") + "\n" +
+         "3=review, due tomorrow\n" + State(5, "e", "was f") + "\n" + State(7, "g", "h") + "\n" +
+         State(4, "d", "e") + "\n1=again\nMood=happy\njust words\n007=x\n" +
+         "[recallix review]\n1=x\n",
+     {"q.rcq:10: warning: DesiredRetention \"100\" is not a whole percentage from 70 to 99: the "
+      "review aims at 90",
+      "q.rcq:11: warning: NewPerDay \"-1\" is not a number of questions: the review allows 20 "
+      "new a day",
+      "q.rcq:12: warning: NewSeen \"yesterday\" is not a day and a count (\"2026-03-02 5\"): "
+      "the review counts the day's new questions from 0",
+      "q.rcq:13: warning: the review state of question 1 has its last review in the future "
+      "(2999-01-01T00:00:00Z)",
+      "q.rcq:14: error: the review state of question 3 has a bad due \"tomorrow\": the review "
+      "takes the question for new and replaces the line",
+      "q.rcq:15: warning: question 5 has changed since its last review (its digest differs): "
+      "the review takes it for new",
+      "q.rcq:16: warning: a review state for 7, which is no question of the file "
+      "(MaximumQuestion is 5): the review never reads it",
+      "q.rcq:17: warning: a review state for 4, which is no question of the file (an even "
+      "number is an answer): the review never reads it",
+      "q.rcq:18: warning: key \"1\" is written twice (first at line 13): this line is never "
+      "read",
+      "q.rcq:19: warning: key \"Mood\" is never read: the review reads DesiredRetention, "
+      "NewPerDay, NewSeen and question numbers",
+      "q.rcq:20: warning: line without \"=\" is never read",
+      "q.rcq:21: warning: key \"007\" is never read: the review reads DesiredRetention, "
+      "NewPerDay, NewSeen and question numbers",
+      "q.rcq:22: warning: a second [RECALLIX REVIEW] section (the first is at line 9) is never "
+      "read"}},
+};
+
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class CheckTest : public ::testing::TestWithParam<Case> {};
@@ -247,6 +302,10 @@ TEST_P(CheckTest, ReportsItsLinesAndLeavesTheFileAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Findings, CheckTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return info.param.name;
+                         });
+INSTANTIATE_TEST_SUITE_P(Review, CheckTest, ::testing::ValuesIn(kReviewCases),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return info.param.name;
                          });
