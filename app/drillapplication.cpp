@@ -1,7 +1,10 @@
 #include "app/drillapplication.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -12,30 +15,80 @@ namespace recallix {
 
 namespace {
 
+// The command that drills the file of the command line, posted once the main window shows.
+constexpr int CM_OPENQUESTIONFILE = 120;
+
+// Qt's options that take the next argument as their value.
+constexpr std::string_view kQtOptionsWithValue[] = {
+    "-platform",     "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry",
+    "-qwindowicon",  "-qwindowtitle",       "-session",       "-style",  "-stylesheet",
+    "-display",      "-geometry",           "-title",         "-name",   "-visual",
+    "-qmljsdebugger"};
+
 // The first File | Open starts in the current directory: where a shell leaves the user, and
 // the home folder when a desktop launcher starts the program. Some launchers start it in the
 // root folder, and a folder can be removed under a running shell; the home folder is where
-// the user is then.
-void StartWhereTheUserIs() {
+// the user is then. Gives the folder the program was started in, empty when it has gone.
+std::filesystem::path StartWhereTheUserIs() {
   std::error_code error;
-  const std::filesystem::path current = std::filesystem::current_path(error);
-  if (!error && current != current.root_path()) return;
+  std::filesystem::path current = std::filesystem::current_path(error);
+  if (error) current.clear();
+  if (!current.empty() && current != current.root_path()) return current;
   const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') return;
-  std::filesystem::current_path(home, error);
+  if (home != nullptr && *home != '\0') std::filesystem::current_path(home, error);
+  return current;
 }
 
 }  // namespace
 
-DrillApplication::DrillApplication(MainWindow::FileCommand runQuestionFile)
-    : TApplication("Recallix", recallix::Instance()), runQuestionFile_(std::move(runQuestionFile)) {
-  StartWhereTheUserIs();
+const char* QuestionFileArgument(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--") return i + 1 < argc ? argv[i + 1] : nullptr;
+    if (argument.empty() || argument.front() != '-') return argv[i];
+    // "-style=fusion" carries its value; Qt takes "--style" as "-style".
+    std::string_view option = argument.substr(argument.starts_with("--") ? 1 : 0);
+    if (option.find('=') != std::string_view::npos) continue;
+    if (std::find(std::begin(kQtOptionsWithValue), std::end(kQtOptionsWithValue), option) !=
+        std::end(kQtOptionsWithValue)) {
+      ++i;
+    }
+  }
+  return nullptr;
+}
+
+DrillApplication::DrillApplication(MainWindow::FileCommand runQuestionFile,
+                                   OpenCommand openQuestionFile, MainWindow::FileCommand runReview)
+    : TApplication("Recallix", recallix::Instance()),
+      runQuestionFile_(std::move(runQuestionFile)),
+      openQuestionFile_(std::move(openQuestionFile)),
+      runReview_(std::move(runReview)),
+      startDirectory_(StartWhereTheUserIs()) {}
+
+void DrillApplication::SetQuestionFile(const char* path) {
+  questionFile_.clear();
+  if (path == nullptr || *path == '\0') return;
+  const std::filesystem::path file(path);
+  // Lexical only: whether the file is there is for the open to say, in its own words.
+  questionFile_ =
+      file.is_relative() && !startDirectory_.empty() ? (startDirectory_ / file).string() : path;
 }
 
 void DrillApplication::CommitData() { SaveRunningDrill(); }
 
 void DrillApplication::InitMainWindow() {
-  MainWindow = new recallix::MainWindow(nullptr, "Recallix Main Window", runQuestionFile_);
+  auto* window = new recallix::MainWindow(nullptr, "Recallix Main Window", runQuestionFile_);
+  window->SetReviewCommand(runReview_);
+  MainWindow = window;
+}
+
+void DrillApplication::InitInstance(int showState) {
+  TApplication::InitInstance(showState);
+  if (Status != 0 || MainWindow == nullptr || questionFile_.empty() || !openQuestionFile_) return;
+  auto* window = static_cast<recallix::MainWindow*>(MainWindow);
+  window->BindCommand(CM_OPENQUESTIONFILE,
+                      [this, window] { openQuestionFile_(*window, questionFile_.c_str()); });
+  window->PostCommand(CM_OPENQUESTIONFILE);
 }
 
 }  // namespace recallix

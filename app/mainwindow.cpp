@@ -14,6 +14,7 @@ MainWindow::MainWindow(win::TWindowsObject* parent, const char* title, FileComma
     : TWindow(parent, title), runQuestionFile_(std::move(runQuestionFile)) {
   Attr.Menu = win::LoadMenu(Instance(), "MENU_MAIN");
   BindCommand(CM_RUNQUESTIONFILE, [this] { RunQuestionFile(); });
+  BindCommand(CM_RUNREVIEW, [this] { RunReview(); });
   BindCommand(CM_EXITPROGRAM, [this] { ExitProgram(); });
   BindCommand(CM_SHOWABOUT, [this] { ShowAbout(); });
   BindCommand(CM_SHOWHELPINDEX, [this] { ShowHelpIndex(); });
@@ -43,6 +44,11 @@ void MainWindow::DrillQuestionFile(MainWindow& window) {
   recallix::RunQuestionFile(window, [&window](const Standing& s) { window.ShowStanding(s); });
 }
 
+void MainWindow::DrillQuestionFileAt(MainWindow& window, const char* path) {
+  recallix::OpenQuestionFile(window, path,
+                             [&window](const Standing& s) { window.ShowStanding(s); });
+}
+
 std::string MainWindow::ExamplesFolder() {
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -65,6 +71,10 @@ void MainWindow::ShowStanding(const Standing& standing) {
 
 void MainWindow::RunQuestionFile() {
   if (runQuestionFile_) runQuestionFile_(*this);
+}
+
+void MainWindow::RunReview() {
+  if (runReview_) runReview_(*this);
 }
 
 void MainWindow::ExitProgram() { DestroyWindow(); }

@@ -8,6 +8,7 @@
 #include "platform/files/profile.h"
 #include "questionfile/messages.h"
 #include "questionfile/openfile.h"
+#include "review/schedule.h"
 
 namespace recallix::check {
 
@@ -52,10 +53,10 @@ bool Readable(CheckedFile& file) {
                Formatted(_("cannot open the file: %s"), std::strerror(ENOENT)));
       return false;
     case win::ProfileFileState::kNotAFile:
-      file.Add(Severity::kError, 0, _("cannot open the file: it is not a regular file"));
+      file.Add(Severity::kError, 0, _(_("cannot open the file: it is not a regular file")));
       return false;
     case win::ProfileFileState::kTooLarge:
-      file.Add(Severity::kError, 0, _(kFileTooLarge.text));
+      file.Add(Severity::kError, 0, _(_(kFileTooLarge.text)));
       return false;
     case win::ProfileFileState::kFile:
       break;
@@ -74,18 +75,19 @@ bool Readable(CheckedFile& file) {
   // The drill opens such a file all the same, in memory only.
   if (!win::IsProfileFileWritable(file.fileName)) {
     file.Add(Severity::kWarning, 0,
-             _("the file cannot be written: the drill keeps neither the priority list nor the "
-               "disabled questions"));
+             _(_("the file cannot be written: the drill keeps neither the priority list nor the "
+                 "disabled questions")));
   }
   return true;
 }
 
 void IndexLines(CheckedFile& file) {
   const std::string recallix = Folded(kSection);
+  const std::string review = Folded(review::kReviewSection);
   for (const ProfileLine& line : file.listing.lines) {
-    if (line.kind == ProfileLineKind::kSection && line.read && Folded(line.section) == recallix) {
-      file.section = &line;
-    }
+    if (line.kind != ProfileLineKind::kSection || !line.read) continue;
+    if (Folded(line.section) == recallix) file.section = &line;
+    if (Folded(line.section) == review) file.reviewSection = &line;
   }
   if (file.section == nullptr) return;
   for (const ProfileLine& line : file.listing.lines) {
@@ -98,22 +100,27 @@ void IndexLines(CheckedFile& file) {
   }
 }
 
-std::vector<Finding> Run(const char* fileName) {
+std::vector<Finding> Run(const char* fileName, std::string& notChecked) {
   CheckedFile file;
   file.fileName = fileName;
   if (!Readable(file)) return std::move(file.findings);
   IndexLines(file);
   if (file.section == nullptr) {
     file.Add(Severity::kError, 0,
-             _("no [RECALLIX] section: the drill finds neither questions nor MaximumQuestion"));
+             _(_("no [RECALLIX] section: the drill finds neither questions nor MaximumQuestion")));
   } else {
     CheckTheLoad(file);
+    if (!file.notChecked.empty()) {
+      notChecked = std::move(file.notChecked);
+      return {};
+    }
   }
   CheckLines(file);
   if (file.section != nullptr) {
     CheckSettings(file);
     CheckEntries(file);
   }
+  CheckReview(file);
   std::stable_sort(file.findings.begin(), file.findings.end(),
                    [](const Finding& a, const Finding& b) { return a.line < b.line; });
   return std::move(file.findings);
@@ -121,9 +128,15 @@ std::vector<Finding> Run(const char* fileName) {
 
 }  // namespace
 
-std::vector<Finding> CheckQuestionFile(const char* fileName) {
-  std::vector<Finding> findings = Run(fileName);
+std::vector<Finding> CheckQuestionFile(const char* fileName, std::string* notChecked) {
+  std::string why;
+  std::vector<Finding> findings = Run(fileName, why);
   OpenFile() = {};
+  if (notChecked != nullptr) {
+    *notChecked = std::move(why);
+  } else if (!why.empty()) {
+    findings.push_back({Severity::kError, 0, "the check could not run: " + why});
+  }
   return findings;
 }
 

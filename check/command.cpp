@@ -4,6 +4,7 @@
 
 #include "check/check.h"
 #include "util/messagetext.h"
+#include "util/terminaltext.h"
 
 #ifndef RECALLIX_VERSION
 #define RECALLIX_VERSION "unknown"
@@ -25,7 +26,8 @@ constexpr char kHelp[] =
        "  -h, --help     show this help and exit\n"
        "      --version  show the version and exit\n"
        "\n"
-       "Exit status: 0 when no file has an error, 1 when any has, 2 for a usage error.\n");
+       "Exit status: 0 when no file has an error, 1 when any has, 2 for a usage error or a file\n"
+       "that could not be checked (no private copy could be made in the temporary directory).\n");
 
 }  // namespace
 
@@ -47,7 +49,8 @@ int RunCheckCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
       std::fputs("recallix-check " RECALLIX_VERSION "\n", out);
       return 0;
     } else if (options && arg.size() > 1 && arg.front() == '-') {
-      std::fprintf(err, _("recallix-check: unknown option %s\n"), argv[i]);
+      std::fprintf(err, _("recallix-check: unknown option %s\n"),
+                   recallix::TerminalText(arg).c_str());
       std::fputs(_(kUsage), err);
       return 2;
     } else {
@@ -61,19 +64,39 @@ int RunCheckCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
   }
   std::size_t errors = 0;
   std::size_t warnings = 0;
+  std::size_t unchecked = 0;
   for (const char* file : files) {
-    for (const Finding& finding : CheckQuestionFile(file)) {
+    std::string notChecked;
+    const std::vector<Finding> findings = CheckQuestionFile(file, &notChecked);
+    if (!notChecked.empty()) {
+      // The checker's own trouble, not the file's: said as such, and counted apart.
+      ++unchecked;
+      std::fprintf(err, _("recallix-check: %s: the check could not run: %s\n"),
+                   recallix::TerminalText(file).c_str(),
+                   recallix::TerminalText(notChecked).c_str());
+      continue;
+    }
+    for (const Finding& finding : findings) {
       const bool error = finding.severity == Severity::kError;
       (error ? errors : warnings) += 1;
-      if (error || !quiet) std::fprintf(err, "%s\n", FormatFinding(file, finding).c_str());
+      // The file's name and its text are whoever made it: control characters are escaped.
+      if (error || !quiet)
+        std::fprintf(err, "%s\n", recallix::TerminalText(FormatFinding(file, finding)).c_str());
     }
   }
   // One sentence, for the word order of every language; each count takes its own plural.
+  const std::size_t checked = files.size() - unchecked;
   const std::string errorCount = Formatted(P_("%zu error", "%zu errors", errors), errors);
   const std::string warningCount = Formatted(P_("%zu warning", "%zu warnings", warnings), warnings);
-  const std::string fileCount = Formatted(P_("%zu file", "%zu files", files.size()), files.size());
-  std::fprintf(err, _("%s and %s in %s\n"), errorCount.c_str(), warningCount.c_str(),
-               fileCount.c_str());
+  const std::string fileCount = Formatted(P_("%zu file", "%zu files", checked), checked);
+  std::string count =
+      Formatted(_("%s and %s in %s"), errorCount.c_str(), warningCount.c_str(), fileCount.c_str());
+  if (unchecked != 0) {
+    count +=
+        Formatted(P_("; %zu file not checked", "; %zu files not checked", unchecked), unchecked);
+  }
+  std::fprintf(err, "%s\n", count.c_str());
+  if (unchecked != 0) return 2;
   return errors == 0 ? 0 : 1;
 }
 

@@ -3,6 +3,7 @@
 
 #include "check/checker.h"
 #include "questionfile/openfile.h"
+#include "review/schedule.h"
 
 namespace recallix::check {
 
@@ -23,12 +24,12 @@ void CheckLines(CheckedFile& file) {
       case ProfileLineKind::kSection: {
         const std::string name = Folded(line.section);
         firstOfSection.emplace(name, line.number);
-        if (line.read && &line == file.section) break;
-        if (name == Folded(kSection)) {
-          file.Add(
-              Severity::kWarning, line.number,
-              Formatted(_("a second [RECALLIX] section (the first is at line %u) is never read"),
-                        firstOfSection[name]));
+        if (line.read && (&line == file.section || &line == file.reviewSection)) break;
+        if (name == Folded(kSection) || name == Folded(review::kReviewSection)) {
+          const std::string shown = name == Folded(kSection) ? kSection : review::kReviewSection;
+          file.Add(Severity::kWarning, line.number,
+                   Formatted(_("a second [%s] section (the first is at line %u) is never read"),
+                             shown.c_str(), firstOfSection[name]));
         } else {
           file.Add(Severity::kWarning, line.number,
                    Formatted(_("section [%s] is never read: the drill reads [RECALLIX] only"),

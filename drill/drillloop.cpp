@@ -106,7 +106,7 @@ void SaveRunningDrill() {
   (void)WriteOpenFile(true);
 }
 
-void RunQuestionFile(win::TWindow& mainWindow, const StandingReport& report) {
+void OpenQuestionFile(win::TWindow& mainWindow, const char* path, const StandingReport& report) {
   auto tell = [&report](const Standing& standing) {
     if (report) report(standing);
   };
@@ -114,7 +114,16 @@ void RunQuestionFile(win::TWindow& mainWindow, const StandingReport& report) {
   file.QuestionFileName[0] = '\0';
   auto* dialog = new QuestionFileDialog(&mainWindow, win::OFN_FILEMUSTEXIST, 0,
                                         file.QuestionFileName, kFileNameSize - 1);
-  if (win::GetApplication()->ExecDialog(dialog) != 1) return;
+  if (path != nullptr) {
+    // The open dialog's own record and checks, without showing it; the object hands the path
+    // over as after a run.
+    const bool taken = win::CheckOpenFileName(&dialog->OpenFileRecord, path) != 0;
+    if (!taken) dialog->Cancelled = 1;
+    delete dialog;
+    if (!taken) return;
+  } else if (win::GetApplication()->ExecDialog(dialog) != 1) {
+    return;
+  }
 
   file.FileUsable = 1;
   file.LastDialogResult = 1;
@@ -147,6 +156,10 @@ void RunQuestionFile(win::TWindow& mainWindow, const StandingReport& report) {
   g_drilling = false;
   SavePrioritySettings();
   tell(StandingNow(Standing::Stage::kDrilled, drill));
+}
+
+void RunQuestionFile(win::TWindow& mainWindow, const StandingReport& report) {
+  OpenQuestionFile(mainWindow, nullptr, report);
 }
 
 }  // namespace recallix

@@ -29,4 +29,10 @@ namespace recallix {
 /// the end). Outside a drill it does nothing. For the session manager's request for data.
 void SaveRunningDrill();
 
+/// The same for the file `path` (from the command line), taken as if the user had typed it
+/// into the open dialog: a path the dialog refuses is refused with its message (over
+/// `mainWindow`), and the file is then loaded and drilled as one chosen there.
+void OpenQuestionFile(win::TWindow& mainWindow, const char* path,
+                      const StandingReport& report = {});
+
 }  // namespace recallix

@@ -1,10 +1,13 @@
 #include "import/questionwriter.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "import/text.h"
 #include "platform/files/profile_format.h"
 #include "questionfile/format.h"
+#include "review/schedule.h"
 #include "util/messagetext.h"
 
 namespace recallix::import {
@@ -99,21 +102,41 @@ bool MakeQuestionFiles(const std::vector<Card>& cards, const std::string& output
         shown.push_back(std::move(v.shown));
       }
     }
+    // What the deck's program knew, as the review keeps it, earned on the texts as shown.
+    std::vector<std::pair<std::string, std::string>> states;
+    for (std::size_t q = 0; q < count; ++q) {
+      if (const auto& memory = cards[next + q].memory) {
+        const std::uint32_t digest = review::QuestionDigest(shown[2 * q], shown[2 * q + 1]);
+        states.emplace_back(std::to_string(2 * q + 1), review::FormatStateLine({*memory, digest}));
+      }
+    }
+    if (!states.empty()) {
+      b += "[";
+      b += review::kReviewSection;
+      b += "]\n";
+      for (const auto& [key, line] : states) b += key + "=" + line + "\n";
+    }
     // Read back as the drill reads: every entry under its key, MaximumQuestion as a number.
     const win::profile_detail::ParsedProfile parsed(b);
     const auto* maximum = parsed.Find(kSection, kMaximumQuestionKey);
     if (maximum == nullptr || static_cast<std::size_t>(win::profile_detail::ProfileTextToInt(
                                   parsed.ValueOf(*maximum))) != 2 * count - 1) {
-      error = file.path + ": error: " + _("MaximumQuestion would not read back");
+      error = file.path + ": error: MaximumQuestion would not read back";
       return false;
     }
     for (std::size_t n = 1; n <= 2 * count; ++n) {
       const auto key = EntryKey(static_cast<std::int16_t>(n));
       const auto* entry = parsed.Find(kSection, win::profile_detail::TrimBlanks(key.c_str()));
       if (entry == nullptr || parsed.ValueOf(*entry) != shown[n - 1]) {
-        error = file.path + ": error: " +
-                Formatted(_("entry %zu (%s) would not read back as written"), n,
-                          cards[next + (n - 1) / 2].where.c_str());
+        error = file.path + ": error: entry " + std::to_string(n) + " (" +
+                cards[next + (n - 1) / 2].where + ") would not read back as written";
+        return false;
+      }
+    }
+    for (const auto& [key, line] : states) {
+      const auto* state = parsed.Find(review::kReviewSection, key);
+      if (state == nullptr || parsed.ValueOf(*state) != line) {
+        error = file.path + ": the review state of question " + key + " would not read back";
         return false;
       }
     }

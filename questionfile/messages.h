@@ -164,6 +164,19 @@ inline constexpr win::Message kFileInUse{
     N_("This .RCQ File Is Open In Another Recallix Window - Changes Made Here Will Not Be Kept"),
     win::MB_ICONEXCLAMATION};
 
+// A save that merged the drill's changes into a file another program changed, where the
+// result would not have loaded: the file keeps the other program's settings.
+inline constexpr win::Message kMergeSettingsNotKept{
+    N_(".RCQ File Changed"),
+    N_("Another Program Changed The .RCQ File - Your Changes To The Priority Settings Do Not Fit "
+       "Its Settings And Were Not Saved"),
+    win::MB_ICONEXCLAMATION};
+inline constexpr win::Message kMergeChangesNotKept{
+    N_(".RCQ File Changed"),
+    N_("Another Program Changed The .RCQ File - Your Changes Do Not Fit Its Settings And Were "
+       "Not Saved"),
+    win::MB_ICONEXCLAMATION};
+
 // Why a save failed, one text for each cause the profile service tells.
 inline constexpr win::Message kQuestionFileReplaced{
     N_(".RCQ Error"),
@@ -236,6 +249,7 @@ constexpr const win::Message& SaveFailureMessage(win::ProfileWriteError cause) {
       return kQuestionFileGone;
     case E::kNotAFile:
     case E::kNotAProfile:
+    case E::kElsewhere:
       return kQuestionFileReplaced;
     case E::kTooLarge:
       return kSaveTooLarge;

@@ -12,6 +12,7 @@ using win::MenuItemTemplate;
 
 constexpr MenuItemTemplate kFileMenu[] = {
     {N_("&Open..."), 110, {}},
+    {N_("&Review..."), 114, {}},
     {nullptr, 0, {}},
     {N_("E&xit"), 111, {}},
 };

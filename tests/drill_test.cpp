@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -602,6 +604,31 @@ TEST_F(DrillTest, ATextTallerThanTheEstimateGrowsItsControlAndMovesTheButtonsDow
   ShowAnswer(OpenFile().AnswerText, &main_);
 }
 
+// A word longer than a line is broken across lines as it is drawn, and measured so: the
+// dialog grows for it about as much as for the same letters with spaces between them (a word
+// measured as one line would not grow it at all).
+TEST_F(DrillTest, AWordLongerThanALineGrowsTheDialogAsItsLinesNeed) {
+  std::string spaced;
+  while (spaced.size() < kEntryTextSize - 1) spaced += "WMWMWMWMWMW ";
+  spaced.resize(kEntryTextSize - 1);
+  std::string word = spaced;
+  std::replace(word.begin(), word.end(), ' ', 'W');
+  int grown[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    std::memcpy(OpenFile().AnswerText, (i == 0 ? spaced : word).c_str(), kEntryTextSize);
+    seam_.Expect([&grown, i](Modal& m) {
+      const win::RECT window = m.WindowRect();
+      grown[i] = window.bottom - window.top - 396;
+      EXPECT_FALSE(m.Scrolls(104));
+      m.PressEscape();
+    });
+    ShowAnswer(OpenFile().AnswerText, &main_);
+  }
+  EXPECT_GT(grown[0], 0);
+  // Without the spaces the lines are fuller: a few lines fewer at most.
+  EXPECT_GT(grown[1], grown[0] / 2) << grown[0];
+}
+
 // Other base units: every position is scaled before it is cut to a pixel (T((12 N + 56) V),
 // not T(12 N + 56) V), and the text control widens by 12 horizontal half-units. With 7 and 14
 // H and V are equal (0.875); with 9 and 17 they differ (1.125 and 1.0625), so a V in place of
@@ -728,9 +755,13 @@ TEST_F(DrillTest, TheCaptionShowsThePathOrElseTheWholeNameAndTheLastFoldersThatF
   const std::string fits = "/" + std::string(78, 'n');
   const std::string deep = "/" + std::string(60, 'x') + "/school/spanish.rcq";
   const std::string longName = std::string(90, 'n') + ".rcq";
+  // The last folder before `tail` would make the caption 102 characters long.
+  const std::string tail = "/" + std::string(10, 'b') + "/" + std::string(49, 'n');
+  const std::string edge = "/zz/" + std::string(15, 'a') + tail;
   const Case cases[] = {
       {fits, fits},                                           // 101 characters in all
       {deep, ".../school/spanish.rcq"},                       // a character too many
+      {edge, "..." + tail},                                   // one folder fewer than 102
       {"/a/b/" + longName, ".../" + longName},                // the name, whatever its length
       {"/" + std::string(200, 'x') + "/q.rcq", ".../q.rcq"},  // no folder fits whole
   };
@@ -747,10 +778,96 @@ TEST_F(DrillTest, TheCaptionShowsThePathOrElseTheWholeNameAndTheLastFoldersThatF
   }
   EXPECT_EQ(prefix.size() + fits.size() + 1, 101u);
   EXPECT_EQ(prefix.size() + deep.size() + 1, 102u);
+  EXPECT_EQ(prefix.size() + edge.size() + 1, 102u);  // "..." in place of "/zz": as long
 }
 
 // The longest path the system takes, through the open dialog, the load, the drill and the
 // save; and one a character longer, which the dialog refuses in its own words.
+// A file named on the command line opens as if its path had been typed into File | Open: a
+// path the dialog refuses is refused in the dialog's words, over the main window; a path it
+// takes (a relative one in the current directory) is loaded and drilled with the messages a
+// file chosen there gets, and the next File | Open starts in its folder.
+TEST_F(DrillTest, AFileNamedOnTheCommandLineOpensAsIfChosenInFileOpen) {
+  namespace fs = std::filesystem;
+  const fs::path missingFolder = dir_.Path() / "gone" / "q.rcq";
+  const std::string missingFile = (dir_.Path() / "absent.rcq").string();
+  const struct Refused {
+    std::string path;
+    std::string text;
+  } refused[] = {
+      {missingFile, missingFile +
+                        "\nThere is no file of this name. Check the name and the folder and try "
+                        "again."},
+      {missingFolder.string(),
+       missingFolder.string() + "\nThere is no folder of this name. Check the path and try again."},
+  };
+  for (const Refused& c : refused) {
+    SCOPED_TRACE(c.path);
+    NewCase();
+    OpenFile().QuestionFileName[0] = '\0';
+    OpenQuestionFile(main_, c.path.c_str());
+    ASSERT_EQ(seam_.Messages().size(), 1u);
+    EXPECT_EQ(seam_.Messages()[0].caption, "Open File");
+    EXPECT_EQ(seam_.Messages()[0].text, c.text);
+    EXPECT_EQ(seam_.Messages()[0].owner, main_.HWindow);
+    EXPECT_EQ(OpenFile().QuestionFileName[0], '\0');
+    EXPECT_FALSE(fs::exists(c.path));
+  }
+
+  // Every modal of a drill answered the shortest way: a message with OK, a question with
+  // Enter, an answer by leaving the file.
+  auto answer = [](Modal& m) {
+    if (m.Kind() == ModalKind::MessageBox) m.Click(win::IDOK);
+    if (m.TemplateName() == "DIALOG_QUESTION") m.PressEnter();
+    if (m.TemplateName() == "DIALOG_ANSWER") m.Click(win::IDCANCEL);
+  };
+  const fs::path decks = dir_.Path() / "decks";
+  fs::create_directories(decks);
+  const struct Loaded {
+    const char* name;
+    std::string bytes;
+    int modals;  // after the file is taken
+  } loaded[] = {
+      {"without settings", Entries(3), 3},
+      {"with a wrong frequency", Entries(3) + SettingsLines({.frequency = "  0", .priorityList = "0000"}), 1},
+  };
+  for (const Loaded& c : loaded) {
+    SCOPED_TRACE(c.name);
+    NewCase();
+    fs::current_path(dir_.Path());
+    testing::WriteBytes(file_, c.bytes);
+    ExpectOpen();
+    for (int i = 0; i < c.modals; ++i) seam_.Expect(answer);
+    Drill();
+    const std::vector<win::testing::MessageRecord> chosen = seam_.Messages();
+    const std::string afterChosen = testing::ReadBytes(file_);
+    for (const char* path : {"relative", "absolute"}) {
+      SCOPED_TRACE(path);
+      NewCase();
+      const fs::path file = decks / "deck.rcq";
+      testing::WriteBytes(file, c.bytes);
+      fs::current_path(dir_.Path());
+      for (int i = 0; i < c.modals; ++i) seam_.Expect(answer);
+      OpenQuestionFile(main_, std::string(path) == std::string("relative")
+                                  ? "decks/../decks/deck.rcq"
+                                  : file.c_str());
+      EXPECT_EQ(seam_.Messages(), chosen);
+      EXPECT_EQ(testing::ReadBytes(file), afterChosen);
+      EXPECT_STREQ(OpenFile().QuestionFileName, file.c_str());
+      EXPECT_EQ(fs::current_path(), decks);
+    }
+  }
+  fs::current_path(dir_.Path());
+
+  // A folder is no file to drill; the dialog would open it instead.
+  NewCase();
+  seam_.Expect(answer);
+  OpenQuestionFile(main_, decks.c_str());
+  ASSERT_EQ(seam_.Messages().size(), 1u);
+  EXPECT_EQ(seam_.Messages()[0].caption, kNotARegularFile.caption);
+  EXPECT_EQ(seam_.Messages()[0].text, kNotARegularFile.text);
+}
+
 TEST_F(DrillTest, AFileAtTheLongestPathIsOpenedDrilledAndSaved) {
   const auto previous = std::filesystem::current_path();
   Settings s;
@@ -1025,6 +1142,76 @@ class OptionsTest : public DrillTest {
     Drill();
   }
 };
+
+// Every button of the drill dialogs, the options dialog and the messages has an Alt+letter
+// access key of its own in its dialog, marked in its label while its words stay as they are,
+// and the key presses it. The options dialog shows where the focus is from the start.
+TEST_F(OptionsTest, EveryButtonHasAnAccessKeyOfItsOwnThatPressesIt) {
+  testing::WriteBytes(file_, Entries(3) + SettingsLines(Settings{.priorityList = "0000"}));
+  // The labels as shown, '&' before the key: short labels chose first.
+  const std::map<int, std::string> question = {{1, "&Display The Answer"},
+                                               {21, "&Priority List Options..."}};
+  const std::map<int, std::string> answer = {{1, "&Next Question"},
+                                             {105, "&Show The Question Again"},
+                                             {106, "&Add Question To Priority List"},
+                                             {109, "&Disable This Question"},
+                                             {2, "&Exit This Question File"}};
+  const std::map<int, std::string> options = {{120, "&Ask All Questions Equally Often"},
+                                              {121, "&Priority Questions From List"},
+                                              {122, "Priority &Questions From Range Below"},
+                                              {126, "Clear All Questions &From Priority List"},
+                                              {127, "&Re-enable All Questions In This File"},
+                                              {1, "&OK"},
+                                              {2, "&Cancel"}};
+  auto expectKeys = [](Modal& m, const std::map<int, std::string>& labels) {
+    std::string keys;
+    for (const auto& [id, marked] : labels) {
+      EXPECT_EQ(m.MarkedLabel(id), marked) << id;
+      std::string words = marked;
+      const std::size_t at = words.find('&');
+      ASSERT_NE(at, std::string::npos) << marked;
+      words.erase(at, 1);
+      EXPECT_EQ(m.ControlText(id), words);
+      const char key = static_cast<char>(std::tolower(static_cast<unsigned char>(words[at])));
+      EXPECT_EQ(keys.find(key), std::string::npos) << "two buttons on Alt+" << key;
+      keys += key;
+    }
+  };
+  ExpectOpen();
+  ExpectDialog("DIALOG_QUESTION", [&](Modal& m) {
+    expectKeys(m, question);
+    // The question is text, never a label with a key: "Question 1" or "Question 3" whole.
+    EXPECT_EQ(m.ControlText(20).rfind("Question ", 0), 0u);
+    EXPECT_EQ(m.DisplayedText(20), m.ControlText(20));
+    m.PressAccessKey('p');
+    ASSERT_TRUE(m.IsOpen());
+    m.PressAccessKey('d');
+  });
+  ExpectDialog("DIALOG_SETUPPRIORITY", [&](Modal& m) {
+    expectKeys(m, options);
+    EXPECT_EQ(m.FocusedId(), 120);
+    EXPECT_TRUE(m.FocusShown());
+    // A radio button's key chooses its mode.
+    m.PressAccessKey('p');
+    EXPECT_TRUE(m.IsChecked(121));
+    EXPECT_EQ(m.FocusedId(), 121);
+    m.PressAccessKey('c');
+  });
+  seam_.Expect([](Modal& m) {
+    EXPECT_EQ(m.Caption(), kSettingsRetained.caption);
+    EXPECT_EQ(m.MarkedLabel(win::IDOK), "&OK");
+    EXPECT_EQ(m.ControlText(win::IDOK), "OK");
+    m.PressAccessKey('o');
+  });
+  ExpectDialog("DIALOG_ANSWER", [&](Modal& m) {
+    expectKeys(m, answer);
+    m.PressAccessKey('e');
+  });
+  Drill();
+  EXPECT_EQ(seam_.Messages().size(), 1u);
+  EXPECT_EQ(testing::ReadBytes(file_),
+            Entries(3) + SettingsLines(Settings{.priorityList = "0000"}));
+}
 
 TEST_F(OptionsTest, InvalidInputIsReportedAndTheDialogReopensWithTheSettingsInForce) {
   struct Case {

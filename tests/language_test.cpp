@@ -156,12 +156,12 @@ TEST_F(LanguageTest, TheWindowsShowTheTranslationsAndTheProgramKeepsItsEnglish) 
   });
   win::MessageBox(main_.HWindow, "Some text", "Not A Text Of The Program", win::MB_OK);
 
-  // A text composed with a number, and Qt's own buttons from Qt's catalogue.
+  // A text composed with a number, and the box's own buttons.
   seam_.Expect([](win::testing::Modal& m) {
     EXPECT_EQ(m.Caption(), "Anwendungsfehler");
     EXPECT_EQ(m.Text().rfind("Fehlercode = ", 0), 0u) << m.Text();
-    EXPECT_EQ(m.DisplayedText(win::IDYES), "&Ja");
-    EXPECT_EQ(m.DisplayedText(win::IDNO), "&Nein");
+    EXPECT_EQ(m.DisplayedText(win::IDYES), "Ja");
+    EXPECT_EQ(m.DisplayedText(win::IDNO), "Nein");
     m.Click(win::IDYES);
   });
   app_.Error(win::EM_INVALIDWINDOW);

@@ -6,7 +6,8 @@
 #      help file of the moved tree;
 #   3. the Debian package: its name, its computed dependencies (met on this machine) and its
 #      contents; installed with dpkg into a scratch root it works the same way, its MIME type
-#      makes a .rcq file a question file there, it runs natively under a headless Wayland
+#      makes a .rcq file a question file there, opening such a file the desktop's way (gio open,
+#      xdg-open) starts the program on it, it runs natively under a headless Wayland
 #      compositor, and removing it leaves nothing behind.
 # Nothing outside the scratch directory is written: dpkg gets its own database and no log.
 #
@@ -39,7 +40,9 @@ share/icons/hicolor/32x32/apps/org.recallix.Recallix.png
 share/icons/hicolor/64x64/apps/org.recallix.Recallix.png
 share/icons/hicolor/128x128/apps/org.recallix.Recallix.png
 share/icons/hicolor/256x256/apps/org.recallix.Recallix.png
+share/man/man1/recallix.1.gz
 share/man/man1/recallix-check.1.gz
+share/man/man1/recallix-help.1.gz
 share/man/man1/recallix-import.1.gz
 share/icons/hicolor/16x16/mimetypes/application-x-recallix-questions.png
 share/icons/hicolor/32x32/mimetypes/application-x-recallix-questions.png
@@ -70,7 +73,7 @@ png_size() {
 }
 
 check_tree() {
-  local prefix=$1 label=$2 file size
+  local prefix=$1 label=$2 file size page
   diff <(installed_files) <(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' |
     LC_ALL=C sort) || fail "$label: the installed files differ from the list above (< expected)"
   [ -x "$prefix/bin/recallix" ] && [ -x "$prefix/bin/recallix-help" ] ||
@@ -85,10 +88,10 @@ check_tree() {
     [ "$(cat "$scratch/check.log")" = "0 Fehler und 0 Warnungen in 3 Dateien" ] ||
     fail "$label: recallix-check does not find its German catalogue: $(cat "$scratch/check.log")"
   "$prefix/bin/recallix-import" --version >/dev/null || fail "$label: recallix-import does not run"
-  zcmp "$source/man/recallix-import.1" "$prefix/share/man/man1/recallix-import.1.gz" ||
-    fail "$label: wrong manual page"
-  zcmp "$source/man/recallix-check.1" "$prefix/share/man/man1/recallix-check.1.gz" ||
-    fail "$label: wrong manual page"
+  for page in recallix recallix-help recallix-import recallix-check; do
+    zcmp "$source/man/$page.1" "$prefix/share/man/man1/$page.1.gz" ||
+      fail "$label: wrong manual page $page.1"
+  done
   cmp "$source/resources/RECALX20.HLP" "$prefix/share/recallix/RECALX20.HLP" ||
     fail "$label: wrong help file"
   for language in de es fr; do
@@ -109,11 +112,12 @@ check_tree() {
     size=$(basename "$(dirname "$(dirname "$file")")")
     [ "$(png_size "$file")" = "$size" ] || fail "$label: $file is no $size PNG image"
   done
-  # The program takes no file to open, so its entry claims no type of file.
-  ! grep -q '^MimeType=' "$prefix/share/applications/org.recallix.Recallix.desktop" ||
-    fail "$label: the desktop entry lists MIME types, but the program opens no file handed to it"
-  # The desktop entry starts the installed program and shows the installed icon.
-  grep -qx 'Exec=recallix' "$prefix/share/applications/org.recallix.Recallix.desktop" &&
+  # The desktop entry opens question files, starts the installed program on the one file
+  # handed to it and shows the installed icon.
+  grep -qx 'MimeType=application/x-recallix-questions;' \
+    "$prefix/share/applications/org.recallix.Recallix.desktop" ||
+    fail "$label: the desktop entry does not claim the question files"
+  grep -qx 'Exec=recallix %f' "$prefix/share/applications/org.recallix.Recallix.desktop" &&
     grep -qx 'Icon=org.recallix.Recallix' "$prefix/share/applications/org.recallix.Recallix.desktop" ||
     fail "$label: the desktop entry names another program or icon"
   desktop-file-validate "$prefix/share/applications/org.recallix.Recallix.desktop" ||
@@ -174,6 +178,23 @@ run_installed() {
 
   xdotool windowfocus --sync "$help" key Escape
   wait_until 20 ended "$viewer" || fail "$label: Escape did not close the help viewer"
+
+  # The viewer started on its own, with no file name, shows the program's manual.
+  "$open_watch" "$help_file" 30 >"$work/watch-alone.out" &
+  watch=$!
+  started+=("$watch")
+  wait_until 10 grep -q watching "$work/watch-alone.out" || fail "$label: cannot watch $help_file"
+  (cd "$work" && exec "$prefix/bin/recallix-help") >"$work/help-alone.log" 2>&1 &
+  viewer=$!
+  started+=("$viewer")
+  help=$(find_window 30 --pid "$viewer" --name '^Recallix Help$') ||
+    fail "$label: recallix-help on its own showed no help window"
+  watched=0
+  wait "$watch" || watched=$?
+  [ "$watched" -eq 0 ] || fail "$label: recallix-help on its own did not read $help_file"
+  xdotool windowfocus --sync "$help" key Escape
+  wait_until 20 ended "$viewer" || fail "$label: Escape did not close recallix-help"
+
   exit_by_menu "$main" "$program" || fail "$label: File | Exit did not end the program"
   local status=0
   wait "$program" || status=$?
@@ -224,6 +245,43 @@ check_mime() {
   grep -qx 'application/x-recallix-questions:application-x-recallix-questions' \
     "$share/mime/icons" || fail "$label: question files have no icon of their own"
   find "$share/mime" -mindepth 1 -maxdepth 1 ! -name packages -exec rm -r {} +
+}
+
+# A .rcq file opened the desktop's way, by GIO (`gio open`, what GNOME's file manager does) and
+# by `xdg-open`, in the tree's own databases: each starts the tree's program on that file,
+# which drills it at once. The caches go again after.
+check_open_with() {
+  local share=$1 label=$2 way file window pid
+  update-mime-database "$share/mime" >"$scratch/mime.log" 2>&1 &&
+    update-desktop-database "$share/applications" >>"$scratch/mime.log" 2>&1 || {
+    cat "$scratch/mime.log"
+    fail "$label: the MIME or desktop database could not be made"
+  }
+  mkdir -p "$scratch/opened"
+  for way in "gio open" xdg-open; do
+    file="$scratch/opened/${way%% *} deck.rcq"
+    {
+      printf '[RECALLIX]\nMaximumQuestion=3\n1=Question one\n2=Answer one\n'
+      printf '3=Question two\n4=Answer two\nNoPriority=  1\nUseList=  0\nUseRange=  0\n'
+      printf 'LowRange=  1\nHighRange=  3\nFrequency= 50\nLastQuestionAdded=  1\nPriorityList=0000\n'
+    } >"$file"
+    # In the background: xdg-open may wait for the program it starts.
+    (cd "$scratch/opened" && exec env -u XDG_CURRENT_DESKTOP XDG_DATA_DIRS="$share" \
+      PATH="$share/../bin:$PATH" $way "$file") >"$scratch/open-with.log" 2>&1 &
+    started+=($!)
+    window=$(find_window 30 --name "^Recallix \[tm\] 2\.0 - \[$file\]\$") || {
+      cat "$scratch/open-with.log"
+      fail "$label: $way showed no question of $file"
+    }
+    pid=$(xdotool getwindowpid "$window")
+    started+=("$pid")
+    [ "$(readlink "/proc/$pid/exe")" = "$(realpath "$share/../bin/recallix")" ] ||
+      fail "$label: $way started $(readlink "/proc/$pid/exe"), not the tree's recallix"
+    kill "$pid"
+    wait_until 20 ended "$pid" || fail "$label: the program $way started did not end"
+  done
+  find "$share/mime" -mindepth 1 -maxdepth 1 ! -name packages -exec rm -r {} +
+  rm "$share/applications/mimeinfo.cache"
 }
 
 # The installed program under a headless Wayland compositor, on Qt's Wayland platform with no
@@ -291,6 +349,17 @@ scratch_display || fail "Xvfb did not start"
 # 1 and 2: cmake --install, then the whole tree moved elsewhere.
 cmake --install "$build" --prefix "$scratch/first" >"$scratch/install.log" ||
   fail "cmake --install failed"
+# A plain install brings the desktop's caches of its tree up to date: its MIME database knows
+# the question files, and its applications' cache names Recallix for them. They are made on
+# the machine, not shipped: they go before the tree is compared with the list.
+printf '[RECALLIX]\nMaximumQuestion=3\n' >"$scratch/typed.rcq"
+[ "$(XDG_DATA_DIRS=$scratch/first/share xdg-mime query filetype "$scratch/typed.rcq")" = \
+  application/x-recallix-questions ] || fail "install: the tree's MIME database was not updated"
+grep -qx 'application/x-recallix-questions=org.recallix.Recallix.desktop;' \
+  "$scratch/first/share/applications/mimeinfo.cache" ||
+  fail "install: the applications' MIME cache does not name Recallix for question files"
+find "$scratch/first/share/mime" -mindepth 1 -maxdepth 1 ! -name packages -exec rm -r {} +
+rm "$scratch/first/share/applications/mimeinfo.cache"
 check_tree "$scratch/first" install
 mv "$scratch/first" "$scratch/moved"
 run_installed "$scratch/moved" moved
@@ -342,6 +411,7 @@ dpkg_scratch --install "$deb"
 check_tree "$root/usr" package
 run_installed "$root/usr" package
 check_mime "$root/usr/share" package
+check_open_with "$root/usr/share" package
 run_wayland "$root/usr"
 dpkg_scratch --remove recallix
 left=$(cd "$root" && find . -mindepth 1)

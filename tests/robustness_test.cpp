@@ -311,14 +311,12 @@ TEST(LargeFileTest, LongLinesWithinTheLimitReadAndSave) {
 
 // --- other programs writing the file ---------------------------------------------------------
 
-// A directory on a memory file system where there is one: the races below are about the
-// order of renames and looks, not the disk, and tmpfs lets them run many times a second.
+// A directory in $TMPDIR (else /tmp): the races below are about the order of renames and
+// looks, not the disk; TMPDIR on a memory file system lets them run many times a second.
 class ScratchDirectory {
  public:
   ScratchDirectory() {
-    std::string pattern =
-        (fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
-        "recallix-race-XXXXXX";
+    std::string pattern = fs::temp_directory_path() / "recallix-race-XXXXXX";
     if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
   ~ScratchDirectory() {

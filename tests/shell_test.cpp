@@ -181,6 +181,71 @@ TEST_F(ShellTest, StartUpMakesTheMainWindowAndSetsItUpBeforeShowingIt) {
   EXPECT_EQ(shown.frame.bottom - shown.frame.top, 240);
 }
 
+// The one argument the program takes is a question file; options, the program's none and
+// Qt's with their values, are passed over, and so is everything after the file.
+TEST(QuestionFileArgument, TheFirstArgumentThatIsNoOptionIsTheFile) {
+  struct Case {
+    std::vector<std::string> arguments;  // after the program's name
+    const char* file;                    // nullptr: none
+  };
+  const Case cases[] = {
+      {{}, nullptr},
+      {{"deck.rcq"}, "deck.rcq"},
+      {{"/home/u/My Decks/deck.rcq", "other.rcq"}, "/home/u/My Decks/deck.rcq"},
+      {{"-platform", "offscreen", "-qwindowtitle", "Taken", "-reverse"}, nullptr},
+      {{"-style", "fusion", "deck.rcq", "-reverse"}, "deck.rcq"},
+      {{"--style", "fusion", "deck.rcq"}, "deck.rcq"},
+      {{"-style=fusion", "deck.rcq"}, "deck.rcq"},
+      {{"-reverse", "deck.rcq"}, "deck.rcq"},
+      {{"--", "-deck.rcq"}, "-deck.rcq"},
+      {{"--"}, nullptr},
+      {{"-platform"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::vector<char*> argv{const_cast<char*>("recallix")};
+    std::string shown;
+    for (const std::string& a : c.arguments) {
+      argv.push_back(const_cast<char*>(a.c_str()));
+      shown += " " + a;
+    }
+    argv.push_back(nullptr);
+    const char* file =
+        recallix::QuestionFileArgument(static_cast<int>(argv.size() - 1), argv.data());
+    EXPECT_EQ(file ? std::string(file) : "(none)", c.file ? c.file : "(none)") << shown;
+  }
+}
+
+// The file is opened once the main window shows, from the message loop, as File | Open would
+// open it; a relative path is taken in the folder the program was started in, also when that
+// is the root folder the program then leaves for the home folder.
+TEST_F(ShellTest, AQuestionFileGivenIsOpenedOnceTheMainWindowShows) {
+  const std::filesystem::path saved = std::filesystem::current_path();
+  const char* savedHome = std::getenv("HOME");
+  const std::string home = savedHome ? savedHome : "";
+  setenv("HOME", directory_.Path().c_str(), 1);
+  std::filesystem::current_path("/");
+  std::vector<std::string> opened;
+  bool shown = false;
+  DrillApplication application({}, [&](MainWindow& window, const char* path) {
+    opened.push_back(path);
+    shown = win::IsWindowVisible(window.HWindow);
+    window.Command(recallix::CM_EXITPROGRAM);
+  });
+  application.SetQuestionFile("decks/capitals.rcq");
+  EXPECT_EQ(application.QuestionFile(), "/decks/capitals.rcq");
+  EXPECT_EQ(std::filesystem::current_path(), directory_.Path());
+  const int code = Run(application, [] {});
+  std::filesystem::current_path(saved);
+  if (savedHome) {
+    setenv("HOME", home.c_str(), 1);
+  } else {
+    unsetenv("HOME");
+  }
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(opened, std::vector<std::string>{"/decks/capitals.rcq"});
+  EXPECT_TRUE(shown);
+}
+
 TEST_F(ShellTest, StartedInTheRootFolderOrAGoneOneTheProgramStandsInTheHomeFolder) {
   const fs::path home = directory_.Path() / "home";
   fs::create_directories(home / "decks");
@@ -246,8 +311,13 @@ TEST_F(ShellTest, TheMenuIsExactlyAsTabledWithNoKeyBound) {
     const char* text;  // null for a separator
   };
   const Item expected[] = {
-      {"&File", "&Open..."},   {"&File", nullptr}, {"&File", "E&xit"},
-      {"&Help", "&Index\tF1"}, {"&Help", nullptr}, {"&Help", "&About Recallix..."},
+      {"&File", "&Open..."},
+      {"&File", "&Review..."},
+      {"&File", nullptr},
+      {"&File", "E&xit"},
+      {"&Help", "&Index\tF1"},
+      {"&Help", nullptr},
+      {"&Help", "&About Recallix..."},
   };
   ASSERT_EQ(entries.size(), std::size(expected));
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -754,8 +824,8 @@ TEST_F(ShellTest, TheManualNamesEveryLabelTheUserSees) {
     flat.push_back(d);
   }
   std::vector<std::string> labels;
-  for (const char* name :
-       {"DIALOG_QUESTION", "DIALOG_ANSWER", "DIALOG_SETUPPRIORITY", "DIALOG_ABOUT"}) {
+  for (const char* name : {"DIALOG_QUESTION", "DIALOG_ANSWER", "DIALOG_SETUPPRIORITY",
+                           "DIALOG_ABOUT", "DIALOG_REVIEWQUESTION", "DIALOG_REVIEWANSWER"}) {
     const win::DialogTemplate* tpl = win::FindDialogTemplate(recallix::Instance(), name);
     ASSERT_NE(tpl, nullptr) << name;
     for (const win::ControlTemplate& control : tpl->controls) {

@@ -69,6 +69,43 @@ QStringList NameFilters(const char* filter) {
   return filters;
 }
 
+// What the dialog says of a file that it will not take (the subject, a line break, the
+// sentence, composed with its number and so translated here), or nothing when it takes it:
+// the checks of its OK, in their order.
+QByteArray Refusal(const OPENFILENAME& ofn, const QFileInfo& info) {
+  const QByteArray path = QFile::encodeName(info.absoluteFilePath());
+  const QByteArray name = QFile::encodeName(info.fileName());
+  // First: a path longer than the system takes cannot even be looked up, and would be
+  // called missing.
+  if (static_cast<DWORD>(path.size()) >= ofn.nMaxFile) {
+    return path + '\n' +
+           Translated(N_("This path is longer than %1 characters, the most that can be taken "
+                         "here. Choose a file with a shorter path."))
+               .arg(ofn.nMaxFile - 1)
+               .toUtf8();
+  }
+  const bool mustExist = ofn.Flags & OFN_FILEMUSTEXIST;
+  if ((mustExist || (ofn.Flags & OFN_PATHMUSTEXIST)) && !QFileInfo(info.absolutePath()).isDir()) {
+    return path + '\n' +
+           Translated(N_("There is no folder of this name. Check the path and try again."))
+               .toUtf8();
+  }
+  if (mustExist && !info.exists()) {
+    return path + '\n' +
+           Translated(N_("There is no file of this name. Check the name and the folder and try "
+                         "again."))
+               .toUtf8();
+  }
+  if (ofn.lpstrFileTitle && static_cast<DWORD>(name.size()) >= ofn.nMaxFileTitle) {
+    return name + '\n' +
+           Translated(N_("This name is longer than %1 characters, the most that can be taken "
+                         "here. Choose a shorter name."))
+               .arg(std::max<DWORD>(ofn.nMaxFileTitle, 1) - 1)
+               .toUtf8();
+  }
+  return {};
+}
+
 class FileDialogWidget final : public QFileDialog {
  public:
   FileDialogWidget(QWidget* parent, OPENFILENAME& ofn, bool save)
@@ -144,29 +181,8 @@ class FileDialogWidget final : public QFileDialog {
     }
     const QByteArray path = QFile::encodeName(info.absoluteFilePath());
     const QByteArray name = QFile::encodeName(info.fileName());
-    // First: a path longer than the system takes cannot even be looked up, and would be
-    // called missing.
-    if (static_cast<DWORD>(path.size()) >= ofn_.nMaxFile) {
-      Tell(path, Translated(N_("This path is longer than %1 characters, the most that can be "
-                               "taken here. Choose a file with a shorter path."))
-                     .arg(ofn_.nMaxFile - 1));
-      return;
-    }
-    const bool mustExist = ofn_.Flags & OFN_FILEMUSTEXIST;
-    if ((mustExist || (ofn_.Flags & OFN_PATHMUSTEXIST)) &&
-        !QFileInfo(info.absolutePath()).isDir()) {
-      Tell(path, Translated(N_("There is no folder of this name. Check the path and try again.")));
-      return;
-    }
-    if (mustExist && !info.exists()) {
-      Tell(path, Translated(N_("There is no file of this name. Check the name and the folder and "
-                               "try again.")));
-      return;
-    }
-    if (ofn_.lpstrFileTitle && static_cast<DWORD>(name.size()) >= ofn_.nMaxFileTitle) {
-      Tell(name, Translated(N_("This name is longer than %1 characters, the most that can be "
-                               "taken here. Choose a shorter name."))
-                     .arg(std::max<DWORD>(ofn_.nMaxFileTitle, 1) - 1));
+    if (const QByteArray refusal = Refusal(ofn_, info); !refusal.isEmpty()) {
+      Tell(refusal);
       return;
     }
     if (save_ && (ofn_.Flags & OFN_OVERWRITEPROMPT) && info.exists()) {
@@ -223,9 +239,7 @@ class FileDialogWidget final : public QFileDialog {
     return path;
   }
 
-  // The sentence is composed with numbers, so it comes translated; the file name is data.
-  void Tell(const QByteArray& subject, const QString& sentence) {
-    const QByteArray text = subject + '\n' + sentence.toUtf8();
+  void Tell(const QByteArray& text) {
     MessageBox(Window::Of(this), text.constData(), WidgetText(this).constData(),
                MB_OK | MB_ICONEXCLAMATION);
   }
@@ -245,6 +259,20 @@ void CopyOut(char* buffer, const QByteArray& text) {
 }
 
 WORD ClampWord(qsizetype value) { return static_cast<WORD>(std::min<qsizetype>(value, 0xFFFF)); }
+
+// A confirmed file: its path and name into the record, and the current directory after it.
+void TakeFile(OPENFILENAME* ofn, const QByteArray& path, const QByteArray& name) {
+  CopyOut(ofn->lpstrFile, path);
+  const qsizetype nameStart = path.lastIndexOf('/') + 1;
+  const qsizetype dot = path.lastIndexOf('.');
+  // A leading dot marks a hidden name, not an extension.
+  ofn->nFileOffset = ClampWord(nameStart);
+  ofn->nFileExtension = ClampWord(dot > nameStart ? dot + 1 : path.size());
+  if (ofn->lpstrFileTitle) CopyOut(ofn->lpstrFileTitle, name);
+  if (!(ofn->Flags & OFN_NOCHANGEDIR)) {
+    QDir::setCurrent(QFileInfo(QFile::decodeName(path)).absolutePath());
+  }
+}
 
 BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
   g_lastError = 0;
@@ -310,19 +338,9 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
     if (!(ofn->Flags & OFN_NOCHANGEDIR)) QDir::setCurrent(dialog.directory().absolutePath());
     return 0;
   }
-  const QByteArray& path = dialog.ChosenPath();
-  CopyOut(ofn->lpstrFile, path);
-  const qsizetype nameStart = path.lastIndexOf('/') + 1;
-  const qsizetype dot = path.lastIndexOf('.');
-  // A leading dot marks a hidden name, not an extension.
-  ofn->nFileOffset = ClampWord(nameStart);
-  ofn->nFileExtension = ClampWord(dot > nameStart ? dot + 1 : path.size());
-  if (ofn->lpstrFileTitle) CopyOut(ofn->lpstrFileTitle, dialog.ChosenName());
+  TakeFile(ofn, dialog.ChosenPath(), dialog.ChosenName());
   if (!filters.isEmpty()) {
     ofn->nFilterIndex = static_cast<DWORD>(filters.indexOf(dialog.selectedNameFilter()) + 1);
-  }
-  if (!(ofn->Flags & OFN_NOCHANGEDIR)) {
-    QDir::setCurrent(QFileInfo(QFile::decodeName(path)).absolutePath());
   }
   return 1;
 }
@@ -332,6 +350,23 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
 BOOL GetOpenFileName(OPENFILENAME* ofn) { return RunFileDialog(ofn, false); }
 
 BOOL GetSaveFileName(OPENFILENAME* ofn) { return RunFileDialog(ofn, true); }
+
+BOOL CheckOpenFileName(OPENFILENAME* ofn, const char* path) {
+  g_lastError = 0;
+  if (ofn == nullptr || ofn->lpstrFile == nullptr || path == nullptr) {
+    return Fail(CDERR_INITIALIZATION);
+  }
+  if (ofn->lStructSize != sizeof(OPENFILENAME)) return Fail(CDERR_STRUCTSIZE);
+  // As the dialog takes a typed name: relative to the current directory, "." and ".." folded.
+  const QFileInfo info(QDir::cleanPath(QDir::current().absoluteFilePath(QFile::decodeName(path))));
+  if (const QByteArray refusal = Refusal(*ofn, info); !refusal.isEmpty()) {
+    const QByteArray title = ofn->lpstrTitle ? QByteArray(ofn->lpstrTitle) : QByteArray("Open");
+    MessageBox(ofn->hwndOwner, refusal.constData(), title.constData(), MB_OK | MB_ICONEXCLAMATION);
+    return 0;
+  }
+  TakeFile(ofn, QFile::encodeName(info.absoluteFilePath()), QFile::encodeName(info.fileName()));
+  return 1;
+}
 
 DWORD CommDlgExtendedError() { return g_lastError; }
 

@@ -83,6 +83,14 @@ BOOL GetOpenFileName(OPENFILENAME* ofn);
 /// The same for the save dialog, which also takes a name that does not exist yet.
 BOOL GetSaveFileName(OPENFILENAME* ofn);
 
+/// For a file named outside the dialog (the command line): takes `path` as the open dialog
+/// takes a name typed into it, with the same checks and messages. A relative path is taken in
+/// the current directory. A path the dialog would refuse is refused in a message box over
+/// hwndOwner, captioned lpstrTitle, and 0 is returned (CommDlgExtendedError 0, lpstrFile left
+/// as it was); otherwise the record and the current directory are left as after a confirmed
+/// GetOpenFileName and nonzero is returned. Nothing is shown when the path is taken.
+BOOL CheckOpenFileName(OPENFILENAME* ofn, const char* path);
+
 /// The code of the last GetOpenFileName or GetSaveFileName that returned 0: 0 when the user
 /// cancelled.
 DWORD CommDlgExtendedError();

@@ -74,7 +74,10 @@ QRect DialogUnitsToPixels(int x, int y, int cx, int cy) {
 }
 
 DialogWidget::DialogWidget(const DialogTemplate& tpl, QWidget* owner, TWindowsObject* object)
-    : QDialog(OwnerWindow(owner)), object_(object), style_(tpl.style) {
+    : QDialog(OwnerWindow(owner)),
+      object_(object),
+      style_(tpl.style),
+      accelerators_(tpl.accelerators) {
   // A modal frame without a system menu has no close box.
   Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   if (tpl.style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -142,6 +145,11 @@ DialogWidget::DialogWidget(const DialogTemplate& tpl, QWidget* owner, TWindowsOb
     w->installEventFilter(this);
     controls_.push_back({w, &c, group});
   }
+  std::vector<QAbstractButton*> buttons;
+  for (const Entry& e : controls_) {
+    if (auto* button = qobject_cast<QAbstractButton*>(e.widget)) buttons.push_back(button);
+  }
+  GiveAccessKeys(buttons);
   FitLabels();
   // The first control of the template is the top of the z-order, as in a classic dialog.
   for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) it->widget->raise();
@@ -153,6 +161,8 @@ DialogWidget::DialogWidget(const DialogTemplate& tpl, QWidget* owner, TWindowsOb
 // so itself, before the window is mapped, where the window manager reads it.
 void DialogWidget::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  // Again once shown: showing may have reset it (see SetInitialFocus).
+  setAttribute(Qt::WA_KeyboardFocusChange);
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (x11 == nullptr || x11->connection() == nullptr) return;
   xcb_connection_t* connection = x11->connection();
@@ -262,6 +272,10 @@ void DialogWidget::Describe() {
 }
 
 void DialogWidget::SetInitialFocus() {
+  // The focus is shown from the start, not only after the first Tab: a dialog is worked from
+  // the keyboard, and the user must see where a key goes (Qt draws the focus only after a
+  // focus change by key).
+  setAttribute(Qt::WA_KeyboardFocusChange);
   for (const Entry& e : controls_) {
     if ((e.tpl->style & WS_TABSTOP) && e.widget->isEnabled() && !e.widget->isHidden()) {
       e.widget->setFocus(Qt::TabFocusReason);
@@ -332,6 +346,15 @@ void DialogWidget::keyPressEvent(QKeyEvent* event) {
       }
       return;
     default:
+      // Digits and letters as their virtual-key codes, which equal Qt's key codes for them.
+      if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        for (const AcceleratorTemplate& a : accelerators_) {
+          if (static_cast<int>(a.key) == event->key()) {
+            SendCommand(a.command);
+            return;
+          }
+        }
+      }
       QDialog::keyPressEvent(event);
   }
 }

@@ -1,7 +1,9 @@
 #include "platform/windows/owl.h"
 
+#include <QtGui/qguiapplication_platform.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -12,10 +14,13 @@
 #include <QRadioButton>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "platform/files/profile.h"
 #include "platform/windows/dialogwidget.h"
@@ -61,6 +66,62 @@ void TWindowsObject::Command(int id) {
   } else {
     DefCommand(id);
   }
+}
+
+namespace {
+
+// Whether a window manager runs on the X display: it names itself on the root window.
+bool WindowManagerRuns() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || x11->connection() == nullptr) return false;
+  xcb_connection_t* connection = x11->connection();
+  constexpr char kName[] = "_NET_SUPPORTING_WM_CHECK";
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+      connection, xcb_intern_atom(connection, 1, std::strlen(kName), kName), nullptr);
+  if (atom == nullptr) return false;
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  xcb_get_property_reply_t* property = xcb_get_property_reply(
+      connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1),
+      nullptr);
+  const bool runs = property != nullptr && xcb_get_property_value_length(property) > 0;
+  std::free(property);
+  std::free(atom);
+  return runs;
+}
+
+// Runs `command` once the window stands framed by the window manager, so that what it shows
+// is placed against the window as the user sees it; at once where no window manager runs.
+// The frame is learnt before the move the framing made to the client area, so the window
+// must also have stood still for one look. One that never frames the window is waited for a
+// second at most.
+void WhenFramed(QPointer<QWidget> widget, std::function<void()> command, int triesLeft,
+                QRect last = {}) {
+  if (widget == nullptr) return;
+  const QRect now = widget->geometry();
+  const bool framed = widget->frameGeometry() != now && now == last;
+  if (framed || triesLeft == 0 || !WindowManagerRuns()) {
+    command();
+    return;
+  }
+  QTimer::singleShot(20, widget, [widget, command = std::move(command), triesLeft, now] {
+    WhenFramed(widget, command, triesLeft - 1, now);
+  });
+}
+
+}  // namespace
+
+void TWindowsObject::PostCommand(int id) {
+  QWidget* widget = WidgetOf(HWindow);
+  if (widget == nullptr) return;
+  // The widget is the call's context: a window destroyed before the loop gets there takes
+  // the queued call with it, and the object goes only after its window.
+  QMetaObject::invokeMethod(
+      widget,
+      [this, id, widget] {
+        WhenFramed(
+            widget, [this, id] { Command(id); }, 50);
+      },
+      Qt::QueuedConnection);
 }
 
 void TWindowsObject::DefCommand(int) {}

@@ -2,12 +2,14 @@
 // and the hook through which the test seam sees every modal.
 #pragma once
 
+#include <QAbstractButton>
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <string>
+#include <vector>
 
 #include "platform/windows/testseam.h"
 #include "platform/windows/windef.h"
@@ -30,6 +32,7 @@ class Window : public QObject {
   QByteArray rawText;                ///< Text as the program set it, byte for byte.
   QString shownText;                 ///< rawText as shown: translated when from a template.
   std::size_t textCapacity = 0;      ///< The buffer rawText came from, 0 when none.
+  QChar accessKey;                   ///< A button's Alt+letter (lower case), null when none.
 
  private:
   explicit Window(QWidget* widget) : QObject(widget) {}
@@ -91,6 +94,14 @@ void SetProgramText(QWidget* widget, const char* text);
 /// The text a control or caption shows, translated or as the user changed it.
 QString ShownText(QWidget* widget);
 /// The text of a control or caption, byte for byte as the program set it unless the user
-/// changed it (then UTF-8).
+/// changed it (then UTF-8). A button's access key marker is not part of it.
 QByteArray WidgetText(QWidget* widget);
+/// Gives each of `buttons` (the push buttons, radio buttons and check boxes of one window)
+/// an Alt+letter access key of its own, underlined in its label; the words stay as they are.
+/// Labels of fewer words choose first (ties in the order given), each the first letter of a
+/// word of its label that is not taken yet, word by word, else any other letter or digit of
+/// the label not taken; a label without a free one gets none. A label that marks its own key with
+/// '&' keeps it, and its letter is taken first. The marker is added to the label shown, never to
+/// the text kept, so a label set later (or in another language) gets its key from its own words.
+void GiveAccessKeys(const std::vector<QAbstractButton*>& buttons);
 }  // namespace win

@@ -26,7 +26,9 @@
 #include <QStyleOption>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
+#include <cctype>
 #include <optional>
 
 #include "platform/windows/language.h"
@@ -135,6 +137,29 @@ class QtModal final : public Modal {
   void PressEscape() override { Key(Qt::Key_Escape); }
   void PressTab(bool shift) override {
     Key(shift ? Qt::Key_Backtab : Qt::Key_Tab, shift ? Qt::ShiftModifier : Qt::NoModifier);
+  }
+  void PressAccessKey(char letter) override {
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    // Access keys answer only in the active window.
+    widget_->activateWindow();
+    QApplication::setActiveWindow(widget_);
+    // Through the window, as the window system delivers a key: shortcuts are matched there.
+    if (QWindow* window = widget_->windowHandle()) {
+      QTest::keyClick(window, static_cast<Qt::Key>(upper), Qt::AltModifier);
+    }
+  }
+  bool FocusShown() const override {
+    // The window's own focus child, as FocusedId; the styles draw its focus once the window
+    // says the focus may be shown (activation may not have reached an offscreen window).
+    QWidget* focus = widget_->focusWidget();
+    if (focus == nullptr) return false;
+    QStyleOption option;
+    option.initFrom(focus);
+    return (option.state & QStyle::State_KeyboardFocusChange) != 0;
+  }
+  std::string MarkedLabel(int id) const override {
+    auto* button = qobject_cast<QAbstractButton*>(Control(id));
+    return button ? button->text().toStdString() : std::string();
   }
   void PressArrow(bool down) override { Key(down ? Qt::Key_Down : Qt::Key_Up); }
   void PressPage(bool down) override { Key(down ? Qt::Key_PageDown : Qt::Key_PageUp); }

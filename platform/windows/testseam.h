@@ -63,6 +63,8 @@ class Modal {
   virtual bool IsChecked(int id) const = 0;
   /// Id of the control holding the keyboard focus, or 0.
   virtual int FocusedId() const = 0;
+  /// Whether the style draws the focus on that control now (its focus frame or underline).
+  virtual bool FocusShown() const = 0;
   /// Id of the push button drawn as the default one (the one Enter presses), or 0.
   virtual int DefaultButtonId() const = 0;
   virtual WindowHints Hints() const = 0;
@@ -84,6 +86,10 @@ class Modal {
   virtual void PressEnter() = 0;
   virtual void PressEscape() = 0;
   virtual void PressTab(bool shift = false) = 0;
+  /// Alt and `letter` at once, as a user reaches a button by its access key.
+  virtual void PressAccessKey(char letter) = 0;
+  /// A button's label as handed to the toolkit, with '&' before its access key.
+  virtual std::string MarkedLabel(int id) const = 0;
   /// Arrow keys inside a radio group.
   virtual void PressArrow(bool down) = 0;
   /// Page Down or Page Up.

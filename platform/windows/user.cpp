@@ -14,18 +14,22 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcutEvent>
 #include <QSpacerItem>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "platform/files/drilltext.h"
 #include "platform/windows/owl.h"
 #include "platform/windows/qtbridge.h"
 #include "platform/windows/resource.h"
 #include "platform/windows/statictext.h"
+#include "util/uitext.h"
 
 namespace win {
 
@@ -83,6 +87,92 @@ QIcon IconOf(HICON icon) {
 }
 
 namespace {
+
+// The words a control shows: the program's text as it set it, translated when it came from a
+// template. Access keys are chosen from these, so a translated label gets a letter of its own.
+QString Words(const Window& handle) {
+  return handle.shownText.isNull() ? ToQString(handle.rawText, handle.textCapacity)
+                                   : handle.shownText;
+}
+
+// The label with '&' before the letter `key`: the first word that begins with it, else its
+// first place in the label. A label with a marker of its own, or without the letter, as it is.
+QString WithAccessKey(const QString& words, QChar key) {
+  if (key.isNull() || words.contains(QLatin1Char('&'))) return words;
+  qsizetype at = -1;
+  for (qsizetype i = 0; i < words.size() && at < 0; ++i) {
+    const bool wordStart = i == 0 || words[i - 1].isSpace();
+    if (wordStart && words[i].toLower() == key) at = i;
+  }
+  if (at < 0) at = words.indexOf(key, 0, Qt::CaseInsensitive);
+  if (at < 0) return words;
+  return words.left(at) + QLatin1Char('&') + words.mid(at);
+}
+
+// The letter a label marks with '&' itself ("&&" is a plain '&'), null when none.
+QChar OwnAccessKey(const QString& words) {
+  for (qsizetype i = 0; i + 1 < words.size(); ++i) {
+    if (words[i] != QLatin1Char('&')) continue;
+    if (words[i + 1] != QLatin1Char('&')) return words[i + 1].toLower();
+    ++i;
+  }
+  return {};
+}
+
+// An access key presses its button at once, as a click does, and moves the focus there; Qt
+// would show the button pressed for a tenth of a second first, while more keys come in.
+class AccessKeyPress final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (button == nullptr || event->type() != QEvent::Shortcut) return false;
+    if (static_cast<QShortcutEvent*>(event)->isAmbiguous() || !button->isEnabled()) return false;
+    button->setFocus(Qt::ShortcutFocusReason);
+    button->click();
+    return true;
+  }
+};
+
+}  // namespace
+
+void GiveAccessKeys(const std::vector<QAbstractButton*>& buttons) {
+  QString taken;
+  auto words = [](QAbstractButton* b) { return Words(*Window::Of(b)); };
+  for (QAbstractButton* b : buttons) {
+    if (const QChar own = OwnAccessKey(words(b)); !own.isNull()) taken += own;
+  }
+  // Short labels have the fewest letters to choose from: they choose first (fewest words
+  // first, ties in the given order).
+  std::vector<QAbstractButton*> order(buttons);
+  auto wordCount = [&](QAbstractButton* b) {
+    return words(b).split(QLatin1Char(' '), Qt::SkipEmptyParts).size();
+  };
+  std::stable_sort(order.begin(), order.end(), [&](QAbstractButton* a, QAbstractButton* b) {
+    return wordCount(a) < wordCount(b);
+  });
+  for (QAbstractButton* b : order) {
+    const QString label = words(b);
+    if (!OwnAccessKey(label).isNull()) continue;
+    auto free = [&](QChar c) { return c.isLetterOrNumber() && !taken.contains(c.toLower()); };
+    QChar key;
+    for (qsizetype i = 0; i < label.size() && key.isNull(); ++i) {
+      if ((i == 0 || label[i - 1].isSpace()) && free(label[i])) key = label[i].toLower();
+    }
+    for (qsizetype i = 0; i < label.size() && key.isNull(); ++i) {
+      if (free(label[i])) key = label[i].toLower();
+    }
+    Window::Of(b)->accessKey = key;
+    if (key.isNull()) continue;
+    b->installEventFilter(new AccessKeyPress(b));
+    taken += key;
+    b->setText(WithAccessKey(label, key));
+  }
+}
+
+namespace {
 void ShowText(QWidget* widget, const QByteArray& raw, std::size_t capacity, const QString& text) {
   Window* handle = Window::Of(widget);
   handle->rawText = raw;
@@ -93,8 +183,9 @@ void ShowText(QWidget* widget, const QByteArray& raw, std::size_t capacity, cons
   } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
     edit->setText(text);
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-    // Buttons carry the program's own labels, whose '&' marks a mnemonic as usual.
-    button->setText(text);
+    // Buttons carry the program's own labels, whose '&' marks a mnemonic as usual; a key
+    // given by GiveAccessKeys is marked in the label shown.
+    button->setText(WithAccessKey(text, Window::Of(widget)->accessKey));
     button->setAccessibleName(QString(text).remove(QLatin1Char('&')));
   } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
     box->setTitle(text);
@@ -117,7 +208,11 @@ void SetProgramText(QWidget* widget, const char* text) {
 QString ShownText(QWidget* widget) {
   if (auto* s = dynamic_cast<StaticText*>(widget)) return s->Text();
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
-  if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    const Window* handle = Window::Of(widget);
+    const QString words = Words(*handle);
+    return button->text() == WithAccessKey(words, handle->accessKey) ? words : button->text();
+  }
   if (auto* box = qobject_cast<QGroupBox*>(widget)) return box->title();
   if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->currentText();
   return widget->isWindow() ? widget->windowTitle() : QString();
@@ -193,13 +288,21 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
   if (yesNo) {
-    Window::Of(box.addButton(QMessageBox::Yes))->id = IDYES;
-    Window::Of(box.addButton(QMessageBox::No))->id = IDNO;
+    QPushButton* yes = box.addButton(QMessageBox::Yes);
+    QPushButton* no = box.addButton(QMessageBox::No);
+    Window::Of(yes)->id = IDYES;
+    Window::Of(no)->id = IDNO;
+    // The program's own button labels, in the user's language like its messages.
+    SetProgramText(yes, N_("Yes"));
+    SetProgramText(no, N_("No"));
+    GiveAccessKeys({yes, no});
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
   } else {
     QPushButton* ok = box.addButton(QMessageBox::Ok);
     Window::Of(ok)->id = IDOK;
+    SetProgramText(ok, N_("OK"));
+    GiveAccessKeys({ok});
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
   }
@@ -250,7 +353,19 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
     // set-up, before it is shown, would otherwise get the frame's size as its client size.
     if (!w->testAttribute(Qt::WA_WState_Created)) w->winId();
     const QSize extra = w->frameGeometry().size() - w->geometry().size();
-    if (!(flags & SWP_NOMOVE)) w->move(x, y);
+    if (!(flags & SWP_NOMOVE)) {
+      // x, y is where the frame's corner goes. A window manager frames a window only once it
+      // is shown; until then Qt places the client area there, and the title bar would stand
+      // above, over what the position was to keep clear (the owner's menu bar). The owner's
+      // frame, drawn by the same window manager, tells how far in the client area begins.
+      QWidget* owner = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+      if (!w->isVisible() && extra.isNull() && owner && owner->isVisible()) {
+        const QPoint inset = owner->geometry().topLeft() - owner->frameGeometry().topLeft();
+        w->setGeometry(QRect(QPoint(x, y) + inset, w->size()));
+      } else {
+        w->move(x, y);
+      }
+    }
     if (!(flags & SWP_NOSIZE)) {
       const QSize size(std::max(0, cx - extra.width()), std::max(0, cy - extra.height()));
       // A window without a sizing border keeps its size fixed: it stays fixed at the new one.

@@ -79,15 +79,14 @@ inline std::string Shown(std::string_view bytes) {
   return out;
 }
 
-/// A directory of this process's own, removed when the process ends normally. Files written
-/// by the profile service are synced, which costs milliseconds on a disk and nothing in
-/// memory, so a memory file system is preferred unless TMPDIR names another place.
+/// A directory of this process's own, in $TMPDIR (else /tmp), removed when the process ends
+/// normally. Files written by the profile service are synced, which costs milliseconds on a
+/// disk and nothing in memory: point TMPDIR at a memory file system for a fast run.
 class ScratchDirectory {
  public:
   ScratchDirectory() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string base = tmp != nullptr && *tmp != '\0' ? tmp : "";
-    if (base.empty()) base = ::access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
+    const std::string base = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
     std::string pattern = base + "/recallix-fuzz-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) Fail("mkdtemp", pattern);
     path_ = pattern;

@@ -133,9 +133,11 @@ void CheckIntegerRead(const std::string& raw, int defaultValue) {
   char buffer[4096];
   const win::UINT n =
       win::GetPrivateProfileString("R", "k", "!", buffer, sizeof buffer, file.c_str());
-  FUZZ_CHECK(std::string_view(buffer, n) == value, "GetPrivateProfileString of k=\"" + Shown(raw) +
-                                                       "\" gave \"" +
-                                                       Shown(std::string_view(buffer, n)) + "\"");
+  // The buffer keeps one byte for its terminating NUL, so a longer value comes back cut.
+  const std::string_view fits = std::string_view(value).substr(0, sizeof buffer - 1);
+  FUZZ_CHECK(std::string_view(buffer, n) == fits, "GetPrivateProfileString of k=\"" + Shown(raw) +
+                                                      "\" gave \"" +
+                                                      Shown(std::string_view(buffer, n)) + "\"");
   const std::int16_t absent = win::GetPrivateProfileInt("R", "j", defaultValue, file.c_str());
   FUZZ_CHECK(absent == static_cast<std::int16_t>(defaultValue),
              "absent key with default " + std::to_string(defaultValue) + " gave " +

@@ -21,6 +21,9 @@ namespace win::help {
 /// a wrong file from filling the viewer's memory.
 constexpr std::uintmax_t kMaxHelpFileSize = std::uintmax_t{1} << 20;
 
+/// The program's manual, which the viewer opens when it is given no file name.
+constexpr const char* kProgramManual = "RECALX20.HLP";
+
 struct Topic {
   std::string name;
   std::string text;  ///< Without blank lines at its start and end.

@@ -97,8 +97,9 @@ class HelpWindow : public QWidget {
 int main(int argc, char** argv) {
   // The arguments are taken before Qt sees them, so a file name that looks like one of Qt's
   // own options stays a file name. The command (argv[2]) needs no reading: every command
-  // opens the file at its index.
-  const std::string name = argc > 1 ? argv[1] : "";
+  // opens the file at its index. Started without a file name, from a shell or a menu, the
+  // viewer shows the program's own manual.
+  const std::string name = argc > 1 && *argv[1] != '\0' ? argv[1] : win::help::kProgramManual;
   int qtArgc = 1;
   QApplication application(qtArgc, argv);
   // The viewer speaks the program's language, and shows the manual in it where one is installed.
