@@ -57,10 +57,12 @@ const char* QuestionFileArgument(int argc, char** argv) {
 }
 
 DrillApplication::DrillApplication(MainWindow::FileCommand runQuestionFile,
-                                   OpenCommand openQuestionFile)
+                                   OpenCommand openQuestionFile,
+                                   MainWindow::FileCommand editQuestionFile)
     : TApplication("Recallix", recallix::Instance()),
       runQuestionFile_(std::move(runQuestionFile)),
       openQuestionFile_(std::move(openQuestionFile)),
+      editQuestionFile_(std::move(editQuestionFile)),
       startDirectory_(StartWhereTheUserIs()) {}
 
 void DrillApplication::SetQuestionFile(const char* path) {
@@ -73,7 +75,8 @@ void DrillApplication::SetQuestionFile(const char* path) {
 }
 
 void DrillApplication::InitMainWindow() {
-  MainWindow = new recallix::MainWindow(nullptr, "Recallix Main Window", runQuestionFile_);
+  MainWindow = new recallix::MainWindow(nullptr, "Recallix Main Window", runQuestionFile_,
+                                        editQuestionFile_);
 }
 
 void DrillApplication::InitInstance(int showState) {

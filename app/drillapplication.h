@@ -22,12 +22,14 @@ class DrillApplication : public win::TApplication {
   /// Drills the file at `path` as File | Open drills the one chosen in it.
   using OpenCommand = std::function<void(recallix::MainWindow&, const char* path)>;
 
-  /// The application "Recallix" on the program's own resources. `runQuestionFile` is what the
-  /// main window's File | Open runs, `openQuestionFile` what drills a file named on the
-  /// command line. A program started in the root folder or in a folder that has gone moves to
-  /// the home folder, where the first File | Open then starts.
+  /// The application "Recallix" on the program's own resources. `runQuestionFile` is what
+  /// the main window's File | Open runs, `openQuestionFile` what drills a file named on the
+  /// command line, `editQuestionFile` what File | Edit Question File runs. A program started
+  /// in the root folder or in a folder that has gone moves to the home folder, where the
+  /// first File | Open then starts.
   explicit DrillApplication(MainWindow::FileCommand runQuestionFile = {},
-                            OpenCommand openQuestionFile = {});
+                            OpenCommand openQuestionFile = {},
+                            MainWindow::FileCommand editQuestionFile = {});
 
   /// A question file to drill as soon as the main window shows; a relative path is taken in
   /// the folder the program was started in. Null or empty: none.
@@ -43,6 +45,7 @@ class DrillApplication : public win::TApplication {
  private:
   MainWindow::FileCommand runQuestionFile_;
   OpenCommand openQuestionFile_;
+  MainWindow::FileCommand editQuestionFile_;
   std::filesystem::path startDirectory_;
   std::string questionFile_;
 };

@@ -4,7 +4,8 @@
 #include "platform/windows/user.h"
 
 namespace {
-recallix::DrillApplication application(recallix::RunQuestionFile, recallix::OpenQuestionFile);
+recallix::DrillApplication application(recallix::RunQuestionFile, recallix::OpenQuestionFile,
+                                       recallix::EditQuestionFile);
 }
 
 int main(int argc, char** argv) {

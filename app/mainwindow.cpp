@@ -7,13 +7,19 @@
 
 namespace recallix {
 
-MainWindow::MainWindow(win::TWindowsObject* parent, const char* title, FileCommand runQuestionFile)
-    : TWindow(parent, title), runQuestionFile_(std::move(runQuestionFile)) {
+MainWindow::MainWindow(win::TWindowsObject* parent, const char* title, FileCommand runQuestionFile,
+                       FileCommand editQuestionFile)
+    : TWindow(parent, title),
+      runQuestionFile_(std::move(runQuestionFile)),
+      editQuestionFile_(std::move(editQuestionFile)) {
   Attr.Menu = win::LoadMenu(Instance(), "MENU_MAIN");
   BindCommand(CM_RUNQUESTIONFILE, [this] { RunQuestionFile(); });
   BindCommand(CM_EXITPROGRAM, [this] { ExitProgram(); });
   BindCommand(CM_SHOWABOUT, [this] { ShowAbout(); });
   BindCommand(CM_SHOWHELPINDEX, [this] { ShowHelpIndex(); });
+  BindCommand(CM_EDITQUESTIONFILE, [this] {
+    if (editQuestionFile_) editQuestionFile_(*this);
+  });
 }
 
 const char* MainWindow::GetClassName() { return "Recallix"; }

@@ -12,6 +12,7 @@ constexpr int CM_RUNQUESTIONFILE = 110;
 constexpr int CM_EXITPROGRAM = 111;
 constexpr int CM_SHOWABOUT = 112;
 constexpr int CM_SHOWHELPINDEX = 113;
+constexpr int CM_EDITQUESTIONFILE = 114;
 
 class MainWindow : public win::TWindow {
  public:
@@ -19,8 +20,10 @@ class MainWindow : public win::TWindow {
   using FileCommand = std::function<void(MainWindow&)>;
 
   /// A top-level window titled `title` that carries the menu MENU_MAIN. File | Open runs
-  /// `runQuestionFile`; when that is empty, File | Open does nothing.
-  MainWindow(win::TWindowsObject* parent, const char* title, FileCommand runQuestionFile = {});
+  /// `runQuestionFile`, File | Edit Question File `editQuestionFile`; an empty one does
+  /// nothing.
+  MainWindow(win::TWindowsObject* parent, const char* title, FileCommand runQuestionFile = {},
+             FileCommand editQuestionFile = {});
 
   /// "Recallix".
   const char* GetClassName() override;
@@ -42,6 +45,7 @@ class MainWindow : public win::TWindow {
 
  private:
   FileCommand runQuestionFile_;
+  FileCommand editQuestionFile_;
 };
 
 }  // namespace recallix

@@ -111,4 +111,19 @@ void OpenQuestionFile(win::TWindow& mainWindow, const char* path) {
 
 void RunQuestionFile(win::TWindow& mainWindow) { OpenQuestionFile(mainWindow, nullptr); }
 
+void EditQuestionFile(win::TWindow& mainWindow) {
+  OpenFileState& file = OpenFile();
+  if (file.QuestionFileName[0] == '\0') {
+    auto* dialog = new QuestionFileDialog(&mainWindow, win::OFN_FILEMUSTEXIST, 0,
+                                          file.QuestionFileName, kFileNameSize - 1);
+    if (win::GetApplication()->ExecDialog(dialog) != 1) {
+      file.QuestionFileName[0] = '\0';
+      return;
+    }
+  }
+  if (win::OpenInTextEditor(file.QuestionFileName) == 0) {
+    win::MessageBox(mainWindow.HWindow, kNoTextEditor);
+  }
+}
+
 }  // namespace recallix

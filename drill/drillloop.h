@@ -16,4 +16,9 @@ void RunQuestionFile(win::TWindow& mainWindow);
 /// `mainWindow`), and the file is then loaded and drilled as one chosen there.
 void OpenQuestionFile(win::TWindow& mainWindow, const char* path);
 
+/// File | Edit Question File: opens the file of the last File | Open (or, before any, the one
+/// chosen now in the open dialog) in the user's text editor, and goes on at once. What the
+/// editor saves is what the next drill of the file reads.
+void EditQuestionFile(win::TWindow& mainWindow);
+
 }  // namespace recallix

@@ -21,4 +21,11 @@ inline constexpr win::Message kNoQuestions{
     "There Are No Questions That Can Be Asked - Please Check Your .RCQ File And Its Settings",
     win::MB_ICONEXCLAMATION};
 
+/// File | Edit Question File found no text editor to start.
+inline constexpr win::Message kNoTextEditor{
+    ".RCQ Error",
+    "Cannot Start A Text Editor - Please Choose A Default Application For Text Files Or Set "
+    "VISUAL Or EDITOR",
+    win::MB_ICONEXCLAMATION};
+
 }  // namespace recallix

@@ -11,6 +11,7 @@ using win::MenuItemTemplate;
 
 constexpr MenuItemTemplate kFileMenu[] = {
     {"&Open...", 110, {}},
+    {"&Edit Question File", 114, {}},
     {nullptr, 0, {}},
     {"E&xit", 111, {}},
 };

@@ -4,12 +4,14 @@
 
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -795,7 +797,8 @@ TEST_F(DrillTest, AFileNamedOnTheCommandLineOpensAsIfChosenInFileOpen) {
     int modals;  // after the file is taken
   } loaded[] = {
       {"without settings", Entries(3), 3},
-      {"with a wrong frequency", Entries(3) + SettingsLines({.frequency = "  0", .priorityList = "0000"}), 1},
+      {"with a wrong frequency",
+       Entries(3) + SettingsLines({.frequency = "  0", .priorityList = "0000"}), 1},
   };
   for (const Loaded& c : loaded) {
     SCOPED_TRACE(c.name);
@@ -832,6 +835,51 @@ TEST_F(DrillTest, AFileNamedOnTheCommandLineOpensAsIfChosenInFileOpen) {
   ASSERT_EQ(seam_.Messages().size(), 1u);
   EXPECT_EQ(seam_.Messages()[0].caption, kNotARegularFile.caption);
   EXPECT_EQ(seam_.Messages()[0].text, kNotARegularFile.text);
+}
+
+// File | Edit Question File before any file asks which one in the open dialog (a cancel
+// ends it); with no text editor to start it says so. (The editors it starts are in the shell
+// test.)
+TEST_F(DrillTest, EditQuestionFileAsksForAFileFirstAndSaysWhenThereIsNoEditor) {
+  testing::WriteBytes(file_, Entries(3));
+  const char* names[] = {
+      "PATH",   "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS",
+      "VISUAL", "EDITOR"};
+  std::vector<std::optional<std::string>> saved;
+  for (const char* name : names) {
+    const char* value = std::getenv(name);
+    saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+  }
+  // A desktop without applications and a user without an editor.
+  const std::string none = (dir_.Path() / "none").string();
+  for (const char* name :
+       {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"}) {
+    setenv(name, none.c_str(), 1);
+  }
+  unsetenv("VISUAL");
+  unsetenv("EDITOR");
+
+  OpenFile().QuestionFileName[0] = '\0';
+  seam_.Expect([](Modal& m) {
+    EXPECT_EQ(m.Kind(), ModalKind::FileDialog);
+    m.PressEscape();
+  });
+  EditQuestionFile(main_);
+  EXPECT_TRUE(seam_.Messages().empty());
+  EXPECT_EQ(OpenFile().QuestionFileName[0], '\0');
+
+  ExpectOpen();
+  ExpectMessage(kNoTextEditor);
+  EditQuestionFile(main_);
+  EXPECT_EQ(OpenFile().QuestionFileName, file_.string());
+  // The file drilled or chosen last is the one edited: no dialog this time.
+  ExpectMessage(kNoTextEditor);
+  EditQuestionFile(main_);
+  EXPECT_EQ(testing::ReadBytes(file_), Entries(3));
+
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    saved[i] ? setenv(names[i], saved[i]->c_str(), 1) : unsetenv(names[i]);
+  }
 }
 
 TEST_F(DrillTest, AFileAtTheLongestPathIsOpenedDrilledAndSaved) {
