@@ -23,6 +23,9 @@ test_packages=(xvfb xdotool x11-utils dpkg-dev file desktop-file-utils appstream
 test_packages+=(kdeedu-kvtml-data)
 # The manual pages are checked by groff.
 test_packages+=(groff-base)
+# The end of a session in the accessibility test: the session protocol's library for the
+# stand-in session manager.
+test_packages+=(libsm-dev)
 # The access tests of the profile service: setfacl and getfacl.
 test_packages+=(acl)
 # The placement test: a real window manager, which frames the windows.

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "drill/drillloop.h"
 #include "resources/resources.h"
 
 namespace recallix {
@@ -73,6 +74,8 @@ void DrillApplication::SetQuestionFile(const char* path) {
   questionFile_ =
       file.is_relative() && !startDirectory_.empty() ? (startDirectory_ / file).string() : path;
 }
+
+void DrillApplication::CommitData() { SaveRunningDrill(); }
 
 void DrillApplication::InitMainWindow() {
   MainWindow = new recallix::MainWindow(nullptr, "Recallix Main Window", runQuestionFile_,

@@ -41,6 +41,8 @@ class DrillApplication : public win::TApplication {
   void InitMainWindow() override;
   /// Shows the main window; the file of SetQuestionFile is then opened from the message loop.
   void InitInstance(int showState) override;
+  /// Saves what a running drill has changed and not yet saved.
+  void CommitData() override;
 
  private:
   MainWindow::FileCommand runQuestionFile_;

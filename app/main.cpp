@@ -4,7 +4,8 @@
 #include "platform/windows/user.h"
 
 namespace {
-recallix::DrillApplication application(recallix::RunQuestionFile, recallix::OpenQuestionFile,
+recallix::DrillApplication application(recallix::MainWindow::DrillQuestionFile,
+                                       recallix::MainWindow::DrillNamedQuestionFile,
                                        recallix::EditQuestionFile);
 }
 

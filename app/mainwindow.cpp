@@ -1,7 +1,10 @@
 #include "app/mainwindow.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
+#include "drill/drillloop.h"
 #include "platform/windows/user.h"
 #include "resources/resources.h"
 
@@ -36,6 +39,39 @@ void MainWindow::SetupWindow() {
   TWindow::SetupWindow();
   win::SetWindowPos(HWindow, nullptr, 40, 40, 540, 240, win::SWP_NOZORDER | win::SWP_NOACTIVATE);
   win::SetWindowText(HWindow, "Recallix [tm] 2.0");
+  win::CreateClientStatic(HWindow, ID_STANDINGNAME, win::SS_LEFT);
+  win::CreateClientStatic(HWindow, ID_STANDINGFOLDER, win::SS_LEFT | win::SS_PATHELLIPSIS);
+  win::CreateClientStatic(HWindow, ID_STANDINGCOUNTS, win::SS_LEFT);
+  ShowStanding(Standing{});
+}
+
+void MainWindow::DrillQuestionFile(MainWindow& window) {
+  recallix::RunQuestionFile(window, [&window](const Standing& s) { window.ShowStanding(s); });
+}
+
+void MainWindow::DrillNamedQuestionFile(MainWindow& window, const char* path) {
+  recallix::OpenQuestionFile(window, path,
+                             [&window](const Standing& s) { window.ShowStanding(s); });
+}
+
+std::string MainWindow::ExamplesFolder() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  const std::filesystem::path examples =
+      program.parent_path().parent_path() / "share" / "recallix" / "examples";
+  return std::filesystem::is_directory(examples, error) ? examples.string() : std::string();
+}
+
+void MainWindow::ShowStanding(const Standing& standing) {
+  static const std::string examples = ExamplesFolder();
+  const StandingText text = TextOf(standing, examples);
+  win::SetWindowText(win::GetDlgItem(HWindow, ID_STANDINGNAME), text.name.c_str());
+  win::HWND folder = win::GetDlgItem(HWindow, ID_STANDINGFOLDER);
+  win::SetWindowText(folder, text.folder.c_str());
+  // No empty line for a screen reader to stop at.
+  win::ShowWindow(folder, text.folder.empty() ? win::SW_HIDE : win::SW_SHOW);
+  win::SetWindowText(win::GetDlgItem(HWindow, ID_STANDINGCOUNTS), text.body.c_str());
 }
 
 void MainWindow::RunQuestionFile() {

@@ -1,8 +1,11 @@
-// The main window: an empty frame with the main menu, from which every command starts.
+// The main window: the frame with the main menu, from which every command starts, and in its
+// client area where the student stands.
 #pragma once
 
 #include <functional>
+#include <string>
 
+#include "drill/standing.h"
 #include "platform/windows/owl.h"
 
 namespace recallix {
@@ -14,10 +17,24 @@ constexpr int CM_SHOWABOUT = 112;
 constexpr int CM_SHOWHELPINDEX = 113;
 constexpr int CM_EDITQUESTIONFILE = 114;
 
+// The static texts of the client area: the file's name, its folder, and the counts.
+constexpr int ID_STANDINGNAME = 201;
+constexpr int ID_STANDINGFOLDER = 202;
+constexpr int ID_STANDINGCOUNTS = 203;
+
 class MainWindow : public win::TWindow {
  public:
   /// What File | Open runs, given the main window as the owner of everything it shows.
   using FileCommand = std::function<void(MainWindow&)>;
+
+  /// File | Open as the program runs it: the drill, with the client area following its
+  /// progress.
+  static void DrillQuestionFile(MainWindow& window);
+  /// The same for the file at `path` (the command line's), as if chosen in File | Open.
+  static void DrillNamedQuestionFile(MainWindow& window, const char* path);
+
+  /// The folder of the example question files beside the installed program, or empty.
+  static std::string ExamplesFolder();
 
   /// A top-level window titled `title` that carries the menu MENU_MAIN. File | Open runs
   /// `runQuestionFile`, File | Edit Question File `editQuestionFile`; an empty one does
@@ -30,8 +47,12 @@ class MainWindow : public win::TWindow {
   /// Redrawn on resizing, the program's icon, the arrow cursor, and the application-workspace
   /// colour as background.
   void GetWindowClass(win::WNDCLASS& wndClass) override;
-  /// Places the window at 40, 40 sized 540 x 240 and gives it the product title as caption.
+  /// Places the window at 40, 40 sized 540 x 240, gives it the product title as caption, and
+  /// shows in its client area how to begin.
   void SetupWindow() override;
+
+  /// Shows `standing` in the client area, as text a screen reader reads.
+  void ShowStanding(const Standing& standing);
 
   /// Command 110, File | Open.
   void RunQuestionFile();

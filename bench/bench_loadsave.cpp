@@ -155,6 +155,27 @@ void BM_Save(benchmark::State& state) {
 }
 BENCHMARK(BM_Save)->Arg(0)->Arg(1)->ArgName("everything")->Unit(benchmark::kMillisecond);
 
+// The save before each next question of a drill (SaveDrillChanges). Arg 0: the answer put a
+// question on the list, so the save writes LastQuestionAdded and PriorityList; arg 1: the
+// answer changed nothing, so the save only finds that out.
+void BM_SaveDrillChanges(benchmark::State& state) {
+  win::testing::Seam seam;
+  const bool changed = state.range(0) == 0;
+  const fs::path path = OpenQuestionFile(state, "drill.rcq", recallix::DefaultPrioritySettings);
+  PrioritySettings saved = recallix::DefaultPrioritySettings;
+  for (auto _ : state) {
+    if (changed) {
+      state.PauseTiming();
+      saved = saved == kAdded ? recallix::DefaultPrioritySettings : kAdded;
+      Commit(saved);
+      state.ResumeTiming();
+    }
+    recallix::SaveDrillChanges();
+  }
+  CheckOutcome(state, seam, path, saved);
+}
+BENCHMARK(BM_SaveDrillChanges)->Arg(0)->Arg(1)->ArgName("unchanged")->Unit(benchmark::kMillisecond);
+
 // The load of a file that holds no settings yet: the first-time settings are written, then
 // read back. The file is made anew before each round.
 void BM_LoadNewFile(benchmark::State& state) {

@@ -44,9 +44,19 @@ class MissingQuestions {
   std::bitset<kStatusPositions> missing_;
 };
 
+bool OnList(char status) { return status == kStatusOnList || status == kStatusDisabledOnList; }
+
+// What the answer's buttons did to question q, added to the drill's counts.
+void CountChange(int q, char before, DrillCounts& drill) {
+  const char* status = StatusAt(q);
+  if (status == nullptr) return;
+  if (!OnList(before) && OnList(*status)) ++drill.added;
+  if (!IsDisabledStatus(before) && IsDisabledStatus(*status)) ++drill.disabled;
+}
+
 // One pass: pick, show the question, show its answer, and again while the user asks for it.
 // Returns false when no question can be asked at all.
-bool RunPass(win::TWindow& mainWindow, MissingQuestions& missing) {
+bool RunPass(win::TWindow& mainWindow, MissingQuestions& missing, DrillCounts& drill) {
   OpenFileState& file = OpenFile();
   if (missing.CoverEverything() || !PickQuestion()) return false;
   ReadEntry(file.CurrentEntry, file.QuestionText);
@@ -54,6 +64,10 @@ bool RunPass(win::TWindow& mainWindow, MissingQuestions& missing) {
     missing.Add(file.CurrentEntry);
     return true;
   }
+  const int q = file.CurrentEntry;
+  const char* status = StatusAt(q);
+  const char before = status ? *status : '\0';
+  ++drill.asked;
   ShowQuestion(file.QuestionText, &mainWindow);
   file.CurrentEntry = static_cast<std::int16_t>(file.CurrentEntry + 1);
   ReadEntry(file.CurrentEntry, file.AnswerText);
@@ -66,12 +80,36 @@ bool RunPass(win::TWindow& mainWindow, MissingQuestions& missing) {
     ShowQuestion(file.QuestionText, &mainWindow);
     ShowAnswer(file.AnswerText, &mainWindow);
   }
+  CountChange(q, before, drill);
   return true;
 }
 
+Standing StandingNow(Standing::Stage stage, const DrillCounts& drill) {
+  const OpenFileState& file = OpenFile();
+  Standing standing;
+  standing.stage = stage;
+  standing.fileName = file.QuestionFileName;
+  standing.readOnly = file.ReadOnly == 1;
+  standing.deck = CountDeck();
+  standing.drill = drill;
+  return standing;
+}
+
+// Whether a drill runs, for SaveRunningDrill.
+bool g_drilling = false;
+
 }  // namespace
 
-void OpenQuestionFile(win::TWindow& mainWindow, const char* path) {
+void SaveRunningDrill() {
+  const OpenFileState& file = OpenFile();
+  if (!g_drilling || file.ReadOnly == 1 || !HasUnsavedChanges()) return;
+  (void)WriteOpenFile(true);
+}
+
+void OpenQuestionFile(win::TWindow& mainWindow, const char* path, const StandingReport& report) {
+  auto tell = [&report](const Standing& standing) {
+    if (report) report(standing);
+  };
   OpenFileState& file = OpenFile();
   file.QuestionFileName[0] = '\0';
   auto* dialog = new QuestionFileDialog(&mainWindow, win::OFN_FILEMUSTEXIST, 0,
@@ -96,20 +134,33 @@ void OpenQuestionFile(win::TWindow& mainWindow, const char* path) {
       lock.Acquire(file.QuestionFileName) == win::FileLockResult::kHeldElsewhere ? 1 : 0;
   LoadPrioritySettings();
   // A refused file keeps its own stored settings: the settings in force belong to another file.
-  if (file.FileUsable != 1) return;
+  if (file.FileUsable != 1) {
+    tell(Standing{});
+    return;
+  }
 
   win::Randomize();
   MissingQuestions missing;
+  DrillCounts drill;
+  tell(StandingNow(Standing::Stage::kDrilling, drill));
+  g_drilling = true;
   while (file.LastDialogResult != 2) {
-    if (!RunPass(mainWindow, missing)) {
+    // What the last answer changed reaches the file before the next question comes up.
+    SaveDrillChanges();
+    if (!RunPass(mainWindow, missing, drill)) {
       win::MessageBox(mainWindow.HWindow, kNoQuestions);
       break;
     }
+    tell(StandingNow(Standing::Stage::kDrilling, drill));
   }
+  g_drilling = false;
   SavePrioritySettings();
+  tell(StandingNow(Standing::Stage::kDrilled, drill));
 }
 
-void RunQuestionFile(win::TWindow& mainWindow) { OpenQuestionFile(mainWindow, nullptr); }
+void RunQuestionFile(win::TWindow& mainWindow, const StandingReport& report) {
+  OpenQuestionFile(mainWindow, nullptr, report);
+}
 
 void EditQuestionFile(win::TWindow& mainWindow) {
   OpenFileState& file = OpenFile();

@@ -189,6 +189,15 @@ inline constexpr win::Message kSaveDiskRefused{
     ".RCQ Error", "Cannot Save The Priority Settings - The Disk Is Full Or Could Not Be Written",
     win::MB_ICONSTOP};
 
+/// A save while the drill goes on failed: said once per drill. The changes stay in memory and
+/// are saved at the next change and when the file is left, where a failure then is told by
+/// its cause.
+inline constexpr win::Message kSaveFailedDuringDrill{
+    ".RCQ File Not Saved",
+    "Cannot Save The Priority Settings Now - The Drill Goes On, And They Are Saved Again At The "
+    "Next Change And When You Leave This File",
+    win::MB_ICONEXCLAMATION};
+
 /// The message of a command that changed the status string, for how its write ended: the
 /// change is in the file, kept in memory only in a file drilled read-only, or kept in memory
 /// after the write failed.

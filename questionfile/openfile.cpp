@@ -66,6 +66,10 @@ FileWrite WriteOpenFile(bool settings) {
   win::ProfileVersion written;
   if (win::EditPrivateProfileSection(kSection, file.QuestionFileName, edit, options, &written) ==
       0) {
+    file.TriedSettings = file.CommittedSettings;
+    std::memcpy(file.TriedStatus, file.StatusString, kStatusPositions);
+    // The commands that write the status string alone always tell their failure.
+    if (!settings) file.SaveFailureTold = 1;
     return FileWrite::kFailed;
   }
   if (merged) file.WrittenElsewhere = 1;
@@ -73,6 +77,12 @@ FileWrite WriteOpenFile(bool settings) {
   std::memcpy(file.SeenStatus, file.StatusString, kStatusPositions);
   if (settings) file.SeenSettings = file.CommittedSettings;
   return FileWrite::kWritten;
+}
+
+bool HasUnsavedChanges() {
+  const OpenFileState& file = OpenFile();
+  return file.CommittedSettings != file.SeenSettings ||
+         std::memcmp(file.StatusString, file.SeenStatus, kStatusPositions) != 0;
 }
 
 void MarkFileSeen(const win::ProfileVersion& version) {

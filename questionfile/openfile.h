@@ -46,6 +46,12 @@ struct OpenFileState {
   /// 1 once a write found that someone else had written the file since the drill last saw it;
   /// from then on every write of this drill merges.
   std::int16_t WrittenElsewhere = 0;
+  /// 1 once a write during this drill failed and the user was told; later failures of the
+  /// saves before each question are not told again, only the one at the end is.
+  std::int16_t SaveFailureTold = 0;
+  /// What the drill held at its last failed save: it is tried again only once this changes.
+  PrioritySettings TriedSettings = {};
+  char TriedStatus[kStatusPositions] = {};
 };
 
 /// The one open-file state of the program.
@@ -70,10 +76,16 @@ enum class FileWrite {
 /// what this drill changed since it last saw the file is written onto the values the file
 /// holds now: a setting only if it changed, and in PriorityList only the positions that
 /// changed; where both changed the same, the drill's value wins.
+/// A failed write leaves what the drill held then in TriedSettings and TriedStatus; one of the
+/// status string alone counts as told (SaveFailureTold), since its callers always say so.
 FileWrite WriteOpenFile(bool settings);
 
 /// The status string alone, as WriteOpenFile(false).
 inline FileWrite WriteStatusString() { return WriteOpenFile(false); }
+
+/// Whether CommittedSettings or StatusString differ from what the drill last saw of the file
+/// (at the load or at its own last write): whether a save would have anything to write.
+bool HasUnsavedChanges();
 
 /// Takes the file as it is now as what this drill has seen: SeenVersion, and SeenSettings
 /// and SeenStatus from LoadedSettings and StatusString.

@@ -91,6 +91,7 @@ void LoadPrioritySettings() {
   }
   file.ReadOnly = 0;
   file.WrittenElsewhere = 0;
+  file.SaveFailureTold = 0;
   if (file.OpenElsewhere == 1) {
     file.ReadOnly = 1;
     Show(kFileInUse);
@@ -155,9 +156,24 @@ void LoadPrioritySettings() {
 }
 
 void SavePrioritySettings() {
+  if (!HasUnsavedChanges()) return;
   if (WriteOpenFile(true) == FileWrite::kFailed) {
     Show(SaveFailureMessage(win::GetLastProfileWriteError()));
   }
+}
+
+void SaveDrillChanges() {
+  OpenFileState& file = OpenFile();
+  if (file.ReadOnly == 1 || !HasUnsavedChanges()) return;
+  // Nothing new since the last failed try: trying again at every question would cost a
+  // failed write each time and find the same cause.
+  if (file.SaveFailureTold == 1 && file.CommittedSettings == file.TriedSettings &&
+      std::memcmp(file.StatusString, file.TriedStatus, kStatusPositions) == 0) {
+    return;
+  }
+  if (WriteOpenFile(true) != FileWrite::kFailed || file.SaveFailureTold == 1) return;
+  file.SaveFailureTold = 1;
+  Show(kSaveFailedDuringDrill);
 }
 
 }  // namespace recallix

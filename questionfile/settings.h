@@ -14,9 +14,17 @@ namespace recallix {
 void LoadPrioritySettings();
 
 /// Writes CommittedSettings, each right-aligned in three characters, and the status string
-/// into QuestionFileName. When any write fails the user is told once, in words that say
-/// whether the file has been moved, deleted or replaced by a non-file; a file that is gone is
-/// not made again.
+/// into QuestionFileName, when either differs from what the drill last saw of the file: a
+/// drill that changed nothing writes nothing. When any write fails the user is told once, in words
+/// that say whether the file has been moved, deleted or replaced by a non-file; a file that is gone
+/// is not made again.
 void SavePrioritySettings();
+
+/// The save while a drill goes on, before each question is shown: writes what has changed
+/// as SavePrioritySettings does, and nothing when nothing has changed or the file is drilled
+/// read-only. The first failure of a drill is told once (kSaveFailedDuringDrill) and the
+/// changes stay in memory; after a failure the save is tried again only once something else
+/// has changed. SavePrioritySettings at the end tries again whatever happened before.
+void SaveDrillChanges();
 
 }  // namespace recallix

@@ -9,12 +9,19 @@ Usage: atspi_client.py SCENARIO PID QUESTION_FILE
         to 3 and the frequency 40, shows the answer and leaves the file
   pass  only opens the file, answers one question and leaves the file; it asks nothing of the
         keyboard focus, for a desktop without a keyboard (a headless Wayland compositor)
-Both end the program by File | Exit. Every step is an accessibility action or a text set
+  signal-NAME  opens the file, changes the options as "full" does from the question dialog and
+        then sends the program the signal NAME (TERM, HUP, INT), which must end it within a
+        second, the options saved
+  session-PID  the same, but instead of a signal it has the session manager of process PID
+        (tests/session_manager.cpp) first make a checkpoint (SIGUSR2), after which the file
+        must hold the options and the program still run, and then end the session (SIGUSR1)
+The first two end the program by File | Exit. Every step is an accessibility action or a text set
 through the editable-text interface: no key or mouse event is sent. Each wait ends on the
 events the program sends and is bounded; a failure prints what the windows held.
 """
 import os
 import re
+import signal
 import sys
 import time
 
@@ -228,6 +235,10 @@ def read_entries(path):
 def open_file(reader, path, full):
     main = reader.window(MAIN_CAPTION, "frame")
     if full:
+        # Before any file, the main window tells how to begin, in labels a reader reads.
+        find(main, "label", "No question file is open.")
+        check(any(role(a) == "label" and a.name.startswith("To begin, choose File | Open...")
+                  for a in descendants(main)), "the main window does not tell how to begin")
         for name in ("Open...", "Exit", "About Recallix..."):
             find(main, "menu item", name)
         find(main, "menu item", "File")
@@ -321,13 +332,57 @@ def answer(reader, question_dialog, caption, entries, asked, full):
     reader.gone(dialog)
 
 
+def ended(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except FileNotFoundError:
+        return True
+
+
+def end_from_outside(reader, path, entries, pid, number, what, checkpoint=False):
+    """The options changed in the middle of a question, then signal `number` to process `pid`:
+    the program must end within a second, as "Exit This Question File" and File | Exit would
+    end it. With `checkpoint`, SIGUSR2 to `pid` first must save the options and end nothing."""
+    open_file(reader, path, False)
+    caption = f"{MAIN_CAPTION} - [{path}]"
+    dialog, asked = question(reader, caption, entries, False)
+    options(reader, dialog)
+    if checkpoint:
+        os.kill(pid, signal.SIGUSR2)
+
+        def saved():
+            with open(path, encoding="utf-8") as f:
+                return "Frequency= 40\n" in f.read()
+        reader.wait("the options saved at the checkpoint", saved)
+        check(not ended(reader.pid), "the program ended at a checkpoint")
+        check("showing" in states(dialog), "the question closed at a checkpoint")
+    os.kill(pid, number)
+    deadline = time.monotonic() + 1
+    while not ended(reader.pid):
+        if time.monotonic() > deadline:
+            raise Failure(f"the program did not end within a second of {what}")
+        time.sleep(0.01)
+    return asked
+
+
 def main():
     scenario, pid, path = sys.argv[1], int(sys.argv[2]), sys.argv[3]
     full = scenario == "full"
     reader = None
     try:
-        reader = Reader(pid, keyboard=full)
+        reader = Reader(pid, keyboard=scenario != "pass")
         entries = read_entries(path)
+        if scenario.startswith("signal-"):
+            name = "SIG" + scenario[len("signal-"):]
+            asked = end_from_outside(reader, path, entries, pid, getattr(signal, name), name)
+            print(f"{scenario}: question {asked} asked, the program ended by the signal")
+            return 0
+        if scenario.startswith("session-"):
+            asked = end_from_outside(reader, path, entries, int(scenario[len("session-"):]),
+                                     signal.SIGUSR1, "the end of the session", checkpoint=True)
+            print(f"{scenario}: question {asked} asked, the program ended with the session")
+            return 0
         open_file(reader, path, full)
         caption = f"{MAIN_CAPTION} - [{path}]"
         dialog, asked = question(reader, caption, entries, full)
@@ -335,6 +390,14 @@ def main():
             options(reader, dialog)
         answer(reader, dialog, caption, entries, asked, full)
         main_window = reader.window(MAIN_CAPTION, "frame")
+        if full:
+            # After the drill: the file, its folder and counts, and the drill's summary.
+            find(main_window, "label", "Question file: " + os.path.basename(path))
+            find(main_window, "label", "Folder: " + os.path.dirname(path))
+            summary = ("3 questions: 3 enabled, 0 on the priority list, 0 disabled\n"
+                       "Last drill: 1 question asked, 0 put on the priority list, 0 disabled")
+            reader.wait("the drill's summary in the main window", lambda: any(
+                role(a) == "label" and a.name == summary for a in descendants(main_window)))
         act(find(main_window, "menu item", "Exit"), "Press")
     except (Failure, GLib.Error) as error:
         windows = reader.dump() if reader and reader.app else "(not on the bus)"

@@ -5,16 +5,22 @@
 # registry), and waits, at most 20 s, for the program to end. Exits with the client's status,
 # or with the program's exit code when the client succeeded.
 #
-# Usage: atspi_run.sh PROGRAM SCENARIO QUESTION_FILE LOG
+# Usage: atspi_run.sh PROGRAM SCENARIO QUESTION_FILE LOG [STATUS]
+# STATUS is the exit status the program must end with (0 unless given).
 set -euo pipefail
 
 program=$1
 scenario=$2
 file=$3
 log=$4
+want=${5:-0}
 
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+# With job control a background program does not start with SIGINT ignored, as one started
+# from a terminal does not.
+set -m
 (cd "$(dirname "$file")" && exec "$program") >"$log" 2>&1 &
+set +m
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true' EXIT
 
@@ -24,18 +30,18 @@ if [ "$status" -ne 0 ]; then
   cat "$log" >&2
   exit "$status"
 fi
-# File | Exit was chosen: the program ends by itself, or fails after 20 s.
-sleep 20 >/dev/null 2>&1 &
+# File | Exit was chosen (or the signal sent): the program ends by itself, or is ended after
+# 20 s and fails. (bash keeps the status of a program it has reaped while the client ran.)
+(sleep 20 && kill "$pid" 2>/dev/null && echo "FAIL: the program did not end within 20 s" >&2) \
+  >/dev/null 2>&1 &
 timer=$!
 code=0
-# (bash may have reaped the program already, while the client ran, and says so on stderr.)
-wait -n "$pid" "$timer" 2>/dev/null || code=$?
+wait "$pid" 2>/dev/null || code=$?
 kill "$timer" 2>/dev/null || true
-if kill -0 "$pid" 2>/dev/null; then
-  echo "FAIL: the program did not end within 20 s of File | Exit" >&2
-  kill "$pid"
-  code=1
-fi
 trap - EXIT
-[ "$code" -eq 0 ] || cat "$log" >&2
-exit "$code"
+if [ "$code" -ne "$want" ]; then
+  echo "FAIL: the program ended with status $code, not $want" >&2
+  cat "$log" >&2
+  exit 1
+fi
+exit 0

@@ -5,10 +5,11 @@
 # Orca would and drives it by accessibility actions alone (tests/atspi_client.py). Afterwards
 # the question file must hold exactly the settings chosen on the way.
 #
-# Usage: atspi_test.sh PROGRAM
+# Usage: atspi_test.sh PROGRAM SESSION_MANAGER
 set -euo pipefail
 
 program=$(realpath "$1")
+session_manager=$(realpath "$2")
 here=$(dirname "$0")
 source "$here/scratch_display.sh"
 require_tools "./build.sh test installs it" Xvfb dbus-run-session /usr/libexec/at-spi-bus-launcher \
@@ -50,3 +51,38 @@ cmp <(expected) "$file" || {
   fail "the question file does not hold the settings chosen (cmp: expected, file)"
 }
 echo "one whole pass read and driven through the accessibility bus"
+
+# SIGTERM, SIGHUP and SIGINT while a question is shown, after the options were changed in it:
+# the program ends within a second, by that signal, and the options are in the file, as if
+# the user had left the file and the program.
+for signal in TERM HUP INT; do
+  cp "$scratch/cards/original.rcq" "$file"
+  number=$(kill -l "$signal")
+  dbus-run-session -- "$here/atspi_run.sh" "$program" "signal-$signal" "$file" \
+    "$scratch/recallix-$signal.log" $((128 + number)) ||
+    fail "SIG$signal did not end the drill and the program in order"
+  cmp <(expected) "$file" || {
+    cat "$file"
+    fail "after SIG$signal the question file does not hold the settings chosen (cmp: expected, file)"
+  }
+done
+echo "SIGTERM, SIGHUP and SIGINT each ended the drill with its save, and the program"
+
+# The session, through a session manager of the X11 session protocol: a checkpoint saves the
+# options changed in the question and ends nothing; then the end of the session asks the
+# program to save itself for a shutdown and to die, as a logout does. The program ends the
+# drill with its save and then itself, within a second, with status 0.
+cp "$scratch/cards/original.rcq" "$file"
+"$session_manager" >"$scratch/session" 2>"$scratch/session.log" &
+manager=$!
+started+=("$manager")
+wait_until 10 test -s "$scratch/session" || fail "the session manager did not start: $(cat "$scratch/session.log")"
+SESSION_MANAGER=$(head -n1 "$scratch/session") dbus-run-session -- "$here/atspi_run.sh" \
+  "$program" "session-$manager" "$file" "$scratch/recallix-session.log" 0 ||
+  fail "the end of the session did not end the drill and the program in order"
+wait "$manager" || fail "the program did not go through the end of the session: $(cat "$scratch/session.log")"
+cmp <(expected) "$file" || {
+  cat "$file"
+  fail "after the end of the session the question file does not hold the settings chosen (cmp: expected, file)"
+}
+echo "the end of the session ended the drill with its save, and the program"

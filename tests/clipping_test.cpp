@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/mainwindow.h"
 #include "drill/drilldialogs.h"
 #include "drill/drillmessages.h"
 #include "drill_fixture.h"
@@ -117,6 +118,35 @@ TEST_F(ClippingTest, TheAboutBox) {
     seam_.Expect(Checked("About" + units, [](Modal& m) { m.Click(win::IDOK); }));
     app_.ExecDialog(new win::TDialog(&main_, "DIALOG_ABOUT"));
   });
+}
+
+// The main window at its 540 x 240 tells each stage whole, below its menu, with the widest
+// counts a file can have and a long name (its folder may be elided, its name not).
+TEST_F(ClippingTest, TheMainWindowsText) {
+  MainWindow window(nullptr, "Recallix Main Window");
+  ASSERT_TRUE(window.Create());
+  window.Show(win::SW_SHOWNORMAL);
+  win::RECT frame;
+  win::GetWindowRect(window.HWindow, &frame);
+  ASSERT_EQ(frame.right - frame.left, 540);
+  ASSERT_EQ(frame.bottom - frame.top, 240);
+  Standing standing;
+  standing.fileName = OpenFile().QuestionFileName;
+  standing.fileName.replace(standing.fileName.rfind('/') + 1, std::string::npos,
+                            "spanish-vocabulary-unit-12-travel-and-holidays-WMWMW.rcq");
+  standing.readOnly = true;
+  standing.deck = {499, 499, 499, 499};
+  standing.drill = {99999, 9999, 9999};
+  using Stage = Standing::Stage;
+  for (Stage stage : {Stage::kNoFile, Stage::kDrilling, Stage::kDrilled}) {
+    standing.stage = stage;
+    window.ShowStanding(standing);
+    win::testing::ProcessPendingEvents();
+    for (const std::string& cut : win::testing::CutTexts(window.HWindow)) {
+      ADD_FAILURE() << "main window, stage " << static_cast<int>(stage) << " at " << Density()
+                    << ": " << cut;
+    }
+  }
 }
 
 TEST_F(ClippingTest, EveryMessage) {

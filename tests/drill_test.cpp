@@ -1,7 +1,9 @@
 // The drill as the user lives it: File | Open, questions, answers, the options dialog, acted
 // out on the real widgets through the test seam, then the question file's bytes compared.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdlib>
@@ -22,6 +24,7 @@
 #include "drill/drillmessages.h"
 #include "drill_fixture.h"
 #include "options/optionsmessages.h"
+#include "platform/files/profile_testing.h"
 #include "platform/files/random.h"
 #include "platform/windows/owl.h"
 #include "platform/windows/testseam.h"
@@ -29,6 +32,7 @@
 #include "question_file_fixture.h"
 #include "questionfile/messages.h"
 #include "questionfile/openfile.h"
+#include "questionfile/settings.h"
 #include "resources/resources.h"
 
 namespace recallix {
@@ -156,12 +160,12 @@ TEST_F(DrillTest, AFileWithoutSettingsIsInitialisedDrilledAndSaved) {
   });
   Drill();
   ASSERT_EQ(seam_.Messages().size(), 1u);
-  // The 1024 "0" written at initialisation are read back as 1023, and saved so.
+  // The drill changed nothing, so the 1024 "0" written at initialisation stay as written.
   EXPECT_EQ(testing::ReadBytes(file_),
             entries +
                 "NoPriority=  1\nUseList=  0\nUseRange=  0\nLowRange=  1\nHighRange=  3\n"
                 "Frequency= 50\nLastQuestionAdded=  1\nPriorityList=" +
-                std::string(1023, '0') + "\n");
+                std::string(1024, '0') + "\n");
 }
 
 TEST_F(DrillTest, ACancelledFileDialogLoadsAndWritesNothing) {
@@ -920,6 +924,220 @@ TEST_F(DrillTest, AFileAtTheLongestPathIsOpenedDrilledAndSaved) {
 }
 
 // --- the priority options dialog, opened from the question -------------------------------
+
+// The value of `key` in the question file's bytes, as the drill wrote it.
+std::string ValueInFile(const std::string& bytes, const std::string& key) {
+  const std::size_t at = bytes.find("\n" + key + "=");
+  if (at == std::string::npos) return "(absent)";
+  const std::size_t start = at + key.size() + 2;
+  return bytes.substr(start, bytes.find('\n', start) - start);
+}
+
+// The status string up to its first NUL, as a save writes it.
+std::string StatusInMemory() { return StatusStringValue(OpenFile().StatusString); }
+
+// Each change of an answer is in the file by the time the next question shows: a kill then
+// loses nothing but the answer being given.
+TEST_F(DrillTest, EveryChangeIsInTheFileWhenTheNextQuestionComesUp) {
+  testing::WriteBytes(file_, Entries(5) + SettingsLines(Settings{.priorityList = "000000"}));
+  ExpectOpen();
+  const int buttons[] = {106, 109, win::IDCANCEL};
+  for (int i = 0; i < 3; ++i) {
+    ExpectDialog("DIALOG_QUESTION", [this, i](Modal& m) {
+      if (i > 0) {
+        const std::string bytes = testing::ReadBytes(file_);
+        EXPECT_EQ(ValueInFile(bytes, "PriorityList"), StatusInMemory()) << "question " << i;
+        EXPECT_EQ(ValueInFile(bytes, "LastQuestionAdded"),
+                  RightAlignedText(OpenFile().CommittedSettings.LastQuestionAdded).c_str())
+            << "question " << i;
+      }
+      m.PressEnter();
+    });
+    ExpectDialog("DIALOG_ANSWER", [button = buttons[i]](Modal& m) { m.Click(button); });
+  }
+  Drill();
+  EXPECT_TRUE(seam_.Messages().empty());
+  const std::string status = StatusInMemory();
+  EXPECT_EQ(
+      std::count(status.begin(), status.end(), '1') + std::count(status.begin(), status.end(), '3'),
+      1)
+      << status;
+  EXPECT_GE(
+      std::count(status.begin(), status.end(), '2') + std::count(status.begin(), status.end(), '3'),
+      1)
+      << status;
+  EXPECT_EQ(ValueInFile(testing::ReadBytes(file_), "PriorityList"), status);
+}
+
+// Next, Show The Question Again and Exit change nothing: the file is not written at all, not
+// even to spell its settings the drill's way.
+TEST_F(DrillTest, ADrillThatChangesNothingWritesNothing) {
+  const std::string before =
+      Entries(3) + SettingsLines(Settings{"1", "0", "0", "1", "3", "50", "1", "0000"});
+  testing::WriteBytes(file_, before);
+  struct stat was {};
+  ASSERT_EQ(::stat(file_.c_str(), &was), 0);
+  ExpectOpen();
+  ExpectQuestionAndAnswer([](Modal& m) { m.Click(105); });
+  ExpectQuestionAndAnswer([](Modal& m) { m.Click(win::IDOK); });
+  ExpectQuestionAndAnswer([](Modal& m) { m.Click(win::IDCANCEL); });
+  Drill();
+  EXPECT_TRUE(seam_.Messages().empty());
+  EXPECT_EQ(testing::ReadBytes(file_), before);
+  struct stat is {};
+  ASSERT_EQ(::stat(file_.c_str(), &is), 0);
+  EXPECT_EQ(is.st_ino, was.st_ino) << "the file was replaced";
+}
+
+// The folder cannot be written from the first answer on: the save before the next question
+// fails and says so once; with nothing new it is not tried again, even once the folder can be
+// written; the next change is saved with the one before it.
+TEST_F(DrillTest, AFailedSaveIsToldOnceAndTriedAgainAtTheNextChange) {
+  const std::string before = Entries(5) + SettingsLines(Settings{.priorityList = "000000"});
+  testing::WriteBytes(file_, before);
+  const auto folderWritable = [this](bool writable) {
+    std::filesystem::permissions(
+        dir_.Path(), std::filesystem::perms::owner_write,
+        writable ? std::filesystem::perm_options::add : std::filesystem::perm_options::remove);
+  };
+  ExpectOpen();
+  ExpectQuestionAndAnswer([&](Modal& m) {
+    folderWritable(false);
+    m.Click(106);
+  });
+  ExpectMessage(kSaveFailedDuringDrill);
+  ExpectQuestionAndAnswer([&](Modal& m) {
+    folderWritable(true);
+    m.Click(win::IDOK);
+  });
+  ExpectDialog("DIALOG_QUESTION", [&](Modal& m) {
+    EXPECT_EQ(testing::ReadBytes(file_), before) << "tried again without a new change";
+    m.PressEnter();
+  });
+  ExpectDialog("DIALOG_ANSWER", [](Modal& m) { m.Click(109); });
+  ExpectDialog("DIALOG_QUESTION", [&](Modal& m) {
+    EXPECT_EQ(ValueInFile(testing::ReadBytes(file_), "PriorityList"), StatusInMemory());
+    m.PressEnter();
+  });
+  ExpectDialog("DIALOG_ANSWER", [](Modal& m) { m.Click(win::IDCANCEL); });
+  Drill();
+  folderWritable(true);
+  EXPECT_EQ(seam_.Messages().size(), 1u);
+  const std::string status = StatusInMemory();
+  EXPECT_NE(status.find_first_of("13"), std::string::npos) << status;
+  EXPECT_NE(status.find_first_of("23"), std::string::npos) << status;
+}
+
+// Another program wrote the file a moment ago: the save waits for it to settle, and
+// meanwhile the message loop goes on (here: an action queued before the save runs during it)
+// with the pointer telling that the program is busy; afterwards the pointer is back.
+TEST_F(DrillTest, ASaveThatWaitsForTheFileToSettleKeepsTheLoopRunningAndShowsItIsBusy) {
+  const std::string bytes = Entries(3) + SettingsLines(Settings{.priorityList = "0000"});
+  testing::WriteBytes(file_, bytes);
+  OpenFile().FileUsable = 1;
+  LoadPrioritySettings();
+  ASSERT_EQ(OpenFile().FileUsable, 1);
+  OpenFile().StatusString[1] = '1';
+  win::profile_detail::SetWriteSettleTimeForTesting(50'000'000, 5'000'000'000);
+  testing::WriteBytes(file_, bytes);  // as an editor saves in place
+  bool ran = false, busy = false;
+  win::testing::RunInLoop([&] {
+    ran = true;
+    busy = win::testing::ShowsBusyPointer();
+  });
+  SaveDrillChanges();
+  win::profile_detail::SetWriteSettleTimeForTesting(-1, -1);
+  EXPECT_TRUE(ran) << "the message loop stood still while the save waited";
+  EXPECT_TRUE(busy);
+  EXPECT_FALSE(win::testing::ShowsBusyPointer());
+  EXPECT_EQ(ValueInFile(testing::ReadBytes(file_), "PriorityList"), "0100");
+  EXPECT_TRUE(seam_.Messages().empty());
+}
+
+// The main window's words for each stage, singular and plural, a file in the root folder, a
+// read-only drill, and the examples' folder only where it is known.
+TEST(StandingText, EveryStageInItsOwnWords) {
+  using Stage = Standing::Stage;
+  struct Case {
+    const char* name;
+    Standing standing;
+    std::string examples;
+    StandingText text;
+  };
+  const Case cases[] = {
+      {"before any file, examples known",
+       {},
+       "/usr/share/recallix/examples",
+       {"No question file is open.", "",
+        "To begin, choose File | Open... and pick a question file (.rcq).\nReady-made ones to "
+        "try are in /usr/share/recallix/examples"}},
+      {"before any file, examples not known",
+       {},
+       "",
+       {"No question file is open.", "",
+        "To begin, choose File | Open... and pick a question file (.rcq)."}},
+      {"drilling, one of each",
+       {Stage::kDrilling, "/home/a/cards/spanish.rcq", false, {1, 1, 1, 0}, {1, 1, 1}},
+       "",
+       {"Question file: spanish.rcq", "Folder: /home/a/cards",
+        "1 question: 1 enabled, 1 on the priority list, 0 disabled\nThis drill: 1 question "
+        "asked, 1 put on the priority list, 1 disabled"}},
+      {"drilled read-only, in the root folder",
+       {Stage::kDrilled, "/deck.rcq", true, {499, 497, 3, 2}, {12, 0, 2}},
+       "",
+       {"Question file: deck.rcq", "Folder: /",
+        "499 questions: 497 enabled, 3 on the priority list, 2 disabled\nLast drill: 12 "
+        "questions asked, 0 put on the priority list, 2 disabled\nChanges made in this drill "
+        "are not kept."}},
+  };
+  for (const Case& c : cases) {
+    const StandingText text = TextOf(c.standing, c.examples);
+    EXPECT_EQ(text.name, c.text.name) << c.name;
+    EXPECT_EQ(text.folder, c.text.folder) << c.name;
+    EXPECT_EQ(text.body, c.text.body) << c.name;
+  }
+}
+
+// What the main window is told, from the load to the summary.
+TEST_F(DrillTest, TheStandingIsToldAfterTheLoadAfterEachQuestionAndAtTheEnd) {
+  testing::WriteBytes(file_, Entries(5) + SettingsLines(Settings{.priorityList = "000200"}));
+  ExpectOpen();
+  ExpectQuestionAndAnswer([](Modal& m) { m.Click(106); });
+  ExpectQuestionAndAnswer([](Modal& m) { m.Click(105); });
+  ExpectQuestionAndAnswer([](Modal& m) { m.Click(win::IDCANCEL); });
+  std::vector<Standing> told;
+  RunQuestionFile(main_, [&](const Standing& s) { told.push_back(s); });
+  // After the load, after each of the two passes (the second shows its question twice), and
+  // after the save.
+  ASSERT_EQ(told.size(), 4u);
+  using Stage = Standing::Stage;
+  for (std::size_t i = 0; i < told.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(told[i].stage, i + 1 < told.size() ? Stage::kDrilling : Stage::kDrilled);
+    EXPECT_EQ(told[i].fileName, file_.string());
+    EXPECT_EQ(told[i].deck.questions, 3);
+    EXPECT_EQ(told[i].deck.disabled, 1);
+    EXPECT_EQ(told[i].deck.enabled, 2);
+    EXPECT_EQ(told[i].deck.onList, i == 0 ? 0 : 1);
+    // The question shown again counts once.
+    EXPECT_EQ(told[i].drill.asked, std::min<int>(static_cast<int>(i), 2));
+    EXPECT_EQ(told[i].drill.added, i == 0 ? 0 : 1);
+    EXPECT_EQ(told[i].drill.disabled, 0);
+  }
+}
+
+// A file that fails loading leaves the main window telling how to begin.
+TEST_F(DrillTest, ARefusedFileIsToldAsNoFile) {
+  testing::WriteBytes(
+      file_, Entries(3) + SettingsLines(Settings{.frequency = "  0", .priorityList = "0000"}));
+  ExpectOpen();
+  // The frequency's error and the refusal.
+  for (int i = 0; i < 2; ++i) seam_.ExpectMessage();
+  std::vector<Standing> told;
+  RunQuestionFile(main_, [&](const Standing& s) { told.push_back(s); });
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].stage, Standing::Stage::kNoFile);
+}
 
 class OptionsTest : public DrillTest {
  protected:

@@ -323,7 +323,9 @@ run_wayland() {
   {
     cat "$work/original.rcq"
     printf 'NoPriority=  1\nUseList=  0\nUseRange=  0\nLowRange=  1\nHighRange=  3\n'
-    printf 'Frequency= 50\nLastQuestionAdded=  1\nPriorityList=%s\n' "$(printf '0%.0s' {1..1023})"
+    # The first settings as written when the file was opened: the pass changed nothing, so
+    # nothing more was written.
+    printf 'Frequency= 50\nLastQuestionAdded=  1\nPriorityList=%s\n' "$(printf '0%.0s' {1..1024})"
   } | cmp - "$file" || fail "wayland: the file does not hold the settings saved (cmp: expected, file)"
 }
 

@@ -81,7 +81,8 @@ class FileFaultDuringDrillTest : public FileFaultTest,
                                  public ::testing::WithParamInterface<FaultCase> {};
 
 // A file that can no longer be read has no question left to ask, so the drill says so and
-// leaves it; the save that follows fails and says why. A file that is gone is not made again.
+// leaves it; a save that has something to write fails and says why, once while the drill goes
+// on and again at the end. A file that is gone is not made again.
 TEST_P(FileFaultDuringDrillTest, IsReportedAndNothingCrashesOrHangs) {
   const FaultCase& c = GetParam();
   testing::WriteBytes(file_, kFile);
@@ -130,31 +131,33 @@ void MakeReadOnly(const fs::path& f) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FileFaultDuringDrillTest,
     ::testing::Values(
-        FaultCase{
-            "DeletedThenLeft", false, Delete, win::IDCANCEL, {kQuestionFileGone}, Left::kNothing},
+        // Nothing changed: nothing to save, so nothing is said and nothing is made again.
+        FaultCase{"DeletedThenLeft", false, Delete, win::IDCANCEL, {}, Left::kNothing},
+        // Put on the list, then the next question: its save fails and is told once, and the
+        // save at the end names the cause.
         FaultCase{"DeletedThenNextQuestion",
                   false,
                   Delete,
-                  win::IDOK,
-                  {kNoQuestions, kQuestionFileGone},
+                  106,
+                  {kSaveFailedDuringDrill, kNoQuestions, kQuestionFileGone},
                   Left::kNothing},
         FaultCase{"DeletedBeforeTheAnswerIsRead",
                   true,
                   Delete,
                   0,
-                  {kMissingAnswer, kNoQuestions, kQuestionFileGone},
+                  {kMissingAnswer, kNoQuestions},
                   Left::kNothing},
         FaultCase{"ReplacedByADirectory",
                   false,
                   ReplaceByDirectory,
-                  win::IDOK,
-                  {kNoQuestions, kQuestionFileReplaced},
+                  106,
+                  {kSaveFailedDuringDrill, kNoQuestions, kQuestionFileReplaced},
                   Left::kAnEmptyDirectory},
         FaultCase{"MadeReadOnlyThenLeft",
                   false,
                   MakeReadOnly,
                   win::IDCANCEL,
-                  {kCannotSaveSettings},
+                  {},
                   Left::kTheFileUnchanged}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -173,13 +176,15 @@ TEST_F(FileFaultTest, DiskFullDuringTheSaveLeavesTheOldFile) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
     m.Click(106);  // on the priority list: the save then has something to write
   });
+  // The save before the next question fails: said once, and the drill goes on.
+  seam_.ExpectMessage();
   ExpectDialog("DIALOG_QUESTION", [](Modal& m) { m.PressEnter(); });
   ExpectDialog("DIALOG_ANSWER", [](Modal& m) { m.Click(win::IDCANCEL); });
   seam_.ExpectMessage();
   RunQuestionFile(main_);
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previousHandler);
-  EXPECT_EQ(Shown(), testing::Records({kSaveDiskRefused}));
+  EXPECT_EQ(Shown(), testing::Records({kSaveFailedDuringDrill, kSaveDiskRefused}));
   EXPECT_EQ(testing::ReadBytes(file_), kFile);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 1);
 }
@@ -429,11 +434,13 @@ TEST_F(OtherWritersTest, AFileThatIsNoLongerAQuestionFileGetsNothing) {
   const fs::path notes = dir_.Path() / "notes.txt";
   testing::WriteBytes(notes, "shopping: milk\n");
   ExpectOpen();
-  ExpectRound(106);
-  ExpectRound(win::IDCANCEL, [&] {
+  ExpectRound(106, [&] {
     fs::remove(file_);
     fs::create_symlink(notes, file_);
   });
+  // Told once when the next question is due; the notes hold no question, so the drill ends.
+  ExpectMessage(kSaveFailedDuringDrill);
+  ExpectMessage(kNoQuestions);
   ExpectMessage(kQuestionFileReplaced);
   RunQuestionFile(main_);
   EXPECT_EQ(testing::ReadBytes(notes), "shopping: milk\n");
@@ -452,6 +459,8 @@ TEST_F(OtherWritersTest, AFailedWriteIsNeverReportedAsDone) {
   ExpectRound(win::IDOK, lockFolder);
   ExpectOptionsCommand(126, kListClearedNotWritten);
   ExpectDialog("DIALOG_ANSWER", [](Modal& m) { m.Click(win::IDOK); });
+  // The clear said that it was not written: the save before the next question, which finds
+  // nothing new since, neither tries again nor says it twice.
   ExpectOptionsCommand(127, kQuestionsReenabledNotWritten);
   ExpectDialog("DIALOG_ANSWER", [](Modal& m) { m.Click(win::IDCANCEL); });
   ExpectMessage(kSaveFolderReadOnly);

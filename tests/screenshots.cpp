@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   FixedClock clock;
   win::SetClock(&clock);
 
-  recallix::DrillApplication application(recallix::RunQuestionFile);
+  recallix::DrillApplication application(recallix::MainWindow::DrillQuestionFile);
   win::testing::Seam seam;
   bool saved = true;
   auto save = [&](win::testing::Modal& m, const char* name) {
@@ -72,11 +72,12 @@ int main(int argc, char** argv) {
     answer.Click(2);
   });
   win::testing::RunInLoop([&] {
+    application.MainWindow->Command(recallix::CM_SHOWABOUT);
+    application.MainWindow->Command(recallix::CM_RUNQUESTIONFILE);
+    // After the drill: the file, its counts and the drill's summary.
     saved = win::testing::SaveWindowImage(application.MainWindow->HWindow,
                                           picture("main-window.png")) &&
             saved;
-    application.MainWindow->Command(recallix::CM_SHOWABOUT);
-    application.MainWindow->Command(recallix::CM_RUNQUESTIONFILE);
     application.MainWindow->Command(recallix::CM_EXITPROGRAM);
   });
   const int code = application.Run();

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Inlined: the digest is a few hundred bytes of code, and the programs need no library for it.
@@ -342,6 +343,30 @@ ProfileWriteError DiskError(int error) {
   }
 }
 
+ProfileWaitHook& TheWaitHook() {
+  thread_local ProfileWaitHook hook;
+  return hook;
+}
+
+// Tells the hook that a wait has begun, while it goes on, and that it is over.
+class WaitReport {
+ public:
+  WaitReport() = default;
+  WaitReport(const WaitReport&) = delete;
+  WaitReport& operator=(const WaitReport&) = delete;
+  ~WaitReport() {
+    if (begun_ && TheWaitHook()) TheWaitHook()(ProfileWait::kEnds);
+  }
+  void Waiting() {
+    if (!TheWaitHook()) return;
+    TheWaitHook()(begun_ ? ProfileWait::kGoesOn : ProfileWait::kBegins);
+    begun_ = true;
+  }
+
+ private:
+  bool begun_ = false;
+};
+
 // Waits until the file under `name` has stood unchanged for the settle time: by its
 // timestamps when they are old enough, else by watching it. A file whose timestamps are whole
 // seconds (an old file system's granularity) may have changed up to two seconds later than
@@ -351,6 +376,7 @@ bool WaitUntilSettled(int directory, const char* name, std::int64_t deadline,
   const std::int64_t settle = g_writeSettleOverride >= 0 ? g_writeSettleOverride : kWriteSettleTime;
   std::optional<FileStamp> seen;
   std::int64_t seenSince = 0;
+  WaitReport report;
   for (;;) {
     struct stat st {};
     // Nothing there, or no file: the read that follows decides.
@@ -369,6 +395,7 @@ bool WaitUntilSettled(int directory, const char* name, std::int64_t deadline,
       error = ProfileWriteError::kBusy;
       return false;
     }
+    report.Waiting();
     const timespec pause{0, 10'000'000};
     ::nanosleep(&pause, nullptr);
   }
@@ -697,6 +724,10 @@ BOOL Edit(std::string_view section, const char* fileName, const ProfileEdit& edi
 }
 
 }  // namespace
+
+ProfileWaitHook SetProfileWaitHook(ProfileWaitHook hook) {
+  return std::exchange(TheWaitHook(), std::move(hook));
+}
 
 namespace profile_detail {
 

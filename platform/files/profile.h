@@ -105,6 +105,16 @@ INT16 GetPrivateProfileInt(const char* section, const char* key, int defaultValu
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* fileName);
 
+/// What a write that waits for a file to settle tells while it waits: kBegins once it has to
+/// wait, kGoesOn about every 10 ms while it waits, kEnds when the wait is over (whether the
+/// file settled or not).
+enum class ProfileWait { kBegins, kGoesOn, kEnds };
+using ProfileWaitHook = std::function<void(ProfileWait)>;
+/// Sets what the writes of this thread call while they wait (empty for nothing); returns the
+/// hook it replaces. A window program keeps its windows painted there. The hook must not use
+/// the profile functions.
+ProfileWaitHook SetProfileWaitHook(ProfileWaitHook hook);
+
 /// Why the last write (WritePrivateProfileString or EditPrivateProfileSection) of this thread
 /// failed; kNone after a success. Program code turns it into the message the user sees.
 enum class ProfileWriteError {

@@ -1,6 +1,8 @@
 #include "platform/windows/owl.h"
 
 #include <QtGui/qguiapplication_platform.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QApplication>
@@ -10,12 +12,17 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QRadioButton>
+#include <QSessionManager>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 
+#include "platform/files/profile.h"
 #include "platform/windows/dialogwidget.h"
 #include "platform/windows/qtbridge.h"
 #include "platform/windows/user.h"
@@ -372,18 +379,132 @@ void TDialog::DefCommand(int id) {
 
 namespace {
 TApplication* g_application = nullptr;
+
+// The end of the program asked for from outside: SIGTERM, SIGHUP, SIGINT. The handler only
+// writes the signal's number into a pipe; the message loop reads it and ends the program in
+// order, from wherever it stands.
+int g_signalPipe[2] = {-1, -1};
+
+extern "C" void OnEndSignal(int signal) {
+  const int saved = errno;
+  const unsigned char number = static_cast<unsigned char>(signal);
+  // A full pipe already holds an end request: one is enough.
+  [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &number, 1);
+  errno = saved;
+}
+
+constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+// Quit asked of Qt itself (the session manager's end of the session reaches the program so):
+// the same ordered end as a signal, instead of Qt's own, which would leave a running drill
+// without its save.
+class QuitFilter : public QObject {
+ public:
+  QuitFilter(TApplication& application, QObject* parent)
+      : QObject(parent), application_(application) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
+      application_.EndProgram(0);
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  TApplication& application_;
+};
+}  // namespace
+
+void TApplication::WatchForTheEnd() {
+  auto* qt = QCoreApplication::instance();
+  if (qt == nullptr) return;
+  qt->installEventFilter(new QuitFilter(*this, qt));
+  if (auto* gui = qobject_cast<QGuiApplication*>(qt)) {
+    // The session manager asks for the program's data before it ends the session, and also
+    // for a checkpoint that ends nothing: the data is saved, and the program goes on until
+    // the session ends it (through Qt's quit).
+    QObject::connect(gui, &QGuiApplication::commitDataRequest, gui,
+                     [this](QSessionManager&) { CommitData(); });
+  }
+  if (g_signalPipe[0] < 0 && ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qt);
+  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [this] {
+    unsigned char number = 0;
+    while (::read(g_signalPipe[0], &number, 1) == 1) EndProgram(number);
+  });
+  struct sigaction action {};
+  action.sa_handler = OnEndSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : kEndSignals) {
+    // A signal ignored from the start stays ignored: `nohup recallix` must outlive its
+    // terminal.
+    struct sigaction before {};
+    if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+void TApplication::EndProgram(int signal) {
+  if (endSignal_ == 0) endSignal_ = signal;
+  if (ending_) return;
+  ending_ = true;
+  // Every loop ends, the innermost first: an open dialog returns, and each one still to come
+  // yields 2 at once (ExecDialog), so a running drill leaves its file as "Exit This Question
+  // File" does, saving it, and its command returns to the main loop, which then ends.
+  if (running_) QCoreApplication::exit(0);
 }
 
 TApplication* GetApplication() { return g_application; }
 
+namespace {
+
+// While a write waits for a file another program has just written to settle (up to half a
+// second), the windows keep being painted and the pointer says the program is busy. No input
+// reaches them meanwhile, and a close request is dropped: no command may start in the
+// middle of a write.
+class BusyWait : public QObject {
+ public:
+  void Report(ProfileWait wait) {
+    auto* qt = QCoreApplication::instance();
+    if (qobject_cast<QApplication*>(qt) == nullptr) return;
+    switch (wait) {
+      case ProfileWait::kBegins:
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        qt->installEventFilter(this);
+        [[fallthrough]];
+      case ProfileWait::kGoesOn:
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                        QEventLoop::ExcludeSocketNotifiers);
+        break;
+      case ProfileWait::kEnds:
+        qt->removeEventFilter(this);
+        QApplication::restoreOverrideCursor();
+        break;
+    }
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Close; }
+};
+
+}  // namespace
+
 TApplication::TApplication(const char* name, HINSTANCE instance)
     : Name(name ? name : ""), Instance(instance) {
   g_application = this;
+  static BusyWait busy;
+  SetProfileWaitHook([](ProfileWait wait) { busy.Report(wait); });
 }
 
 TApplication::~TApplication() {
   delete MainWindow;
-  if (g_application == this) g_application = nullptr;
+  if (g_application == this) {
+    g_application = nullptr;
+    SetProfileWaitHook({});
+  }
 }
 
 void TApplication::InitInstance(int showState) {
@@ -452,7 +573,14 @@ int WinMain(int argc, char** argv, TApplication& application, int showState) {
   // The desktop entry the windows belong to (the Wayland app id): the compositor and the
   // task bar take the program's name and icon from it.
   QGuiApplication::setDesktopFileName(QLatin1String(kDesktopEntryName));
-  return application.Run(showState);
+  application.WatchForTheEnd();
+  const int code = application.Run(showState);
+  if (const int signal = application.EndSignal(); signal != 0) {
+    // Ended in order; the parent still learns that the signal ended the program.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+  }
+  return code;
 }
 
 }  // namespace win

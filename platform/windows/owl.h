@@ -196,8 +196,28 @@ class TApplication {
   void Error(int code);
 
   bool CanClose();
-  /// True once the program is ending (after the error box's No): dialogs yield 2 at once.
+  /// True once the program is ending (after the error box's No, or asked from outside):
+  /// dialogs yield 2 at once and message boxes are not shown.
   bool Ending() const { return ending_; }
+
+  /// Ends the program from wherever it stands, as asked by a signal (`signal`) or by Qt's
+  /// quit, which the session manager's end of the session comes as (0): every running modal loop
+  /// ends, innermost first, each dialog still to come yields 2 at once, and once the command that
+  /// ran returns, the message loop ends and Run returns 0. A drill thereby leaves its file as "Exit
+  /// This Question File" does.
+  void EndProgram(int signal);
+  /// The signal that ended the program, or 0.
+  int EndSignal() const { return endSignal_; }
+  /// Makes SIGTERM, SIGHUP and SIGINT (those not ignored at start) and Qt's quit end the
+  /// program through EndProgram, from the message loop (the signal handler only notes the
+  /// signal), and the session manager's request for the program's data call CommitData.
+  /// A QApplication must exist.
+  void WatchForTheEnd();
+
+  /// The session manager asks for the program's data, before the end of the session or for a
+  /// checkpoint: whatever is not yet saved is saved now, without a word (nothing may wait for
+  /// the user then). The base saves nothing.
+  virtual void CommitData() {}
 
   const std::string Name;
   HINSTANCE Instance;
@@ -216,13 +236,15 @@ class TApplication {
   bool ending_ = false;
   bool running_ = false;
   int exitCode_ = 0;
+  int endSignal_ = 0;
 };
 
 /// The application object in force (set by its constructor), or null.
 TApplication* GetApplication();
 
 /// Program entry: makes the QApplication and runs `application`. Every argument after the
-/// program's name is ignored; Qt is not handed any.
+/// program's name is ignored; Qt is not handed any. A program ended by a signal ends, once in
+/// order, by that signal again, so that its parent sees what ended it.
 int WinMain(int argc, char** argv, TApplication& application, int showState = SW_SHOWNORMAL);
 
 }  // namespace win

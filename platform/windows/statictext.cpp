@@ -76,14 +76,28 @@ StaticText::StaticText(Qt::Alignment alignment, QWidget* parent)
   connect(scroll_, &QScrollBar::valueChanged, this, [this] { update(); });
 }
 
+void StaticText::SetElided(bool elided) {
+  elided_ = elided;
+  UpdateScrolling();
+  updateGeometry();
+  update();
+}
+
+QSize StaticText::sizeHint() const {
+  const int line = fontMetrics().height();
+  return {std::max(line, width()), HeightForWidth(std::max(line, width()))};
+}
+
 void StaticText::SetText(const QString& text) {
   text_ = text;
   setAccessibleName(text);
   UpdateScrolling();
+  updateGeometry();
   update();
 }
 
 int StaticText::HeightForWidth(int width) const {
+  if (elided_) return fontMetrics().height();
   return Lay(text_, font(), alignment_, width, fontMetrics().height(), nullptr);
 }
 
@@ -101,7 +115,7 @@ void StaticText::ScrollPage(bool down) {
 }
 
 void StaticText::UpdateScrolling() {
-  if (HeightForWidth(width()) <= height()) {
+  if (elided_ || HeightForWidth(width()) <= height()) {
     scroll_->hide();
     scroll_->setValue(0);
     return;
@@ -129,6 +143,12 @@ void StaticText::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setPen(palette().color(QPalette::WindowText));
   painter.setClipRect(0, 0, TextWidth(), height());
+  if (elided_) {
+    const QString shown = fontMetrics().elidedText(text_, Qt::ElideMiddle, width());
+    painter.drawText(rect(), static_cast<int>(alignment_ | Qt::AlignTop) | Qt::TextSingleLine,
+                     shown);
+    return;
+  }
   std::vector<std::unique_ptr<QTextLayout>> layouts;
   Lay(text_, font(), alignment_, TextWidth(), fontMetrics().height(), &layouts);
   for (const auto& layout : layouts) layout->draw(&painter, QPointF(0, -scroll_->value()));

@@ -13,6 +13,10 @@ namespace win {
 class StaticText : public QWidget {
  public:
   StaticText(Qt::Alignment alignment, QWidget* parent);
+  /// One line instead of wrapped ones: a text too wide for the control is drawn with an
+  /// ellipsis in its middle, and never scrolls. A screen reader still gets the whole text.
+  void SetElided(bool elided);
+  bool Elided() const { return elided_; }
   void SetText(const QString& text);
   QString Text() const { return text_; }
   /// The height of the text wrapped at `width` pixels, as it is drawn.
@@ -27,6 +31,11 @@ class StaticText : public QWidget {
   int ScrollPosition() const;
   void ScrollPage(bool down);
 
+  // For layouts: a wrapped text is as tall as its lines at the width it is given.
+  QSize sizeHint() const override;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return HeightForWidth(width); }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -37,6 +46,7 @@ class StaticText : public QWidget {
   QString text_;
   Qt::Alignment alignment_;
   QScrollBar* scroll_;
+  bool elided_ = false;
 };
 
 }  // namespace win

@@ -294,23 +294,29 @@ std::optional<ShownText> TextOf(QWidget* control) {
   return std::nullopt;
 }
 
-std::vector<std::string> QtModal::CutTexts() const {
+// Every text of `window` that does not show whole, cut by its control or by the window.
+std::vector<std::string> CutTextsOf(QWidget* window) {
   std::vector<std::string> cut;
   auto describe = [](QWidget* control, const QString& text) {
     const std::string kind =
         dynamic_cast<StaticText*>(control) ? "static text" : control->metaObject()->className();
     return kind + " \"" + text.left(40).toStdString() + (text.size() > 40 ? "...\"" : "\"");
   };
-  for (QWidget* control : widget_->findChildren<QWidget*>()) {
-    if (!control->isVisibleTo(widget_)) continue;
+  for (QWidget* control : window->findChildren<QWidget*>()) {
+    if (!control->isVisibleTo(window)) continue;
     const std::optional<ShownText> shown = TextOf(control);
     if (!shown) continue;
     if (!shown->whole) cut.push_back(describe(control, shown->text) + " is cut by its control");
-    const QRect box(control->mapTo(widget_.data(), QPoint(0, 0)), control->size());
-    if (!widget_->rect().contains(box)) {
+    const QRect box(control->mapTo(window, QPoint(0, 0)), control->size());
+    if (!window->rect().contains(box)) {
       cut.push_back(describe(control, shown->text) + " is cut by the window");
     }
   }
+  return cut;
+}
+
+std::vector<std::string> QtModal::CutTexts() const {
+  std::vector<std::string> cut = CutTextsOf(widget_);
   if (info_.kind == ModalKind::MessageBox) {
     QFont bold = widget_->font();
     bold.setBold(true);
@@ -420,6 +426,22 @@ QMenuBar* MenuBarOf(HWND window) {
 }
 }  // namespace
 
+std::vector<std::string> CutTexts(HWND window) {
+  QWidget* w = WidgetOf(window);
+  if (w == nullptr) return {"no window"};
+  std::vector<std::string> cut = CutTextsOf(w);
+  if (auto* main = qobject_cast<QMainWindow*>(w); main && main->menuWidget()) {
+    const QRect bar = main->menuWidget()->geometry();
+    for (QWidget* control : main->centralWidget()->findChildren<QWidget*>()) {
+      const QRect box(control->mapTo(w, QPoint(0, 0)), control->size());
+      if (control->isVisibleTo(w) && box.intersects(bar)) {
+        cut.push_back(std::string(control->metaObject()->className()) + " covers the menu bar");
+      }
+    }
+  }
+  return cut;
+}
+
 std::vector<MenuEntry> MenuEntries(HWND window) {
   std::vector<MenuEntry> entries;
   QMenuBar* bar = MenuBarOf(window);
@@ -462,6 +484,11 @@ bool ChooseMenuItem(HWND window, const std::string& popup, const std::string& it
 void RunInLoop(std::function<void()> action) { QTimer::singleShot(0, std::move(action)); }
 
 void ProcessPendingEvents() { QCoreApplication::processEvents(); }
+
+bool ShowsBusyPointer() {
+  const QCursor* cursor = QApplication::overrideCursor();
+  return cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+}
 
 struct LoopGuard::Timer {
   QTimer timer;

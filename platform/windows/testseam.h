@@ -164,6 +164,10 @@ void InitTestApplication(int& argc, char** argv);
 /// with the desktop's own style and fonts: for pictures of the program as users see it.
 void InitScreenApplication(int& argc, char** argv);
 
+/// Every text of the top-level `window` not shown whole, as Modal::CutTexts tells it, and
+/// every control of its client area that covers its menu bar; empty when all is well.
+std::vector<std::string> CutTexts(HWND window);
+
 /// One item of a window's menu bar as the user sees it.
 struct MenuEntry {
   std::string popup;  ///< Text of the popup that holds the item ("&File").
@@ -188,6 +192,8 @@ void RequestClose(HWND window);
 /// Runs `action` from the event loop as soon as one runs: the way a test acts inside the
 /// application's message loop.
 void RunInLoop(std::function<void()> action);
+/// Whether the pointer shows, over every window of the program, that it is busy.
+bool ShowsBusyPointer();
 /// Handles the events already waiting, such as a key just pressed.
 void ProcessPendingEvents();
 /// Ends the running event loop with `code` once `seconds` have passed, so that a loop nothing

@@ -17,7 +17,9 @@
 #include <QShortcutEvent>
 #include <QSpacerItem>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -242,7 +244,12 @@ void ShowMessagesInBoxes() {
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
   const bool yesNo = (style & 0x0F) == MB_YESNO;
-  if (TApplication* app = GetApplication(); app && app->Ending()) return yesNo ? IDNO : IDOK;
+  if (TApplication* app = GetApplication(); app && app->Ending()) {
+    // No one is there to read a box while the program ends; what it says is kept on the
+    // standard error, where a session's log has it.
+    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+    return yesNo ? IDNO : IDOK;
+  }
 
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   switch (style & 0xF0) {
@@ -363,6 +370,33 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
 HWND GetParent(HWND window) {
   QWidget* w = WidgetOf(window);
   return w && w->parentWidget() ? Window::Of(w->parentWidget()) : nullptr;
+}
+
+HWND CreateClientStatic(HWND window, int id, DWORD style) {
+  auto* main = qobject_cast<QMainWindow*>(WidgetOf(window));
+  QWidget* client = main ? main->centralWidget() : nullptr;
+  if (client == nullptr) return nullptr;
+  auto* layout = qobject_cast<QVBoxLayout*>(client->layout());
+  if (layout == nullptr) {
+    layout = new QVBoxLayout(client);
+    // A margin of half a line around the text, and no gap between its parts.
+    const int margin = client->fontMetrics().height() / 2;
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setSpacing(0);
+    layout->addStretch(1);
+  }
+  auto* text = new StaticText(Qt::AlignLeft, client);
+  text->SetElided((style & SS_PATHELLIPSIS) != 0);
+  // Wrapped text takes the height its lines need, an elided one a line.
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  text->setSizePolicy(policy);
+  // Before the stretch that keeps the texts at the top of the client area.
+  layout->insertWidget(layout->count() - 1, text);
+  Window* handle = Window::Of(text);
+  handle->id = id;
+  text->show();
+  return handle;
 }
 
 BOOL GetMenuBarRect(HWND window, RECT* rect) {
@@ -516,6 +550,14 @@ const DialogTemplate* FindDialogTemplate(HINSTANCE instance, const char* name) {
 BOOL IsWindowEnabled(HWND window) {
   QWidget* w = WidgetOf(window);
   return w && w->isEnabled() ? 1 : 0;
+}
+
+BOOL ShowWindow(HWND window, int showCommand) {
+  QWidget* w = WidgetOf(window);
+  if (w == nullptr) return 0;
+  const BOOL was = w->isVisible() ? 1 : 0;
+  w->setVisible(showCommand != SW_HIDE);
+  return was;
 }
 
 BOOL IsWindowVisible(HWND window) {

@@ -11,7 +11,8 @@ namespace win {
 /// 48 exclamation, 64 information. Text and caption are shown as plain text, never markup.
 /// The box is centred over its owner; an owner that is null or not shown gives way to the
 /// topmost modal dialog, else to the application's main window. It is wide enough for its
-/// caption.
+/// caption. While the program ends (TApplication::Ending) no box is shown: the caption and
+/// the text go to the standard error, and the answer is OK (No for MB_YESNO).
 int MessageBox(HWND owner, const char* text, const char* caption, UINT style);
 inline int MessageBox(HWND owner, const Message& message) {
   return MessageBox(owner, message.text, message.caption, message.style);
@@ -23,6 +24,14 @@ void ShowMessagesInBoxes();
 
 /// The owner of a dialog or message box, or the parent window of a control; null for none.
 HWND GetParent(HWND window);
+
+/// Makes a static text control `id` in the client area of the top-level window `window`, below
+/// the ones made there before, as wide as the client area less a margin and following its size;
+/// null for a window without a client area. The text is plain and set with SetWindowText and
+/// found with GetDlgItem(window, id). It wraps and takes the height its lines need; with
+/// SS_PATHELLIPSIS it is one line, and a text too wide for it is drawn with "..." in its middle
+/// (a screen reader still reads it whole).
+HWND CreateClientStatic(HWND window, int id, DWORD style);
 
 /// The window's menu bar in screen coordinates; 0 when the window shows none.
 BOOL GetMenuBarRect(HWND window, RECT* rect);
@@ -96,6 +105,11 @@ BOOL OpenInTextEditor(const char* fileName);
 
 /// The program's desktop entry, without ".desktop": the windows name it (the Wayland app id).
 inline constexpr char kDesktopEntryName[] = "org.recallix.Recallix";
+
+/// Hides a control (SW_HIDE) or shows it again (SW_SHOW); a hidden control takes no room in
+/// the client area's column of texts and is not read by a screen reader. Returns whether it
+/// was visible before.
+BOOL ShowWindow(HWND window, int showCommand);
 
 BOOL IsWindowEnabled(HWND window);
 BOOL IsWindowVisible(HWND window);

@@ -49,6 +49,8 @@ constexpr DWORD SS_LEFT = 0x0;
 constexpr DWORD SS_CENTER = 0x1;
 constexpr DWORD SS_RIGHT = 0x2;
 constexpr DWORD SS_ICON = 0x3;
+/// One line; a text too wide for it is drawn with "..." in its middle.
+constexpr DWORD SS_PATHELLIPSIS = 0x8000;
 constexpr DWORD BS_PUSHBUTTON = 0x0;
 constexpr DWORD BS_DEFPUSHBUTTON = 0x1;
 constexpr DWORD BS_GROUPBOX = 0x7;
@@ -66,9 +68,11 @@ constexpr UINT SWP_NOACTIVATE = 0x0010;
 constexpr UINT HELP_INDEX = 3;
 
 // Show states handed to a program at its start.
+constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_SHOWMINIMIZED = 2;
 constexpr int SW_SHOWMAXIMIZED = 3;
+constexpr int SW_SHOW = 5;
 
 /// Where a top-level window stands: its show state and its frame when restored.
 struct WINDOWPLACEMENT {

@@ -1,0 +1,53 @@
+// Where the student stands: the open question file's counts and the drill's progress, as the
+// main window tells them.
+#pragma once
+
+#include <string>
+
+namespace recallix {
+
+/// The question file's own counts, from its MaximumQuestion and status string.
+struct DeckCounts {
+  int questions = 0;  ///< Question numbers 1, 3, ... up to MaximumQuestion.
+  int enabled = 0;
+  int onList = 0;  ///< On the priority list, enabled or not.
+  int disabled = 0;
+  // The counts of the spaced review (due today, the next due time) belong here once the
+  // file keeps them, and StandingText then adds a line for them.
+};
+
+/// What one drill has done so far.
+struct DrillCounts {
+  int asked = 0;     ///< Questions shown, each pick once (showing it again does not count).
+  int added = 0;     ///< Questions put on the priority list.
+  int disabled = 0;  ///< Questions disabled.
+};
+
+struct Standing {
+  enum class Stage {
+    kNoFile,    ///< Nothing opened yet, or the last file chosen could not be used.
+    kDrilling,  ///< A drill runs.
+    kDrilled,   ///< The file has been left; the counts are the drill's summary.
+  };
+  Stage stage = Stage::kNoFile;
+  std::string fileName;   ///< The question file's path.
+  bool readOnly = false;  ///< Drilled without keeping changes.
+  DeckCounts deck;
+  DrillCounts drill;
+};
+
+/// The counts of the open file as they stand now.
+DeckCounts CountDeck();
+
+/// The three parts of the main window's text.
+struct StandingText {
+  std::string name;    ///< The file's name, whole, or how things stand without a file.
+  std::string folder;  ///< Its folder, to be elided where it does not fit; may be empty.
+  std::string body;    ///< The counts, or how to begin; lines apart by '\n'.
+};
+
+/// The text of `standing`. `examples` is the folder of the example files (empty when it is not
+/// known), named in the text shown before any file.
+StandingText TextOf(const Standing& standing, const std::string& examples);
+
+}  // namespace recallix
