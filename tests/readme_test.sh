@@ -17,7 +17,7 @@ source_dir=$1
 make_anki_deck=$2
 
 source "$(dirname "$0")/scratch_display.sh"
-require_tools "./build.sh test installs it" dpkg dpkg-deb cpack cmake || exit 1
+require_tools "./build.sh test installs it" dpkg dpkg-deb cpack cmake iconv || exit 1
 scratch_begin recallix-readme
 export PATH=$PATH:/usr/sbin:/sbin
 tree=$scratch/recallix
@@ -29,12 +29,30 @@ tar -C "$source_dir" --exclude=./build --exclude='./build-*' --exclude=./.git -c
 
 # The user's own cards, where the commands expect them.
 printf 'la casa\tthe house\nel perro\tthe dog\nel libro\tthe book\n' >"$tree/vocabulary.tsv"
-kvtml=
-for candidate in /usr/share/apps/kvtml/es/*.kvtml; do
-  [ "$(grep -c '<identifier' "$candidate")" -ge 2 ] && kvtml=$candidate && break
-done
-[ -n "$kvtml" ] || fail "no KVTML deck of two languages in kdeedu-kvtml-data"
-cp "$kvtml" "$tree/spanish.kvtml"
+printf 'das Haus;the house\nder Hund;the dog\ndas Buch;the book\n' >"$tree/vokabeln.csv"
+printf '[RECALLIX]\nMaximumQuestion=3\n1=Frage eins\n2=Antwort eins\n3=Frage zwei\n4=Antwort zwei\n' |
+  iconv -f UTF-8 -t UTF-16 >"$tree/unit-12.rcq"
+# A vocabulary of two languages, English (0) and Spanish (1), as KVTML 2 writes it.
+cat >"$tree/spanish.kvtml" <<'KVTML'
+<?xml version="1.0" encoding="UTF-8"?>
+<kvtml version="2.0">
+  <information><generator>readme_test</generator><title>Spanish</title></information>
+  <identifiers>
+    <identifier id="0"><name>English</name><locale>en</locale></identifier>
+    <identifier id="1"><name>Spanish</name><locale>es</locale></identifier>
+  </identifiers>
+  <entries>
+    <entry id="0">
+      <translation id="0"><text>the house</text></translation>
+      <translation id="1"><text>la casa</text></translation>
+    </entry>
+    <entry id="1">
+      <translation id="0"><text>the dog</text></translation>
+      <translation id="1"><text>el perro</text></translation>
+    </entry>
+  </entries>
+</kvtml>
+KVTML
 "$make_anki_deck" "$tree/Biology.apkg" || fail "the Anki deck could not be made"
 
 # The commands, one a line, from the sh blocks.
@@ -105,7 +123,7 @@ done
 printf '[RECALLIX]\nMaximumQuestion=3\n' >"$scratch/typed.rcq"
 [ "$(XDG_DATA_DIRS=$HOME/.local/share xdg-mime query filetype "$scratch/typed.rcq")" = \
   application/x-recallix-questions ] || fail "the install left .rcq files without their type"
-for deck in vocabulary spanish biology; do
+for deck in vocabulary vokabeln unit-12-utf8 spanish biology; do
   [ -s "$tree/$deck.rcq" ] || fail "$deck.rcq was not imported"
 done
 "$root/usr/bin/recallix-check" --version >/dev/null || fail "the package's recallix-check does not run"
