@@ -19,8 +19,8 @@ packages=(cmake make g++ qt6-base-dev libgl-dev libxcb1-dev libgtest-dev libgmoc
 test_packages=(xvfb xdotool x11-utils dpkg-dev file desktop-file-utils appstream
   weston qt6-wayland shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin
   dbus at-spi2-core python3-pyatspi)
-# The importer's test reads real KVTML decks.
-test_packages+=(kdeedu-kvtml-data)
+# The importer's test reads real KVTML decks; its hostile-deck test writes zip bombs with zlib.
+test_packages+=(kdeedu-kvtml-data zlib1g-dev)
 # The manual pages are checked by groff.
 test_packages+=(groff-base)
 # The end of a session in the accessibility test: the session protocol's library for the
@@ -30,6 +30,9 @@ test_packages+=(libsm-dev)
 test_packages+=(acl)
 # The placement test: a real window manager, which frames the windows.
 test_packages+=(openbox)
+# The review's scheduler is compared with the reference implementation, run by node and
+# installed from npm in the test set-up.
+test_packages+=(nodejs npm)
 # The fuzzers: clang with libFuzzer, and the runtimes of its sanitizers (leaks included).
 fuzz_packages=(clang libclang-rt-dev)
 # The start-up benchmark: the X server, xev (x11-utils) and GNU time.
@@ -102,7 +105,7 @@ case "$mode" in
     dir=build-fuzz
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
       -DRECALLIX_FUZZ=ON -DRECALLIX_BENCHMARKS=OFF >/dev/null
-    cmake --build "$dir" -j "$(nproc)" --target profile_fuzzer number_fuzzer
+    cmake --build "$dir" -j "$(nproc)" --target profile_fuzzer number_fuzzer review_fuzzer
     # Each starts from its committed corpus; what it finds new goes to $dir/corpus/<fuzzer>,
     # an input that fails to $dir/artifacts/.
     for f in profile_fuzzer number_fuzzer; do

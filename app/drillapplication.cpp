@@ -58,11 +58,12 @@ const char* QuestionFileArgument(int argc, char** argv) {
 }
 
 DrillApplication::DrillApplication(MainWindow::FileCommand runQuestionFile,
-                                   OpenCommand openQuestionFile,
+                                   OpenCommand openQuestionFile, MainWindow::FileCommand runReview,
                                    MainWindow::FileCommand editQuestionFile)
     : TApplication("Recallix", recallix::Instance()),
       runQuestionFile_(std::move(runQuestionFile)),
       openQuestionFile_(std::move(openQuestionFile)),
+      runReview_(std::move(runReview)),
       editQuestionFile_(std::move(editQuestionFile)),
       startDirectory_(StartWhereTheUserIs()) {}
 
@@ -78,8 +79,10 @@ void DrillApplication::SetQuestionFile(const char* path) {
 void DrillApplication::CommitData() { SaveRunningDrill(); }
 
 void DrillApplication::InitMainWindow() {
-  MainWindow = new recallix::MainWindow(nullptr, "Recallix Main Window", runQuestionFile_,
-                                        editQuestionFile_);
+  auto* window = new recallix::MainWindow(nullptr, "Recallix Main Window", runQuestionFile_);
+  window->SetReviewCommand(runReview_);
+  window->SetEditCommand(editQuestionFile_);
+  MainWindow = window;
 }
 
 void DrillApplication::InitInstance(int showState) {

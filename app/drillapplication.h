@@ -22,13 +22,14 @@ class DrillApplication : public win::TApplication {
   /// Drills the file at `path` as File | Open drills the one chosen in it.
   using OpenCommand = std::function<void(recallix::MainWindow&, const char* path)>;
 
-  /// The application "Recallix" on the program's own resources. `runQuestionFile` is what
-  /// the main window's File | Open runs, `openQuestionFile` what drills a file named on the
-  /// command line, `editQuestionFile` what File | Edit Question File runs. A program started
-  /// in the root folder or in a folder that has gone moves to the home folder, where the
-  /// first File | Open then starts.
+  /// The application "Recallix" on the program's own resources. `runQuestionFile` is what the
+  /// main window's File | Open runs, `openQuestionFile` what drills a file named on the
+  /// command line, `runReview` what File | Review runs, `editQuestionFile` what File | Edit
+  /// Question File runs. A program started in the root folder or in a folder that has gone moves to
+  /// the home folder, where the first File | Open then starts.
   explicit DrillApplication(MainWindow::FileCommand runQuestionFile = {},
                             OpenCommand openQuestionFile = {},
+                            MainWindow::FileCommand runReview = {},
                             MainWindow::FileCommand editQuestionFile = {});
 
   /// A question file to drill as soon as the main window shows; a relative path is taken in
@@ -39,14 +40,15 @@ class DrillApplication : public win::TApplication {
  protected:
   /// Makes the main window: no parent, title "Recallix Main Window".
   void InitMainWindow() override;
-  /// Shows the main window; the file of SetQuestionFile is then opened from the message loop.
-  void InitInstance(int showState) override;
   /// Saves what a running drill has changed and not yet saved.
   void CommitData() override;
+  /// Shows the main window; the file of SetQuestionFile is then opened from the message loop.
+  void InitInstance(int showState) override;
 
  private:
   MainWindow::FileCommand runQuestionFile_;
   OpenCommand openQuestionFile_;
+  MainWindow::FileCommand runReview_;
   MainWindow::FileCommand editQuestionFile_;
   std::filesystem::path startDirectory_;
   std::string questionFile_;

@@ -2,11 +2,12 @@
 #include "app/drillapplication.h"
 #include "drill/drillloop.h"
 #include "platform/windows/user.h"
+#include "review/reviewloop.h"
 
 namespace {
 recallix::DrillApplication application(recallix::MainWindow::DrillQuestionFile,
-                                       recallix::MainWindow::DrillNamedQuestionFile,
-                                       recallix::EditQuestionFile);
+                                       recallix::MainWindow::DrillQuestionFileAt,
+                                       recallix::review::RunReview, recallix::EditQuestionFile);
 }
 
 int main(int argc, char** argv) {

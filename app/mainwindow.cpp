@@ -10,19 +10,17 @@
 
 namespace recallix {
 
-MainWindow::MainWindow(win::TWindowsObject* parent, const char* title, FileCommand runQuestionFile,
-                       FileCommand editQuestionFile)
-    : TWindow(parent, title),
-      runQuestionFile_(std::move(runQuestionFile)),
-      editQuestionFile_(std::move(editQuestionFile)) {
+MainWindow::MainWindow(win::TWindowsObject* parent, const char* title, FileCommand runQuestionFile)
+    : TWindow(parent, title), runQuestionFile_(std::move(runQuestionFile)) {
   Attr.Menu = win::LoadMenu(Instance(), "MENU_MAIN");
   BindCommand(CM_RUNQUESTIONFILE, [this] { RunQuestionFile(); });
-  BindCommand(CM_EXITPROGRAM, [this] { ExitProgram(); });
-  BindCommand(CM_SHOWABOUT, [this] { ShowAbout(); });
-  BindCommand(CM_SHOWHELPINDEX, [this] { ShowHelpIndex(); });
+  BindCommand(CM_RUNREVIEW, [this] { RunReview(); });
   BindCommand(CM_EDITQUESTIONFILE, [this] {
     if (editQuestionFile_) editQuestionFile_(*this);
   });
+  BindCommand(CM_EXITPROGRAM, [this] { ExitProgram(); });
+  BindCommand(CM_SHOWABOUT, [this] { ShowAbout(); });
+  BindCommand(CM_SHOWHELPINDEX, [this] { ShowHelpIndex(); });
 }
 
 const char* MainWindow::GetClassName() { return "Recallix"; }
@@ -49,7 +47,7 @@ void MainWindow::DrillQuestionFile(MainWindow& window) {
   recallix::RunQuestionFile(window, [&window](const Standing& s) { window.ShowStanding(s); });
 }
 
-void MainWindow::DrillNamedQuestionFile(MainWindow& window, const char* path) {
+void MainWindow::DrillQuestionFileAt(MainWindow& window, const char* path) {
   recallix::OpenQuestionFile(window, path,
                              [&window](const Standing& s) { window.ShowStanding(s); });
 }
@@ -76,6 +74,10 @@ void MainWindow::ShowStanding(const Standing& standing) {
 
 void MainWindow::RunQuestionFile() {
   if (runQuestionFile_) runQuestionFile_(*this);
+}
+
+void MainWindow::RunReview() {
+  if (runReview_) runReview_(*this);
 }
 
 void MainWindow::ExitProgram() { DestroyWindow(); }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "drill/standing.h"
 #include "platform/windows/owl.h"
@@ -15,7 +16,8 @@ constexpr int CM_RUNQUESTIONFILE = 110;
 constexpr int CM_EXITPROGRAM = 111;
 constexpr int CM_SHOWABOUT = 112;
 constexpr int CM_SHOWHELPINDEX = 113;
-constexpr int CM_EDITQUESTIONFILE = 114;
+constexpr int CM_RUNREVIEW = 114;
+constexpr int CM_EDITQUESTIONFILE = 115;
 
 // The static texts of the client area: the file's name, its folder, and the counts.
 constexpr int ID_STANDINGNAME = 201;
@@ -30,17 +32,21 @@ class MainWindow : public win::TWindow {
   /// File | Open as the program runs it: the drill, with the client area following its
   /// progress.
   static void DrillQuestionFile(MainWindow& window);
-  /// The same for the file at `path` (the command line's), as if chosen in File | Open.
-  static void DrillNamedQuestionFile(MainWindow& window, const char* path);
+  /// The same for the file `path` named on the command line.
+  static void DrillQuestionFileAt(MainWindow& window, const char* path);
 
   /// The folder of the example question files beside the installed program, or empty.
   static std::string ExamplesFolder();
 
   /// A top-level window titled `title` that carries the menu MENU_MAIN. File | Open runs
-  /// `runQuestionFile`, File | Edit Question File `editQuestionFile`; an empty one does
-  /// nothing.
-  MainWindow(win::TWindowsObject* parent, const char* title, FileCommand runQuestionFile = {},
-             FileCommand editQuestionFile = {});
+  /// `runQuestionFile`; when that is empty, File | Open does nothing.
+  MainWindow(win::TWindowsObject* parent, const char* title, FileCommand runQuestionFile = {});
+  /// What File | Review runs; until it is given, File | Review does nothing.
+  void SetReviewCommand(FileCommand runReview) { runReview_ = std::move(runReview); }
+  /// What File | Edit Question File runs; empty: nothing.
+  void SetEditCommand(FileCommand editQuestionFile) {
+    editQuestionFile_ = std::move(editQuestionFile);
+  }
 
   /// "Recallix".
   const char* GetClassName() override;
@@ -56,6 +62,8 @@ class MainWindow : public win::TWindow {
 
   /// Command 110, File | Open.
   void RunQuestionFile();
+  /// Command 114, File | Review.
+  void RunReview();
   /// Command 111, File | Exit: destroys the window at once, without asking, which ends the
   /// program.
   void ExitProgram();
@@ -66,6 +74,7 @@ class MainWindow : public win::TWindow {
 
  private:
   FileCommand runQuestionFile_;
+  FileCommand runReview_;
   FileCommand editQuestionFile_;
 };
 

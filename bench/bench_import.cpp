@@ -11,6 +11,7 @@
 #include <string>
 
 #include "import/importer.h"
+#include "import/readers.h"
 #include "tests/anki_fixture.h"
 
 namespace {
@@ -85,5 +86,24 @@ void BM_ImportTabSeparated(benchmark::State& state) {
 BENCHMARK(BM_ImportTabSeparated)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// One note of N clozes made into its N cards, as the package reader does: the note read once,
+// each card rendered up to the bytes a card keeps. The time per cloze stays the same as N
+// grows (each card costs what it keeps, not the whole note).
+void BM_ClozesOfOneNote(benchmark::State& state) {
+  const int clozes = static_cast<int>(state.range(0));
+  std::string note;
+  for (int n = 1; n <= clozes; ++n)
+    note += "{{c" + std::to_string(n) + "::word " + std::to_string(n) + "}} ";
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const recallix::import::ClozeText cloze(note);
+    for (int number : cloze.Numbers())
+      bytes += cloze.Render(number, recallix::import::kKeptTextBytes).size();
+  }
+  benchmark::DoNotOptimize(bytes);
+  state.SetItemsProcessed(state.iterations() * clozes);
+}
+BENCHMARK(BM_ClozesOfOneNote)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

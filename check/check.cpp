@@ -8,6 +8,7 @@
 #include "platform/files/profile.h"
 #include "questionfile/messages.h"
 #include "questionfile/openfile.h"
+#include "review/schedule.h"
 
 namespace recallix::check {
 
@@ -81,10 +82,11 @@ bool Readable(CheckedFile& file) {
 
 void IndexLines(CheckedFile& file) {
   const std::string recallix = Folded(kSection);
+  const std::string review = Folded(review::kReviewSection);
   for (const ProfileLine& line : file.listing.lines) {
-    if (line.kind == ProfileLineKind::kSection && line.read && Folded(line.section) == recallix) {
-      file.section = &line;
-    }
+    if (line.kind != ProfileLineKind::kSection || !line.read) continue;
+    if (Folded(line.section) == recallix) file.section = &line;
+    if (Folded(line.section) == review) file.reviewSection = &line;
   }
   if (file.section == nullptr) return;
   for (const ProfileLine& line : file.listing.lines) {
@@ -97,7 +99,7 @@ void IndexLines(CheckedFile& file) {
   }
 }
 
-std::vector<Finding> Run(const char* fileName) {
+std::vector<Finding> Run(const char* fileName, std::string& notChecked) {
   CheckedFile file;
   file.fileName = fileName;
   if (!Readable(file)) return std::move(file.findings);
@@ -107,12 +109,17 @@ std::vector<Finding> Run(const char* fileName) {
              "no [RECALLIX] section: the drill finds neither questions nor MaximumQuestion");
   } else {
     CheckTheLoad(file);
+    if (!file.notChecked.empty()) {
+      notChecked = std::move(file.notChecked);
+      return {};
+    }
   }
   CheckLines(file);
   if (file.section != nullptr) {
     CheckSettings(file);
     CheckEntries(file);
   }
+  CheckReview(file);
   std::stable_sort(file.findings.begin(), file.findings.end(),
                    [](const Finding& a, const Finding& b) { return a.line < b.line; });
   return std::move(file.findings);
@@ -120,9 +127,15 @@ std::vector<Finding> Run(const char* fileName) {
 
 }  // namespace
 
-std::vector<Finding> CheckQuestionFile(const char* fileName) {
-  std::vector<Finding> findings = Run(fileName);
+std::vector<Finding> CheckQuestionFile(const char* fileName, std::string* notChecked) {
+  std::string why;
+  std::vector<Finding> findings = Run(fileName, why);
   OpenFile() = {};
+  if (notChecked != nullptr) {
+    *notChecked = std::move(why);
+  } else if (!why.empty()) {
+    findings.push_back({Severity::kError, 0, "the check could not run: " + why});
+  }
   return findings;
 }
 

@@ -14,9 +14,10 @@ namespace recallix::check {
 
 enum class Severity { kError, kWarning };
 
-/// One problem. An error makes the drill refuse the file (or keeps it from opening it); a
-/// warning is something the drill passes over without a word (a question never asked, a key
-/// never read, a text shown otherwise than written).
+/// One problem. An error makes the drill refuse the file (or keeps it from opening it), or
+/// loses what the review has learnt (a state line it cannot read); a warning is something the
+/// drill or the review passes over without a word (a question never asked, a key never read, a
+/// text shown otherwise than written).
 struct Finding {
   Severity severity = Severity::kError;
   std::uint32_t line = 0;  ///< Counted from 1; 0 for the file as a whole.
@@ -27,15 +28,17 @@ struct Finding {
 /// The findings for `fileName`, in the order of their lines (those of the file as a whole
 /// first). An empty result means the drill opens the file with at most its first-time message
 /// and asks every question with its answer. Never writes `fileName`; a private copy of it,
-/// in the temporary directory, is made and removed again.
-std::vector<Finding> CheckQuestionFile(const char* fileName);
+/// in the temporary directory, is made and removed again. When that copy cannot be made or
+/// written (a full or too small TMPDIR), the check cannot run: nothing is found against the
+/// file, and `*notChecked` says why (without `notChecked`, an error finding says so).
+std::vector<Finding> CheckQuestionFile(const char* fileName, std::string* notChecked = nullptr);
 
 /// "FILE:LINE: error: TEXT", or "FILE: warning: TEXT" for line 0.
 std::string FormatFinding(std::string_view fileName, const Finding& finding);
 
 /// The command line `recallix-check [--quiet] FILE...`: findings and the closing count go to
 /// `err`, --help and --version to `out`. Returns 0 when no file has an error, 1 when any has,
-/// 2 for a usage error (which is also reported on `err`).
+/// 2 for a usage error or a file that could not be checked (each also reported on `err`).
 int RunCheckCommand(int argc, char** argv, std::FILE* out, std::FILE* err);
 
 }  // namespace recallix::check

@@ -1,7 +1,8 @@
 // What the parts of the checker share: the file as read once, its lines indexed by what the
 // drill looks up, and the findings so far. Each part checks one thing and adds what it finds:
 // the drill's own load (load.cpp), the lines it never reads (lines.cpp), the values of the
-// settings (settings.cpp), the entries and the priority list (entries.cpp).
+// settings (settings.cpp), the entries and the priority list (entries.cpp), the review's
+// section (review.cpp).
 #pragma once
 
 #include <array>
@@ -36,9 +37,13 @@ struct CheckedFile {
   const char* fileName = nullptr;
   win::ProfileListing listing;
   const win::ProfileLine* section = nullptr;            ///< The [RECALLIX] read, or null.
+  const win::ProfileLine* reviewSection = nullptr;      ///< The [RECALLIX REVIEW] read, or null.
   std::map<std::string, const win::ProfileLine*> keys;  ///< Folded name: the line read.
   std::array<const win::ProfileLine*, kLargestEntry + 2> entries{};  ///< By entry number.
   std::vector<Finding> findings;
+  /// Why the check could not run (its private copy could not be made or written); no finding
+  /// is made of it.
+  std::string notChecked;
 
   void Add(Severity severity, std::uint32_t line, std::string text) {
     findings.push_back({severity, line, std::move(text)});
@@ -51,7 +56,8 @@ struct CheckedFile {
 };
 
 /// Runs the drill's own load of the settings on a private copy and reports its messages at
-/// the lines they are about. Leaves the loaded settings in OpenFile().
+/// the lines they are about. Leaves the loaded settings in OpenFile(). Sets `notChecked` when
+/// the copy cannot be made or written.
 void CheckTheLoad(CheckedFile& file);
 /// Lines the drill never reads: outside the section, a second section of the same name, a key
 /// written twice, a line without '='.
@@ -60,5 +66,7 @@ void CheckLines(CheckedFile& file);
 void CheckSettings(CheckedFile& file);
 /// The entries against the MaximumQuestion loaded, and the priority list.
 void CheckEntries(CheckedFile& file);
+/// The review's section: its settings, and each question's state against the questions.
+void CheckReview(CheckedFile& file);
 
 }  // namespace recallix::check

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "check/check.h"
+#include "util/terminaltext.h"
 
 #ifndef RECALLIX_VERSION
 #define RECALLIX_VERSION "unknown"
@@ -28,7 +29,8 @@ constexpr char kHelp[] =
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
     "\n"
-    "Exit status: 0 when no file has an error, 1 when any has, 2 for a usage error.\n";
+    "Exit status: 0 when no file has an error, 1 when any has, 2 for a usage error or a file\n"
+    "that could not be checked (no private copy could be made in the temporary directory).\n";
 
 }  // namespace
 
@@ -50,7 +52,8 @@ int RunCheckCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
       std::fputs("recallix-check " RECALLIX_VERSION "\n", out);
       return 0;
     } else if (options && arg.size() > 1 && arg.front() == '-') {
-      std::fprintf(err, "recallix-check: unknown option %s\n%s", argv[i], kUsage);
+      std::fprintf(err, "recallix-check: unknown option %s\n%s",
+                   recallix::TerminalText(arg).c_str(), kUsage);
       return 2;
     } else {
       files.push_back(argv[i]);
@@ -62,15 +65,31 @@ int RunCheckCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
   }
   std::size_t errors = 0;
   std::size_t warnings = 0;
+  std::size_t unchecked = 0;
   for (const char* file : files) {
-    for (const Finding& finding : CheckQuestionFile(file)) {
+    std::string notChecked;
+    const std::vector<Finding> findings = CheckQuestionFile(file, &notChecked);
+    if (!notChecked.empty()) {
+      // The checker's own trouble, not the file's: said as such, and counted apart.
+      ++unchecked;
+      std::fprintf(err, "recallix-check: %s: the check could not run: %s\n",
+                   recallix::TerminalText(file).c_str(),
+                   recallix::TerminalText(notChecked).c_str());
+      continue;
+    }
+    for (const Finding& finding : findings) {
       const bool error = finding.severity == Severity::kError;
       (error ? errors : warnings) += 1;
-      if (error || !quiet) std::fprintf(err, "%s\n", FormatFinding(file, finding).c_str());
+      // The file's name and its text are whoever made it: control characters are escaped.
+      if (error || !quiet)
+        std::fprintf(err, "%s\n", recallix::TerminalText(FormatFinding(file, finding)).c_str());
     }
   }
-  std::fprintf(err, "%s and %s in %s\n", Plural(errors, "error").c_str(),
-               Plural(warnings, "warning").c_str(), Plural(files.size(), "file").c_str());
+  std::fprintf(err, "%s and %s in %s%s\n", Plural(errors, "error").c_str(),
+               Plural(warnings, "warning").c_str(),
+               Plural(files.size() - unchecked, "file").c_str(),
+               unchecked == 0 ? "" : ("; " + Plural(unchecked, "file") + " not checked").c_str());
+  if (unchecked != 0) return 2;
   return errors == 0 ? 0 : 1;
 }
 

@@ -3,6 +3,7 @@
 
 #include "check/checker.h"
 #include "questionfile/openfile.h"
+#include "review/schedule.h"
 
 namespace recallix::check {
 
@@ -23,10 +24,11 @@ void CheckLines(CheckedFile& file) {
       case ProfileLineKind::kSection: {
         const std::string name = Folded(line.section);
         firstOfSection.emplace(name, line.number);
-        if (line.read && &line == file.section) break;
-        if (name == Folded(kSection)) {
+        if (line.read && (&line == file.section || &line == file.reviewSection)) break;
+        if (name == Folded(kSection) || name == Folded(review::kReviewSection)) {
+          const std::string shown = name == Folded(kSection) ? kSection : review::kReviewSection;
           file.Add(Severity::kWarning, line.number,
-                   "a second [RECALLIX] section (the first is at line " +
+                   "a second [" + shown + "] section (the first is at line " +
                        std::to_string(firstOfSection[name]) + ") is never read");
         } else {
           file.Add(Severity::kWarning, line.number,

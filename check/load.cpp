@@ -65,17 +65,23 @@ const Verdict kVerdicts[] = {
 const win::Message* const kSilent[] = {&kFileInitialization, &kStatusStringReset,
                                        &kInitializationDataError};
 
-// A directory of our own for the copy, whose path fits the open file's name.
-std::optional<std::string> MakePrivateDirectory() {
+// A directory of our own for the copy, whose path fits the open file's name; empty (with
+// `why`) when none can be made.
+std::string MakePrivateDirectory(std::string& why) {
   std::vector<std::string> bases;
   if (const char* tmp = std::getenv("TMPDIR"); tmp != nullptr && *tmp != '\0') bases.push_back(tmp);
   bases.emplace_back("/tmp");
+  why = "no temporary directory has a path short enough";
   for (const std::string& base : bases) {
     std::string pattern = base + "/recallix-check-XXXXXX";
     if (pattern.size() + sizeof "/copy.rcq" > kFileNameSize) continue;
-    if (::mkdtemp(pattern.data()) != nullptr) return pattern;
+    if (::mkdtemp(pattern.data()) != nullptr) {
+      why.clear();
+      return pattern;
+    }
+    why = "no private directory can be made in " + base + ": " + std::strerror(errno);
   }
-  return std::nullopt;
+  return {};
 }
 
 bool WriteNewFile(const std::string& path, std::string_view bytes) {
@@ -88,32 +94,59 @@ bool WriteNewFile(const std::string& path, std::string_view bytes) {
     ok = n > 0;
     if (ok) bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-  return ::close(fd) == 0 && ok;
+  const int error = errno;
+  const bool closed = ::close(fd) == 0;
+  errno = ok ? errno : error;
+  return closed && ok;
+}
+
+// Why a write to the private copy failed, said of the copy: the copy is this program's, so a
+// write it cannot make is the temporary directory's doing, never the file's.
+std::string CopyWriteError(win::ProfileWriteError error) {
+  switch (error) {
+    case win::ProfileWriteError::kIo:
+      return "the disk refused (no space left, a quota or an I/O error)";
+    case win::ProfileWriteError::kFolderReadOnly:
+      return "its directory cannot be written";
+    default:
+      return "it cannot be written";
+  }
 }
 
 // Runs the drill's own load, from the program's start-up state, on a private copy of `bytes`:
 // whatever it writes (the first-time settings, a repaired status string) goes to the copy.
-// False when no copy could be made.
-bool LoadCopy(std::string_view bytes, std::vector<Shown>& shown) {
-  const std::optional<std::string> directory = MakePrivateDirectory();
-  if (!directory) return false;
-  const std::string copy = *directory + "/copy.rcq";
+// Returns why the load could not run on a copy, or the empty text.
+std::string LoadCopy(std::string_view bytes, std::vector<Shown>& shown) {
+  std::string why;
+  const std::string directory = MakePrivateDirectory(why);
+  if (directory.empty()) return why;
+  const std::string copy = directory + "/copy.rcq";
   // Nobody else knows the copy, so its writes need not wait for it to settle.
-  const bool made = WriteNewFile(copy, bytes) && win::AdoptProfileFile(copy.c_str());
-  if (made) {
+  if (!WriteNewFile(copy, bytes) || !win::AdoptProfileFile(copy.c_str())) {
+    why = "the private copy cannot be written in " + directory + ": " + std::strerror(errno);
+  } else {
     OpenFile() = {};
     std::memcpy(OpenFile().QuestionFileName, copy.c_str(), copy.size() + 1);
     OpenFile().FileUsable = 1;
-    win::MessageSink previous = win::SetMessageSink([&shown](const win::Message& message) {
+    std::optional<win::ProfileWriteError> copyFailed;
+    win::MessageSink previous = win::SetMessageSink([&](const win::Message& message) {
+      // A file that would grow past the size limit fails in the drill as well; any other
+      // failed write is the copy's.
+      if (Is({message.caption, message.text, message.style}, kCannotWriteFile) && !copyFailed &&
+          win::GetLastProfileWriteError() != win::ProfileWriteError::kTooLarge)
+        copyFailed = win::GetLastProfileWriteError();
       shown.push_back({message.caption, message.text, message.style});
       return win::IDOK;
     });
     LoadPrioritySettings();
     win::SetMessageSink(std::move(previous));
+    if (copyFailed)
+      why =
+          "the private copy in " + directory + " cannot be written: " + CopyWriteError(*copyFailed);
   }
   ::unlink(copy.c_str());
-  ::rmdir(directory->c_str());
-  return made;
+  ::rmdir(directory.c_str());
+  return why;
 }
 
 std::string DefaultOf(const char* key) {
@@ -127,12 +160,8 @@ std::string DefaultOf(const char* key) {
 
 void CheckTheLoad(CheckedFile& file) {
   std::vector<Shown> shown;
-  if (!LoadCopy(file.listing.bytes, shown)) {
-    file.Add(Severity::kError, 0,
-             "cannot check the settings: no private copy of the file could be made in the "
-             "temporary directory");
-    return;
-  }
+  file.notChecked = LoadCopy(file.listing.bytes, shown);
+  if (!file.notChecked.empty()) return;
   const bool firstTime = file.FirstTime();
   bool maximumFailed = false;
   bool anyError = false;

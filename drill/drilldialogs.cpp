@@ -23,13 +23,6 @@ constexpr int kShowAgain = 105;
 constexpr int kAddToList = 106;
 constexpr int kDisable = 109;
 
-/// A control moved by the layout: x in half dialog units, y as 12 N + yOffset.
-struct Placement {
-  int id;
-  double x;
-  double yOffset;
-};
-
 constexpr Placement kQuestionPlacements[] = {
     {kPriorityOptions, 290, 56},
     {22, 240, 56},
@@ -42,6 +35,8 @@ constexpr Placement kAnswerPlacements[] = {
 
 // Truncation toward zero, only where a pixel value is handed to the window.
 int T(double value) { return static_cast<int>(value); }
+
+}  // namespace
 
 // Sizes the dialog to its text: N lines of about 65 half-units each. The classic estimate is
 // the least height; a text that needs more in the font in use gets more, the buttons moving
@@ -81,6 +76,8 @@ void LayOut(win::HWND dialog, int textId, const char* measured, double heightBas
                       win::SWP_NOSIZE | win::SWP_NOZORDER);
   }
 }
+
+namespace {
 
 template <typename Dialog>
 void Show(const char* text, win::TWindowsObject* owner) {

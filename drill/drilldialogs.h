@@ -2,9 +2,24 @@
 // file's name in the caption.
 #pragma once
 
+#include <span>
+
 #include "platform/windows/owl.h"
 
 namespace recallix {
+
+/// A control moved by the layout: x in half dialog units, y as 12 N + yOffset.
+struct Placement {
+  int id;
+  double x;
+  double yOffset;
+};
+
+/// Sizes a drill dialog to the text `measured` shown in control `textId`: N lines of about 65
+/// half-units each, the height (12 N + heightBase) half-units or more where the font needs
+/// it, the controls of `placements` moved below the text; the caption names the open file.
+void LayOut(win::HWND dialog, int textId, const char* measured, double heightBase,
+            std::span<const Placement> placements);
 
 /// Shows `text` (a 1024-byte buffer, copied whole) as the question, owned by `owner`.
 /// Sets LastDialogResult: 1 from "Display The Answer" or Enter, 2 from Escape or a dialog that

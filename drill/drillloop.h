@@ -20,17 +20,6 @@ using StandingReport = std::function<void(const Standing&)>;
 /// nothing. A file that fails loading is not drilled and nothing is written to it by the drill.
 void RunQuestionFile(win::TWindow& mainWindow, const StandingReport& report = {});
 
-/// The same for the file `path` (from the command line), taken as if the user had typed it
-/// into the open dialog: a path the dialog refuses is refused with its message (over
-/// `mainWindow`), and the file is then loaded and drilled as one chosen there.
-void OpenQuestionFile(win::TWindow& mainWindow, const char* path,
-                      const StandingReport& report = {});
-
-/// File | Edit Question File: opens the file of the last File | Open (or, before any, the one
-/// chosen now in the open dialog) in the user's text editor, and goes on at once. What the
-/// editor saves is what the next drill of the file reads.
-void EditQuestionFile(win::TWindow& mainWindow);
-
 }  // namespace recallix
 
 namespace recallix {
@@ -39,5 +28,16 @@ namespace recallix {
 /// next question does, but without a word (a failure is tried again at the next change and at
 /// the end). Outside a drill it does nothing. For the session manager's request for data.
 void SaveRunningDrill();
+
+/// File | Edit Question File: opens the file of the last File | Open (or, before any, the one
+/// chosen now in the open dialog) in the user's text editor, and goes on at once. What the
+/// editor saves is what the next drill of the file reads.
+void EditQuestionFile(win::TWindow& mainWindow);
+
+/// The same for the file `path` (from the command line), taken as if the user had typed it
+/// into the open dialog: a path the dialog refuses is refused with its message (over
+/// `mainWindow`), and the file is then loaded and drilled as one chosen there.
+void OpenQuestionFile(win::TWindow& mainWindow, const char* path,
+                      const StandingReport& report = {});
 
 }  // namespace recallix

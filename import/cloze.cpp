@@ -4,20 +4,14 @@
 #include <vector>
 
 #include "import/readers.h"
+#include "import/text.h"
 
 namespace recallix::import {
 
 namespace {
 
-struct Cloze {
-  int number = 0;
-  std::size_t begin = 0;    // of "{{c"
-  std::size_t content = 0;  // just past "::"
-  std::size_t end = 0;      // of the closing "}}"
-};
-
 // A cloze opening at `at`: "{{c", digits, "::". Sets number and content.
-bool OpensCloze(std::string_view text, std::size_t at, Cloze& cloze) {
+bool OpensCloze(std::string_view text, std::size_t at, ClozeText::Cloze& cloze) {
   if (text.compare(at, 3, "{{c") != 0) return false;
   std::size_t i = at + 3;
   int number = 0;
@@ -30,92 +24,101 @@ bool OpensCloze(std::string_view text, std::size_t at, Cloze& cloze) {
   return true;
 }
 
-// The "}}" that closes the cloze whose content starts at `from`, past nested ones; npos if none.
-std::size_t ClosingOf(std::string_view text, std::size_t from) {
-  int depth = 1;
-  Cloze nested;
-  for (std::size_t i = from; i + 1 < text.size();) {
-    if (OpensCloze(text, i, nested)) {
-      ++depth;
-      i = nested.content;
-    } else if (text.compare(i, 2, "}}") == 0) {
-      if (--depth == 0) return i;
+// Clozes nested deeper than any note needs are shown as they stand, so that a crafted note
+// cannot exhaust the stack.
+constexpr int kDeepestNesting = 32;
+
+constexpr std::size_t kNone = std::string_view::npos;
+
+}  // namespace
+
+ClozeText::ClozeText(std::string_view text) : text_(text) {
+  // One pass: each opening waits on a stack for the "}}" that closes it; the first "::" met
+  // while a cloze is innermost starts its hint. Openings never closed are plain text.
+  std::vector<std::size_t> open;
+  std::vector<Cloze> all;
+  Cloze cloze;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '{' && OpensCloze(text, i, cloze)) {
+      cloze.hint = cloze.end = kNone;
+      open.push_back(all.size());
+      all.push_back(cloze);
+      i = cloze.content;
+    } else if (!open.empty() && text.compare(i, 2, "}}") == 0) {
+      all[open.back()].end = i;
+      open.pop_back();
+      i += 2;
+    } else if (!open.empty() && text.compare(i, 2, "::") == 0) {
+      if (all[open.back()].hint == kNone) all[open.back()].hint = i;
       i += 2;
     } else {
       ++i;
     }
   }
-  return std::string_view::npos;
-}
-
-// The first "::" of the content outside nested clozes: where a hint begins, or npos.
-std::size_t HintOf(std::string_view content) {
-  Cloze nested;
-  for (std::size_t i = 0; i + 1 < content.size();) {
-    if (OpensCloze(content, i, nested)) {
-      const std::size_t close = ClosingOf(content, nested.content);
-      if (close == std::string_view::npos) return std::string_view::npos;
-      i = close + 2;
-    } else if (content.compare(i, 2, "::") == 0) {
-      return i;
-    } else {
-      ++i;
-    }
+  for (const Cloze& c : all) {
+    if (c.end != kNone) clozes_.push_back(c);
   }
-  return std::string_view::npos;
+  // In order of their openings, a cloze's nested ones follow it directly: the first cloze
+  // after its end is where rendering goes on once it is done.
+  for (std::size_t k = 0; k < clozes_.size(); ++k) {
+    const std::size_t end = clozes_[k].end;
+    clozes_[k].after = static_cast<std::size_t>(
+        std::partition_point(clozes_.begin() + static_cast<std::ptrdiff_t>(k) + 1, clozes_.end(),
+                             [end](const Cloze& c) { return c.begin < end; }) -
+        clozes_.begin());
+    numbers_.push_back(clozes_[k].number);
+  }
+  std::sort(numbers_.begin(), numbers_.end());
+  numbers_.erase(std::unique(numbers_.begin(), numbers_.end()), numbers_.end());
 }
 
-// Clozes nested deeper than any note needs are shown as they stand, so that a crafted note
-// cannot exhaust the stack.
-constexpr int kDeepestNesting = 32;
+void ClozeText::Append(std::string& out, std::size_t from, std::size_t to,
+                       std::size_t limit) const {
+  // A few bytes past the limit, so that the final cut can find a character boundary.
+  const std::size_t room = out.size() >= limit + 4 ? 0 : limit + 4 - out.size();
+  out.append(text_.substr(from, std::min(to - from, room)));
+}
 
-void Render(std::string_view text, int number, std::string& out, int depth) {
+void ClozeText::Render(std::size_t from, std::size_t to, std::size_t k, int number, int depth,
+                       std::size_t limit, std::string& out) const {
   if (depth > kDeepestNesting) {
-    out.append(text);
+    Append(out, from, to, limit);
     return;
   }
-  Cloze cloze;
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t close = std::string_view::npos;
-    if (text[i] == '{' && OpensCloze(text, i, cloze) &&
-        (close = ClosingOf(text, cloze.content)) != std::string_view::npos) {
-      const std::string_view inner = text.substr(cloze.content, close - cloze.content);
-      const std::size_t hint = HintOf(inner);
-      if (cloze.number == number) {
-        out += '[';
-        out += hint == std::string_view::npos ? std::string_view("...") : inner.substr(hint + 2);
-        out += ']';
+  std::size_t i = from;
+  while (i < to && out.size() <= limit) {
+    const std::size_t stop = k < clozes_.size() && clozes_[k].begin < to ? clozes_[k].begin : to;
+    Append(out, i, stop, limit);
+    if (stop == to || out.size() > limit) return;
+    const Cloze& c = clozes_[k];
+    if (c.number == number) {
+      out += '[';
+      if (c.hint == kNone) {
+        out += "...";
       } else {
-        Render(inner.substr(0, hint), number, out, depth + 1);
+        Append(out, c.hint + 2, c.end, limit);
       }
-      i = close + 2;
+      out += ']';
     } else {
-      out.push_back(text[i++]);
+      Render(c.content, c.hint == kNone ? c.end : c.hint, k + 1, number, depth + 1, limit, out);
     }
+    i = c.end + 2;
+    k = c.after;
   }
 }
 
-}  // namespace
-
-std::vector<int> ClozeNumbers(std::string_view text) {
-  std::vector<int> numbers;
-  // An opening with a "}}" somewhere after it; one pass, whatever the note holds.
-  const std::size_t lastClose = text.rfind("}}");
-  if (lastClose == std::string_view::npos) return numbers;
-  Cloze cloze;
-  for (std::size_t i = text.find("{{c"); i != std::string_view::npos; i = text.find("{{c", i + 1)) {
-    if (OpensCloze(text, i, cloze) && cloze.content <= lastClose) numbers.push_back(cloze.number);
-  }
-  std::sort(numbers.begin(), numbers.end());
-  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-  return numbers;
+std::string ClozeText::Render(int number, std::size_t limit) const {
+  std::string out;
+  out.reserve(std::min(text_.size(), limit) + 8);
+  Render(0, text_.size(), 0, number, 0, limit, out);
+  if (out.size() > limit) out.resize(CutAtCharacter(out, limit).size());
+  return out;
 }
+
+std::vector<int> ClozeNumbers(std::string_view text) { return ClozeText(text).Numbers(); }
 
 std::string RenderCloze(std::string_view text, int number) {
-  std::string out;
-  out.reserve(text.size());
-  Render(text, number, out, 0);
-  return out;
+  return ClozeText(text).Render(number, kNone - 8);
 }
 
 }  // namespace recallix::import

@@ -8,12 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "review/fsrs.h"
+
 namespace recallix::import {
 
 struct Card {
   std::string question;
   std::string answer;
   std::string where;  ///< For messages: "line 12", "note 1650000000123", "entry 7".
+  /// What the deck's own program knew of the card, for the review; none for a new card.
+  std::optional<review::MemoryState> memory = std::nullopt;
 };
 
 /// Things left out or changed on the way to a question file, for the summary.
@@ -26,6 +30,12 @@ struct Counts {
   std::size_t valuesProtected = 0;   ///< Written so that the drill shows them as they were.
   std::size_t lineBreaksJoined = 0;  ///< Values whose line breaks became " / ".
   bool windows1252 = false;          ///< Bytes that are not UTF-8 were read as Windows-1252.
+  /// Anki packages only: the cards imported with the FSRS memory state they hold, with a state
+  /// made from their due date, interval and ease, and as new.
+  bool schedules = false;
+  std::size_t fsrsStates = 0;
+  std::size_t intervalStates = 0;
+  std::size_t newCards = 0;
 };
 
 struct Deck {
@@ -33,8 +43,14 @@ struct Deck {
   Counts counts;
 };
 
-/// Adds the card when both sides hold text; otherwise counts it as empty or one-sided.
-void AddCard(Deck& deck, std::string question, std::string answer, std::string where);
+/// The bytes of a side a card keeps: twice what an entry shows (1023 bytes), so that the writer
+/// still cuts the text where it would have and counts the cut, while a deck whose fields are
+/// megabytes long does not hold them all in memory.
+inline constexpr std::size_t kKeptTextBytes = 2048;
+
+/// Adds the card when both sides hold text, each side cut to kKeptTextBytes at a character;
+/// otherwise counts it as empty or one-sided. Returns whether it was added.
+bool AddCard(Deck& deck, std::string question, std::string answer, std::string where);
 
 /// A failure reading the input: one line naming the place ("line 3, column 7", "note 12").
 struct ImportError {

@@ -18,9 +18,6 @@ namespace recallix::import {
 
 namespace {
 
-/// Text and XML decks are read whole; no real deck comes near this.
-constexpr std::size_t kMaxTextDeck = std::size_t{256} << 20;
-
 std::string ExtensionOf(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -83,32 +80,35 @@ const char* FormatName(Format format) {
   return "separated text";
 }
 
-// Reads at most `limit` bytes of the file; false with errno set on failure, or EFBIG.
-bool ReadFile(const std::string& path, std::size_t limit, std::string& out) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  out.clear();
+// Reads the rest of `fd`, at most `limit` bytes; false with errno set on failure, or EFBIG.
+bool ReadAll(int fd, std::size_t limit, std::string& out) {
   char chunk[1 << 16];
   for (;;) {
     const ssize_t n = read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      close(fd);
-      errno = error;
-      return false;
-    }
-    if (n == 0) break;
-    out.append(chunk, static_cast<std::size_t>(n));
-    if (out.size() > limit) {
-      close(fd);
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (out.size() + static_cast<std::size_t>(n) > limit) {
       errno = EFBIG;
       return false;
     }
+    out.append(chunk, static_cast<std::size_t>(n));
   }
-  close(fd);
-  return true;
 }
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 // Writes every file whole or none of them; false with the error in `result`.
 bool WriteFiles(const std::vector<QuestionFile>& files, const struct stat& inputStatus, bool force,
@@ -230,27 +230,43 @@ std::string Summary(std::size_t questions, const std::vector<std::string>& files
     notes.push_back(Plural(counts.valuesProtected, "entry", "entries") +
                     " quoted or guarded to show as written");
   if (counts.windows1252) notes.push_back("bytes that are not UTF-8 read as Windows-1252");
+  if (counts.schedules) {
+    notes.push_back("review states: " + std::to_string(counts.fsrsStates) + " from FSRS, " +
+                    std::to_string(counts.intervalStates) + " from due dates and intervals, " +
+                    std::to_string(counts.newCards) + " new");
+  }
   for (std::size_t i = 0; i < notes.size(); ++i) out += (i == 0 ? "; " : ", ") + notes[i];
   return out;
 }
 
 ImportResult RunImport(const ImportOptions& options) {
   const std::string& input = options.input;
+  // The input is opened once and read once: a pipe or a FIFO (cat deck.csv | ... /dev/stdin)
+  // cannot be read again, so its format is told from the bytes read for the deck itself.
+  const Descriptor fd(open(input.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return Failure(input, {"", std::strerror(errno)});
   struct stat inputStatus {};
-  if (stat(input.c_str(), &inputStatus) != 0) return Failure(input, {"", std::strerror(errno)});
+  if (fstat(fd.get(), &inputStatus) != 0) return Failure(input, {"", std::strerror(errno)});
   if (S_ISDIR(inputStatus.st_mode)) return Failure(input, {"", "is a directory"});
+  const bool seekable = S_ISREG(inputStatus.st_mode);
+  auto tooLarge = [&]() {
+    return Failure(input, {"", errno == EFBIG ? std::string("larger than ") + kMaxDeckText
+                                              : std::string(std::strerror(errno))});
+  };
 
   std::string bytes;
   std::string head;
-  {
-    const int fd = open(input.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return Failure(input, {"", std::strerror(errno)});
+  if (seekable) {
     head.resize(4096);
-    const ssize_t n = read(fd, head.data(), head.size());
-    const int error = errno;
-    close(fd);
-    if (n < 0) return Failure(input, {"", std::strerror(error)});
+    ssize_t n;
+    do {
+      n = pread(fd.get(), head.data(), head.size(), 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return Failure(input, {"", std::strerror(errno)});
     head.resize(static_cast<std::size_t>(n));
+  } else {
+    if (!ReadAll(fd.get(), kMaxDeckBytes, bytes)) return tooLarge();
+    head = bytes.substr(0, 4096);
   }
   const Format format = DetectFormat(head, input);
   if (format == Format::kUnknown)
@@ -277,10 +293,10 @@ ImportResult RunImport(const ImportOptions& options) {
   Deck deck;
   std::optional<ImportError> error;
   if (format == Format::kAnki) {
-    error = ReadAnkiPackage(input, deck, options.progress);
+    error = seekable ? ReadAnkiPackage(fd.get(), deck, options.progress)
+                     : ReadAnkiPackageBytes(bytes, deck, options.progress);
   } else {
-    if (!ReadFile(input, kMaxTextDeck, bytes))
-      return Failure(input, {"", errno == EFBIG ? "larger than 256 MiB" : std::strerror(errno)});
+    if (seekable && !ReadAll(fd.get(), kMaxDeckBytes, bytes)) return tooLarge();
     if (format == Format::kQuestionFile)
       return ConvertQuestionFile(options, inputStatus, bytes, output);
     Languages languages = options.languages;

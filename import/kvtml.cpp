@@ -31,8 +31,75 @@ const xmlNode* Child(const xmlNode* parent, const char* name) {
   return nullptr;
 }
 
-std::string Attribute(const xmlNode* node, const char* name) {
-  xmlChar* value = xmlGetProp(node, BAD_CAST name);
+// What reading a document's text may cost, in bytes of text and nodes visited, counted over
+// the whole document. Entities are left unexpanded by the parser (no XML_PARSE_NOENT) and
+// expanded here, so a few kilobytes of nested entities cannot become gigabytes: a real deck
+// reads each text a couple of times, well inside kExpansionFactor times its size.
+struct Expansion {
+  static constexpr std::size_t kExpansionFactor = 8;
+  static constexpr std::size_t kFloor = std::size_t{1} << 20;
+  static constexpr int kDeepestEntity = 40;
+  explicit Expansion(std::size_t documentBytes) : left(kExpansionFactor * documentBytes + kFloor) {}
+  bool Spend(std::size_t n) {
+    if (n > left) {
+      left = 0;
+      exceeded = true;
+      return false;
+    }
+    left -= n;
+    return true;
+  }
+  std::size_t left;
+  bool exceeded = false;
+};
+
+void AppendText(const xmlNode* node, std::string& out, Expansion& x, int depth) {
+  for (; node != nullptr && !x.exceeded; node = node->next) {
+    if (!x.Spend(1)) return;
+    switch (node->type) {
+      case XML_TEXT_NODE:
+      case XML_CDATA_SECTION_NODE:
+        if (node->content != nullptr) {
+          const std::size_t n = std::strlen(reinterpret_cast<const char*>(node->content));
+          if (!x.Spend(n)) return;
+          out.append(reinterpret_cast<const char*>(node->content), n);
+        }
+        break;
+      case XML_ENTITY_REF_NODE: {
+        if (depth >= Expansion::kDeepestEntity) {
+          x.exceeded = true;
+          return;
+        }
+        const xmlEntity* entity = xmlGetDocEntity(node->doc, node->name);
+        if (entity == nullptr) break;
+        if (entity->children != nullptr) {
+          AppendText(entity->children, out, x, depth + 1);
+        } else if (entity->content != nullptr) {
+          const std::size_t n = std::strlen(reinterpret_cast<const char*>(entity->content));
+          if (!x.Spend(n)) return;
+          out.append(reinterpret_cast<const char*>(entity->content), n);
+        }
+        break;
+      }
+      case XML_ELEMENT_NODE:
+        AppendText(node->children, out, x, depth);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+std::string Attribute(const xmlNode* node, const char* name, Expansion& x) {
+  for (const xmlAttr* a = node->properties; a != nullptr; a = a->next) {
+    if (a->ns == nullptr && xmlStrcmp(a->name, BAD_CAST name) == 0) {
+      std::string out;
+      AppendText(a->children, out, x, 0);
+      return out;
+    }
+  }
+  // A default the document's own DTD gives, already a plain string.
+  xmlChar* value = xmlGetNoNsProp(node, BAD_CAST name);
   if (value == nullptr) return {};
   std::string out(reinterpret_cast<const char*>(value));
   xmlFree(value);
@@ -40,13 +107,11 @@ std::string Attribute(const xmlNode* node, const char* name) {
 }
 
 // The text of an element, tidied; KVTML holds plain text, not markup.
-std::string TextOf(const xmlNode* node, std::size_t* media) {
+std::string TextOf(const xmlNode* node, std::size_t* media, Expansion& x) {
   if (node == nullptr) return {};
-  xmlChar* content = xmlNodeGetContent(node);
-  if (content == nullptr) return {};
-  std::string out = PlainText(reinterpret_cast<const char*>(content), media);
-  xmlFree(content);
-  return out;
+  std::string out;
+  AppendText(node->children, out, x, 0);
+  return PlainText(out, media);
 }
 
 // The encoding the XML declaration names, lower case; empty when it names none.
@@ -91,7 +156,8 @@ ImportError LanguagesOutOfRange(int count) {
                   std::to_string(count - 1) + "); --from and --to must name two of them"};
 }
 
-void ReadVersion2(const xmlNode* root, const Languages& languages, int identifiers, Deck& deck) {
+void ReadVersion2(const xmlNode* root, const Languages& languages, int identifiers, Deck& deck,
+                  Expansion& x) {
   const xmlNode* entries = Child(root, "entries");
   if (entries == nullptr) return;
   const bool oneLanguage = identifiers < 2;
@@ -100,7 +166,7 @@ void ReadVersion2(const xmlNode* root, const Languages& languages, int identifie
     std::map<int, const xmlNode*> translations;
     for (const xmlNode* t = e->children; t != nullptr; t = t->next) {
       if (!NameIs(t, "translation")) continue;
-      const std::string id = Attribute(t, "id");
+      const std::string id = Attribute(t, "id", x);
       translations.emplace(id.empty() ? 0 : std::atoi(id.c_str()), t);
     }
     auto translation = [&](int id) -> const xmlNode* {
@@ -113,38 +179,38 @@ void ReadVersion2(const xmlNode* root, const Languages& languages, int identifie
       // A one-language deck is a list of words with clues: the clue asks, the word answers.
       const xmlNode* t = translation(0);
       if (t != nullptr) {
-        question = TextOf(Child(t, "comment"), media);
-        answer = TextOf(Child(t, "text"), media);
+        question = TextOf(Child(t, "comment"), media, x);
+        answer = TextOf(Child(t, "text"), media, x);
       }
     } else {
       if (const xmlNode* t = translation(languages.from))
-        question = TextOf(Child(t, "text"), media);
-      if (const xmlNode* t = translation(languages.to)) answer = TextOf(Child(t, "text"), media);
+        question = TextOf(Child(t, "text"), media, x);
+      if (const xmlNode* t = translation(languages.to)) answer = TextOf(Child(t, "text"), media, x);
     }
-    AddCard(deck, std::move(question), std::move(answer), "entry " + Attribute(e, "id"));
+    AddCard(deck, std::move(question), std::move(answer), "entry " + Attribute(e, "id", x));
   }
 }
 
 // 1.x: every <e> anywhere below the root; its <o> is translation 0, its n-th <t> translation n.
 // A deck whose <t> elements are all empty is one-language: the remark ("r") of <o> asks.
-void CollectEntries(const xmlNode* node, std::vector<const xmlNode*>& entries,
-                    bool& anyTranslation) {
+void CollectEntries(const xmlNode* node, std::vector<const xmlNode*>& entries, bool& anyTranslation,
+                    Expansion& x) {
   for (const xmlNode* c = node->children; c != nullptr; c = c->next) {
     if (NameIs(c, "e")) {
       entries.push_back(c);
       for (const xmlNode* t = c->children; t != nullptr && !anyTranslation; t = t->next)
-        anyTranslation = NameIs(t, "t") && !TextOf(t, nullptr).empty();
+        anyTranslation = NameIs(t, "t") && !TextOf(t, nullptr, x).empty();
     } else if (c->type == XML_ELEMENT_NODE) {
-      CollectEntries(c, entries, anyTranslation);
+      CollectEntries(c, entries, anyTranslation, x);
     }
   }
 }
 
-std::optional<ImportError> ReadVersion1(const xmlNode* root, const Languages& languages,
-                                        Deck& deck) {
+std::optional<ImportError> ReadVersion1(const xmlNode* root, const Languages& languages, Deck& deck,
+                                        Expansion& x) {
   std::vector<const xmlNode*> entries;
   bool anyTranslation = false;
-  CollectEntries(root, entries, anyTranslation);
+  CollectEntries(root, entries, anyTranslation, x);
   if (languages.given) {
     if (!anyTranslation) return OneLanguage();
     // The original and as many translations as the fullest entry holds.
@@ -172,11 +238,11 @@ std::optional<ImportError> ReadVersion1(const xmlNode* root, const Languages& la
     };
     std::string question, answer;
     if (!anyTranslation) {
-      if (sides[0] != nullptr) question = PlainText(Attribute(sides[0], "r"), media);
-      answer = TextOf(sides[0], media);
+      if (sides[0] != nullptr) question = PlainText(Attribute(sides[0], "r", x), media);
+      answer = TextOf(sides[0], media, x);
     } else {
-      question = TextOf(side(languages.from), media);
-      answer = TextOf(side(languages.to), media);
+      question = TextOf(side(languages.from), media, x);
+      answer = TextOf(side(languages.to), media, x);
     }
     AddCard(deck, std::move(question), std::move(answer), "entry " + std::to_string(number));
   }
@@ -217,7 +283,8 @@ std::optional<ImportError> ReadKvtml(std::string_view bytes, const Languages& la
   const xmlNode* root = xmlDocGetRootElement(doc.get());
   if (root == nullptr || !NameIs(root, "kvtml"))
     return ImportError{"", "XML, but not KVTML (no <kvtml> root element)"};
-  const std::string version = Attribute(root, "version");
+  Expansion x(bytes.size());
+  const std::string version = Attribute(root, "version", x);
   if (version.starts_with('2')) {
     int identifiers = 0;
     if (const xmlNode* ids = Child(root, "identifiers")) {
@@ -229,10 +296,14 @@ std::optional<ImportError> ReadKvtml(std::string_view bytes, const Languages& la
     if (identifiers >= 2 && (languages.from >= identifiers || languages.to >= identifiers)) {
       return LanguagesOutOfRange(identifiers);
     }
-    ReadVersion2(root, languages, identifiers, deck);
+    ReadVersion2(root, languages, identifiers, deck, x);
   } else {
-    if (auto error = ReadVersion1(root, languages, deck)) return error;
+    if (auto error = ReadVersion1(root, languages, deck, x)) return error;
   }
+  if (x.exceeded)
+    return ImportError{"", "its entities expand to more than " +
+                               std::to_string(Expansion::kExpansionFactor) +
+                               " times the file's size; refused"};
   return std::nullopt;
 }
 

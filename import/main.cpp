@@ -10,6 +10,7 @@
 
 #include "import/importer.h"
 #include "import/readers.h"
+#include "util/terminaltext.h"
 
 namespace {
 
@@ -56,10 +57,15 @@ constexpr char kHelp[] =
     "Errors read FILE:LINE:COLUMN: error: TEXT (or FILE: error: TEXT), as editors and build\n"
     "tools read them.\n"
     "\n"
+    "Every deck is untrusted: at most 256 MiB of it (or of a package member unpacked) is held\n"
+    "in memory, an Anki collection is read as data only, KVTML entities may expand to 8 times\n"
+    "the file's size. INPUT may be a pipe (/dev/stdin). A symbolic link is replaced, not\n"
+    "followed, unless you own it and its file. Control characters print escaped.\n"
+    "\n"
     "Exit status: 0 written, 1 bad input or a failed write, 2 wrong usage.\n";
 
 int Usage(const std::string& problem) {
-  std::fprintf(stderr, "%s: %s\n%s", kProgram, problem.c_str(), kUsage);
+  std::fprintf(stderr, "%s: %s\n%s", kProgram, recallix::TerminalText(problem).c_str(), kUsage);
   return 2;
 }
 
@@ -78,7 +84,7 @@ bool ParseIndex(const char* text, int& out) {
 class ProgressLine {
  public:
   explicit ProgressLine(std::string input)
-      : input_(std::move(input)), terminal_(isatty(STDERR_FILENO) == 1) {}
+      : input_(recallix::TerminalText(input)), terminal_(isatty(STDERR_FILENO) == 1) {}
   ~ProgressLine() { Clear(); }
   void Update(std::size_t done, std::size_t total) {
     if (!terminal_) return;
@@ -168,11 +174,13 @@ int main(int argc, char** argv) {
   };
   const recallix::import::ImportResult result = recallix::import::RunImport(options);
   progress.Clear();
-  // An error begins with its file and place, as editors and build tools read it.
+  // An error begins with its file and place, as editors and build tools read it. Names and
+  // texts of the deck are the deck maker's: their control characters are escaped.
+  const std::string message = recallix::TerminalText(result.message);
   if (result.status == 0) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, result.message.c_str());
+    std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
   } else {
-    std::fprintf(stderr, "%s\n", result.message.c_str());
+    std::fprintf(stderr, "%s\n", message.c_str());
   }
   return result.status;
 }

@@ -1,10 +1,13 @@
 #include "import/questionwriter.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "import/text.h"
 #include "platform/files/profile_format.h"
 #include "questionfile/format.h"
+#include "review/schedule.h"
 
 namespace recallix::import {
 
@@ -98,6 +101,20 @@ bool MakeQuestionFiles(const std::vector<Card>& cards, const std::string& output
         shown.push_back(std::move(v.shown));
       }
     }
+    // What the deck's program knew, as the review keeps it, earned on the texts as shown.
+    std::vector<std::pair<std::string, std::string>> states;
+    for (std::size_t q = 0; q < count; ++q) {
+      if (const auto& memory = cards[next + q].memory) {
+        const std::uint32_t digest = review::QuestionDigest(shown[2 * q], shown[2 * q + 1]);
+        states.emplace_back(std::to_string(2 * q + 1), review::FormatStateLine({*memory, digest}));
+      }
+    }
+    if (!states.empty()) {
+      b += "[";
+      b += review::kReviewSection;
+      b += "]\n";
+      for (const auto& [key, line] : states) b += key + "=" + line + "\n";
+    }
     // Read back as the drill reads: every entry under its key, MaximumQuestion as a number.
     const win::profile_detail::ParsedProfile parsed(b);
     const auto* maximum = parsed.Find(kSection, kMaximumQuestionKey);
@@ -112,6 +129,13 @@ bool MakeQuestionFiles(const std::vector<Card>& cards, const std::string& output
       if (entry == nullptr || parsed.ValueOf(*entry) != shown[n - 1]) {
         error = file.path + ": error: entry " + std::to_string(n) + " (" +
                 cards[next + (n - 1) / 2].where + ") would not read back as written";
+        return false;
+      }
+    }
+    for (const auto& [key, line] : states) {
+      const auto* state = parsed.Find(review::kReviewSection, key);
+      if (state == nullptr || parsed.ValueOf(*state) != line) {
+        error = file.path + ": the review state of question " + key + " would not read back";
         return false;
       }
     }

@@ -27,15 +27,55 @@ std::optional<char> SeparatorOption(std::string_view name);
 std::optional<ImportError> ReadKvtml(std::string_view bytes, const Languages& languages,
                                      Deck& deck);
 
-/// An Anki deck package or collection package (.apkg, .colpkg) at `path`.
-std::optional<ImportError> ReadAnkiPackage(const std::string& path, Deck& deck,
-                                           const Progress& progress);
+/// The most bytes a deck, or one member of a package unpacked, may hold in memory: far above
+/// any real deck (whose media are never unpacked), far below what would exhaust the machine.
+inline constexpr std::size_t kMaxDeckBytes = std::size_t{256} << 20;
+inline constexpr const char* kMaxDeckText = "256 MiB";
 
-/// The cloze numbers of an Anki cloze text ("{{c1::...}}"), ascending; empty for no cloze.
+/// An Anki deck package or collection package (.apkg, .colpkg): the open file `fd` (which
+/// stays the caller's), or, for input that cannot seek (a pipe), its bytes.
+std::optional<ImportError> ReadAnkiPackage(int fd, Deck& deck, const Progress& progress);
+std::optional<ImportError> ReadAnkiPackageBytes(std::string_view bytes, Deck& deck,
+                                                const Progress& progress);
+
+/// An Anki cloze text ("{{c1::...}}", "{{c2::...::hint}}", possibly nested), read once so that
+/// each of its cards is rendered in one pass over no more of the text than the card keeps.
+class ClozeText {
+ public:
+  struct Cloze {
+    int number = 0;
+    std::size_t begin = 0;    ///< of "{{c"
+    std::size_t content = 0;  ///< just past "::"
+    std::size_t hint = 0;     ///< of the "::" before the hint, or npos
+    std::size_t end = 0;      ///< of the closing "}}"
+    std::size_t after = 0;    ///< the first cloze that opens after this one's end
+  };
+
+  /// `text` must outlive the object.
+  explicit ClozeText(std::string_view text);
+
+  /// The cloze numbers, ascending; empty for a text without a closed cloze.
+  const std::vector<int>& Numbers() const { return numbers_; }
+
+  /// The text with cloze `number` hidden as "[...]" (or "[hint]") and every other cloze shown;
+  /// with number 0, every cloze shown: the full sentence. At most `limit` bytes, cut at a
+  /// character.
+  std::string Render(int number, std::size_t limit) const;
+
+ private:
+  void Render(std::size_t from, std::size_t to, std::size_t k, int number, int depth,
+              std::size_t limit, std::string& out) const;
+  void Append(std::string& out, std::size_t from, std::size_t to, std::size_t limit) const;
+
+  std::string_view text_;
+  std::vector<Cloze> clozes_;  ///< Closed clozes in the order of their openings.
+  std::vector<int> numbers_;
+};
+
+/// ClozeText(text).Numbers().
 std::vector<int> ClozeNumbers(std::string_view text);
 
-/// The text with cloze `number` hidden as "[...]" (or "[hint]") and every other cloze shown;
-/// with number 0, every cloze shown: the full sentence.
+/// ClozeText(text).Render(number) without a limit.
 std::string RenderCloze(std::string_view text, int number);
 
 }  // namespace recallix::import

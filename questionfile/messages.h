@@ -154,6 +154,19 @@ inline constexpr win::Message kFileInUse{
     "This .RCQ File Is Open In Another Recallix Window - Changes Made Here Will Not Be Kept",
     win::MB_ICONEXCLAMATION};
 
+// A save that merged the drill's changes into a file another program changed, where the
+// result would not have loaded: the file keeps the other program's settings.
+inline constexpr win::Message kMergeSettingsNotKept{
+    ".RCQ File Changed",
+    "Another Program Changed The .RCQ File - Your Changes To The Priority Settings Do Not Fit "
+    "Its Settings And Were Not Saved",
+    win::MB_ICONEXCLAMATION};
+inline constexpr win::Message kMergeChangesNotKept{
+    ".RCQ File Changed",
+    "Another Program Changed The .RCQ File - Your Changes Do Not Fit Its Settings And Were Not "
+    "Saved",
+    win::MB_ICONEXCLAMATION};
+
 // Why a save failed, one text for each cause the profile service tells.
 inline constexpr win::Message kQuestionFileReplaced{
     ".RCQ Error", "Cannot Save The Priority Settings - The .RCQ File Has Been Moved Or Replaced",
@@ -223,6 +236,7 @@ constexpr const win::Message& SaveFailureMessage(win::ProfileWriteError cause) {
       return kQuestionFileGone;
     case E::kNotAFile:
     case E::kNotAProfile:
+    case E::kElsewhere:
       return kQuestionFileReplaced;
     case E::kTooLarge:
       return kSaveTooLarge;

@@ -1,9 +1,15 @@
 #include "questionfile/openfile.h"
 
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "platform/files/message.h"
 #include "platform/files/profile.h"
+#include "platform/files/profile_format.h"
+#include "questionfile/messages.h"
+#include "questionfile/validation.h"
 
 namespace recallix {
 
@@ -19,10 +25,36 @@ char* StatusAt(int n) {
 
 namespace {
 
-// The keys of one write, decided from the file as it is at that moment.
+// What of the drill's changes a merge could not keep.
+enum class Dropped { kNothing, kSettings, kEverything };
+
+// A setting as the load reads it from `current`, with the load's default when absent.
+std::int16_t ReadIn(const win::ProfileContent& current, const char* key, int absent) {
+  const std::optional<std::string> value = current.Value(kSection, key);
+  return value ? win::profile_detail::ProfileTextToInt(*value) : static_cast<std::int16_t>(absent);
+}
+
+// The settings of `current` as LoadPrioritySettings reads them.
+PrioritySettings SettingsIn(const win::ProfileContent& current) {
+  PrioritySettings s;
+  s.NoPriority = ReadIn(current, kNoPriorityKey, 2);
+  s.UseList = ReadIn(current, kUseListKey, 2);
+  s.UseRange = ReadIn(current, kUseRangeKey, 2);
+  s.LowRange = ReadIn(current, kLowRangeKey, -1);
+  s.HighRange = ReadIn(current, kHighRangeKey, -1);
+  s.Frequency = ReadIn(current, kFrequencyKey, -1);
+  s.LastQuestionAdded = ReadIn(current, kLastQuestionAddedKey, -1);
+  return s;
+}
+
+// The keys of one write, decided from the file as it is at that moment. A merge never makes
+// a file the drill would load into one it would refuse: where the drill's changes on top of
+// the other writer's would not load, the file's settings win and only the drill's list
+// changes are written; where even those would not load, nothing of the drill's is.
 std::vector<win::ProfileKeyValue> KeysToWrite(const win::ProfileContent& current, bool settings,
-                                              bool merge) {
+                                              bool merge, Dropped& dropped) {
   const OpenFileState& file = OpenFile();
+  dropped = Dropped::kNothing;
   std::vector<win::ProfileKeyValue> keys;
   if (settings) {
     for (const SettingField& f : kSettingFields) {
@@ -35,7 +67,8 @@ std::vector<win::ProfileKeyValue> KeysToWrite(const win::ProfileContent& current
     keys.push_back({kPriorityListKey, StatusStringValue(file.StatusString)});
     return keys;
   }
-  std::string list = current.Value(kSection, kPriorityListKey).value_or("");
+  const std::string fileList = current.Value(kSection, kPriorityListKey).value_or("");
+  std::string list = fileList;
   bool changed = false;
   for (std::size_t i = 0; i < kStatusPositions; ++i) {
     const char status = file.StatusString[i];
@@ -45,6 +78,28 @@ std::vector<win::ProfileKeyValue> KeysToWrite(const win::ProfileContent& current
     if (list.size() <= i) list.resize(i + 1, kStatusPlain);
     list[i] = status;
     changed = true;
+  }
+
+  const PrioritySettings now = SettingsIn(current);
+  const std::int16_t maximum = ReadIn(current, kMaximumQuestionKey, 0);
+  // A file without settings, or one the drill would refuse already, is not the merge's doing.
+  if (now.NoPriority != 2 && SettingsWouldLoad(now, maximum, fileList)) {
+    PrioritySettings merged = now;
+    if (settings) {
+      for (const SettingField& f : kSettingFields) {
+        if (file.CommittedSettings.*f.field != file.SeenSettings.*f.field)
+          merged.*f.field = file.CommittedSettings.*f.field;
+      }
+    }
+    if (!SettingsWouldLoad(merged, maximum, list)) {
+      if (!keys.empty() && SettingsWouldLoad(now, maximum, list)) {
+        dropped = Dropped::kSettings;
+      } else {
+        dropped = Dropped::kEverything;
+        changed = false;
+      }
+      keys.clear();
+    }
   }
   if (changed) keys.push_back({kPriorityListKey, list});
   return keys;
@@ -56,13 +111,15 @@ FileWrite WriteOpenFile(bool settings) {
   OpenFileState& file = OpenFile();
   if (file.ReadOnly == 1) return FileWrite::kNotKept;
   bool merged = false;
+  Dropped dropped = Dropped::kNothing;
   const win::ProfileEdit edit = [&](const win::ProfileContent& current) {
     merged = file.WrittenElsewhere == 1 || !(current.Version() == file.SeenVersion);
-    return KeysToWrite(current, settings, merged);
+    return KeysToWrite(current, settings, merged, dropped);
   };
-  // A write during a drill goes only into a file that is still a question file: a link or
-  // another file put in its place must not receive the settings.
-  const win::ProfileEditOptions options{.mayCreate = false, .requireSection = true};
+  // A write during a drill goes only into a file that is still a question file, and still the
+  // one loaded: a link or another file put in its place must not receive the settings.
+  const win::ProfileEditOptions options{
+      .mayCreate = false, .requireSection = true, .place = &file.Place};
   win::ProfileVersion written;
   if (win::EditPrivateProfileSection(kSection, file.QuestionFileName, edit, options, &written) ==
       0) {
@@ -76,6 +133,9 @@ FileWrite WriteOpenFile(bool settings) {
   file.SeenVersion = written;
   std::memcpy(file.SeenStatus, file.StatusString, kStatusPositions);
   if (settings) file.SeenSettings = file.CommittedSettings;
+  // Said once: the change stays the drill's in memory, and the file keeps the other writer's.
+  if (dropped == Dropped::kSettings) win::ShowMessage(kMergeSettingsNotKept);
+  if (dropped == Dropped::kEverything) win::ShowMessage(kMergeChangesNotKept);
   return FileWrite::kWritten;
 }
 

@@ -52,6 +52,9 @@ struct OpenFileState {
   /// What the drill held at its last failed save: it is tried again only once this changes.
   PrioritySettings TriedSettings = {};
   char TriedStatus[kStatusPositions] = {};
+  /// Where the file's name led when it was loaded: every write goes there or nowhere, so a
+  /// link to another question file put in its place receives nothing.
+  win::ProfilePlace Place = {};
 };
 
 /// The one open-file state of the program.

@@ -31,9 +31,10 @@ bool WriteDefaultSettings() {
     keys.push_back({kPriorityListKey, std::string(kStatusPositions, kStatusPlain)});
     return keys;
   };
-  return win::EditPrivateProfileSection(kSection, OpenFile().QuestionFileName, edit,
-                                        {.mayCreate = false, .requireSection = false},
-                                        nullptr) != 0;
+  return win::EditPrivateProfileSection(
+             kSection, OpenFile().QuestionFileName, edit,
+             {.mayCreate = false, .requireSection = false, .place = &OpenFile().Place},
+             nullptr) != 0;
 }
 
 // Refuses a file that cannot be drilled at all before anything is said about its settings:
@@ -92,6 +93,7 @@ void LoadPrioritySettings() {
   file.ReadOnly = 0;
   file.WrittenElsewhere = 0;
   file.SaveFailureTold = 0;
+  file.Place = win::GetProfilePlace(file.QuestionFileName);
   if (file.OpenElsewhere == 1) {
     file.ReadOnly = 1;
     Show(kFileInUse);

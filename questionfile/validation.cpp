@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "questionfile/messages.h"
 #include "questionfile/openfile.h"
@@ -24,8 +26,7 @@ struct EnabledScan {
 };
 
 // Visits the questions 1, 3, 5, ... up to `maximum` until it has seen both a "1" and a "0".
-EnabledScan ScanEnabledQuestions(std::int16_t maximum) {
-  const char* status = OpenFile().StatusString;
+EnabledScan ScanEnabledQuestions(const char* status, std::int16_t maximum) {
   EnabledScan scan;
   const int last = LastPosition(maximum);
   for (int p = 1; p <= last && !(scan.onList && scan.plain); p += 2) {
@@ -42,21 +43,27 @@ bool ReadOddPositive(const ParsedNumber& number, std::int16_t& out) {
   return true;
 }
 
-}  // namespace
+// What a judgement of settings may do: show a message, and repair the status string.
+struct Judged {
+  const OptionsTransferRecord& transfer;
+  std::int16_t maximum;
+  std::int16_t lastQuestionAdded;
+  const char* status;  ///< kStatusPositions characters; `reset` may change them.
+  bool quiet;          ///< Silences "Empty Priority List", "Empty Range", "Nothing Outside Range".
+  std::function<void(const win::Message&)> show;
+  std::function<void()> reset;
+};
 
-std::int16_t ValidatePrioritySettings() {
-  OpenFileState& file = OpenFile();
-  const OptionsTransferRecord& t = file.OptionsTransfer;
+// The drill's rules for settings, one judgement for the load, the options dialog and a merge.
+std::int16_t Judge(const Judged& j) {
+  const OptionsTransferRecord& t = j.transfer;
   std::int16_t valid = 1;
-  if (file.CheckingLoadedValues == 1)
-    FillOptionsTransfer(file.OptionsTransfer, file.LoadedSettings);
-
-  const std::int16_t maximum = file.MaximumQuestion;
+  const std::int16_t maximum = j.maximum;
   std::int16_t low = 0;
   std::int16_t high = 0;
-  auto fail = [&valid](const win::Message& message) {
+  auto fail = [&](const win::Message& message) {
     valid = 0;
-    Show(message);
+    j.show(message);
   };
 
   // With a refused MaximumQuestion the scans below see no question (or not the file's), so
@@ -68,7 +75,7 @@ std::int16_t ValidatePrioritySettings() {
     fail(kMaximumQuestionTooLarge);
   }
   if (valid == 1) {
-    const std::int16_t last = file.LoadedSettings.LastQuestionAdded;
+    const std::int16_t last = j.lastQuestionAdded;
     if (!IsOdd(last) || last < 1 || last > maximum) fail(kLastQuestionAddedError);
   }
   if (valid == 1 && !ReadOddPositive(TextToNumber(t.LowRangeText), low)) fail(kLowRangeError);
@@ -82,28 +89,28 @@ std::int16_t ValidatePrioritySettings() {
     if (high > maximum) fail(kRangeAboveMaximumError);
   }
 
-  const EnabledScan enabled = ScanEnabledQuestions(maximum);
+  const EnabledScan enabled = ScanEnabledQuestions(j.status, maximum);
   if (!maximumRefused && !enabled.onList && !enabled.plain) {
-    Show(kNoEnabledQuestions);
-    ResetStatusString();
+    j.show(kNoEnabledQuestions);
+    j.reset();
   }
 
   if (t.UseListChoice == 1 && valid == 1) {
-    const EnabledScan again = ScanEnabledQuestions(maximum);
+    const EnabledScan again = ScanEnabledQuestions(j.status, maximum);
     if (!again.onList) {
-      if (file.QuietCheck != 1) Show(kEmptyPriorityList);
+      if (!j.quiet) j.show(kEmptyPriorityList);
       valid = 0;
     }
     if (!again.plain) {
-      Show(kFullPriorityList);
-      ResetStatusString();
+      j.show(kFullPriorityList);
+      j.reset();
     }
   }
 
   if (t.UseRangeChoice == 1 && valid == 1) {
-    const char* status = file.StatusString;
+    const char* status = j.status;
     if (low == 1 && high == maximum) {
-      Show(kRangeIsWholeList);
+      j.show(kRangeIsWholeList);
       valid = 0;
     }
     bool inside = false;
@@ -111,7 +118,7 @@ std::int16_t ValidatePrioritySettings() {
       inside = !IsDisabledStatus(status[p]);
     }
     if (!inside) {
-      if (file.QuietCheck != 1) Show(kEmptyRange);
+      if (!j.quiet) j.show(kEmptyRange);
       valid = 0;
     }
     bool outside = false;
@@ -119,11 +126,38 @@ std::int16_t ValidatePrioritySettings() {
       if ((p < low || p > high) && !IsDisabledStatus(status[p])) outside = true;
     }
     if (!outside) {
-      if (file.QuietCheck != 1) Show(kNothingOutsideRange);
+      if (!j.quiet) j.show(kNothingOutsideRange);
       valid = 0;
     }
   }
   return valid;
+}
+
+}  // namespace
+
+std::int16_t ValidatePrioritySettings() {
+  OpenFileState& file = OpenFile();
+  if (file.CheckingLoadedValues == 1)
+    FillOptionsTransfer(file.OptionsTransfer, file.LoadedSettings);
+  return Judge({file.OptionsTransfer, file.MaximumQuestion, file.LoadedSettings.LastQuestionAdded,
+                file.StatusString, file.QuietCheck == 1, Show, ResetStatusString});
+}
+
+bool SettingsWouldLoad(const PrioritySettings& settings, std::int16_t maximum,
+                       std::string_view priorityList) {
+  // The list as the load reads it: at most kStatusPositions - 1 characters.
+  char status[kStatusPositions] = {};
+  std::memcpy(status, priorityList.data(), std::min(priorityList.size(), kStatusPositions - 1));
+  OptionsTransferRecord transfer;
+  FillOptionsTransfer(transfer, settings);
+  return Judge({transfer, maximum, settings.LastQuestionAdded, status, true,
+                [](const win::Message&) {},
+                [&] {
+                  std::memset(status, kStatusPlain, kStatusPositions);
+                  if (settings.LastQuestionAdded >= 0 &&
+                      settings.LastQuestionAdded <= kLastStatusPosition)
+                    status[settings.LastQuestionAdded] = kStatusOnList;
+                }}) == 1;
 }
 
 void ResetStatusString() {

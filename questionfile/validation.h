@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+
+#include "questionfile/format.h"
 
 namespace recallix {
 
@@ -18,6 +21,13 @@ inline constexpr std::int16_t kLargestMaximumQuestion = 997;
 /// "Empty Priority List", "Empty Range" and "Nothing Outside Range" and nothing else; it never
 /// changes the verdict. Returns 1 when the settings are valid, else 0.
 std::int16_t ValidatePrioritySettings();
+
+/// Whether a file holding `settings`, MaximumQuestion `maximum` and `priorityList` would load:
+/// the judgement of ValidatePrioritySettings, silent and on copies (the repairs it would make,
+/// no question enabled or every one on the list, are no fault). For a merge of the drill's
+/// changes into a file another program changed, before it is written.
+bool SettingsWouldLoad(const PrioritySettings& settings, std::int16_t maximum,
+                       std::string_view priorityList);
 
 /// Enables every question and empties the priority list except for LastQuestionAdded of
 /// CommittedSettings, writes the whole string to the file and tells the user so.

@@ -10,9 +10,8 @@ using win::ControlTemplate;
 using win::MenuItemTemplate;
 
 constexpr MenuItemTemplate kFileMenu[] = {
-    {"&Open...", 110, {}},
-    {"&Edit Question File", 114, {}},
-    {nullptr, 0, {}},
+    {"&Open...", 110, {}},   {"&Edit Question File", 115, {}},
+    {"&Review...", 114, {}}, {nullptr, 0, {}},
     {"E&xit", 111, {}},
 };
 // The F1 of "Index" is a label only: no accelerator table is loaded.

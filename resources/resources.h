@@ -14,6 +14,8 @@ extern const win::DialogTemplate DIALOG_ABOUT;
 extern const win::DialogTemplate DIALOG_QUESTION;
 extern const win::DialogTemplate DIALOG_ANSWER;
 extern const win::DialogTemplate DIALOG_SETUPPRIORITY;
+extern const win::DialogTemplate DIALOG_REVIEWQUESTION;
+extern const win::DialogTemplate DIALOG_REVIEWANSWER;
 extern const win::IconResource RECALLIX;
 
 }  // namespace recallix

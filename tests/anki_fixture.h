@@ -23,9 +23,28 @@ inline std::string JoinFields(const NoteFields& fields) {
   return out;
 }
 
-/// The bytes of a collection database holding `notes`, with the schema of Anki's collection
-/// (col, notes, cards, revlog, graves).
-inline std::string MakeCollection(const std::vector<NoteFields>& notes) {
+/// One card of a note, with Anki's scheduling columns: the note by its index in the notes given,
+/// the template or cloze number (0 for the first), and the columns as Anki names them.
+struct CardRow {
+  std::size_t note;
+  int ord;
+  int type;
+  int queue;
+  std::int64_t due;
+  int ivl;
+  int factor;
+  int reps;
+  int lapses;
+  std::string data;
+};
+
+/// The collection created on 2020-09-13 12:26:40 UTC (its crt).
+inline constexpr std::int64_t kCollectionCreated = 1600000000;
+
+/// The bytes of a collection database holding `notes` and `cards`, with the schema of Anki's
+/// collection (col, notes, cards, revlog, graves).
+inline std::string MakeCollection(const std::vector<NoteFields>& notes,
+                                  const std::vector<CardRow>& cards = {}) {
   sqlite3* db = nullptr;
   sqlite3_open(":memory:", &db);
   const char* schema =
@@ -63,6 +82,27 @@ inline std::string MakeCollection(const std::vector<NoteFields>& notes) {
     sqlite3_bind_text(insert, 2, ("g" + std::to_string(i)).c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(insert, 3, fields.c_str(), static_cast<int>(fields.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(insert, 4, notes[i].empty() ? "" : notes[i][0].c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(insert);
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO cards VALUES (?, ?, 1, ?, 1600000000, -1, ?, ?, ?, ?, ?, ?, ?,"
+                     " 0, 0, 0, 0, ?)",
+                     -1, &insert, nullptr);
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    const CardRow& c = cards[i];
+    sqlite3_bind_int64(insert, 1, 1700000000000 + static_cast<sqlite3_int64>(i));
+    sqlite3_bind_int64(insert, 2, 1600000000000 + static_cast<sqlite3_int64>(c.note));
+    sqlite3_bind_int(insert, 3, c.ord);
+    sqlite3_bind_int(insert, 4, c.type);
+    sqlite3_bind_int(insert, 5, c.queue);
+    sqlite3_bind_int64(insert, 6, c.due);
+    sqlite3_bind_int(insert, 7, c.ivl);
+    sqlite3_bind_int(insert, 8, c.factor);
+    sqlite3_bind_int(insert, 9, c.reps);
+    sqlite3_bind_int(insert, 10, c.lapses);
+    sqlite3_bind_text(insert, 11, c.data.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_step(insert);
     sqlite3_reset(insert);
   }

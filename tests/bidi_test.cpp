@@ -193,10 +193,13 @@ TEST_F(BidiTest, ARightToLeftQuestionWithALeftToRightAnswer) {
       m.PressEscape();
     };
   };
+  // The dialogs copy whole entry buffers, as the drill hands them.
+  std::strncpy(OpenFile().QuestionText, question.c_str(), kEntryTextSize - 1);
+  std::strncpy(OpenFile().AnswerText, answer.c_str(), kEntryTextSize - 1);
   seam_.Expect(check(20, "question", true));
-  ShowQuestion(question.c_str(), &main_);
+  ShowQuestion(OpenFile().QuestionText, &main_);
   seam_.Expect(check(104, "answer", false));
-  ShowAnswer(answer.c_str(), &main_);
+  ShowAnswer(OpenFile().AnswerText, &main_);
 }
 
 }  // namespace

@@ -4,15 +4,18 @@
 #include "check/check.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "program_run.h"
 #include "question_file_fixture.h"
+#include "review/schedule.h"
 #include "wide_text.h"
 
 namespace recallix::check {
@@ -23,6 +26,7 @@ using recallix::testing::ReadBytes;
 using recallix::testing::RunProgram;
 using recallix::testing::TempDirectory;
 using recallix::testing::WriteBytes;
+namespace fs = std::filesystem;
 
 // Lines 1 and 2, then the cards of questions 1 to 5 on lines 3 to 8.
 const std::string kHead = "[RECALLIX]\nMaximumQuestion=5\n";
@@ -178,6 +182,11 @@ const Case kCases[] = {
      {"q.rcq:16: warning: PriorityList holds a character other than 0 to 3 (at position 2)",
       "q.rcq:16: warning: PriorityList has 4 characters, fewer than the questions need (6): the "
       "questions after its end count as enabled"}},
+    // Six positions for MaximumQuestion 5 (0 to 5): five is one short.
+    {"PriorityListOneCharacterShort",
+     kHead + kCards + Settings("0", "0", "1", "3", "50", "1", "00000"),
+     {"q.rcq:16: warning: PriorityList has 5 characters, fewer than the questions need (6): the "
+      "questions after its end count as enabled"}},
     {"LinesOutsideTheSection",
      "junk\n" + kHead + kCards + "no equals sign\n[Other]\n1=x\n[recallix]\n7=y\n",
      {"q.rcq:1: warning: line outside the [RECALLIX] section is never read",
@@ -199,10 +208,68 @@ const Case kCases[] = {
     {"SettingThatIsNoWholeNumber",
      kHead + kCards + Settings("0", "0", "1", "3", "50x", "1", kPlain),
      {"q.rcq:14: warning: Frequency=50x is not a whole number: the drill reads 50"}},
+    {"NoPriorityTwoBesideOtherSettings",
+     kHead + kCards + "NoPriority=2\nUseList=1\nPriorityList=0101\n",
+     {"q.rcq:9: warning: NoPriority is 2: the drill's next open replaces the other settings and "
+      "PriorityList with its defaults"}},
     {"SettingsWithoutNoPriority",
      kHead + kCards + "UseList=1\nPriorityList=0101\n",
      {"q.rcq:9: warning: NoPriority is absent: the drill's next open replaces the other settings "
       "and PriorityList with its defaults"}},
+};
+
+// A review state of question `q` earned on `question` and `answer`, last reviewed at `last`.
+std::string State(int q, const char* question, const char* answer,
+                  const char* last = "2026-03-02T09:30:00Z") {
+  recallix::review::MemoryState m{recallix::review::CardState::kReview,
+                                  4.5,
+                                  5,
+                                  3,
+                                  1,
+                                  0,
+                                  *recallix::review::ParseTime("2026-03-06T09:30:00Z"),
+                                  *recallix::review::ParseTime(last)};
+  return std::to_string(q) + "=" +
+         recallix::review::FormatStateLine({m, recallix::review::QuestionDigest(question, answer)});
+}
+
+// The review's section after the cards, from line 9 on.
+const Case kReviewCases[] = {
+    {"ReviewSectionIsClean",
+     kHead + kCards + "[RECALLIX REVIEW]\nDesiredRetention=85\nNewPerDay=10\n" +
+         "NewSeen=2026-03-02 4\n" + State(1, "a", "b") + "\n" + State(5, "e", "f") + "\n",
+     {}},
+    {"ReviewSectionProblems",
+     kHead + kCards + "[RECALLIX REVIEW]\nDesiredRetention=100\nNewPerDay=-1\n" +
+         "NewSeen=yesterday\n" + State(1, "a", "b", "2999-01-01T00:00:00Z") + "\n" +
+         "3=review, due tomorrow\n" + State(5, "e", "was f") + "\n" + State(7, "g", "h") + "\n" +
+         State(4, "d", "e") + "\n1=again\nMood=happy\njust words\n007=x\n" +
+         "[recallix review]\n1=x\n",
+     {"q.rcq:10: warning: DesiredRetention \"100\" is not a whole percentage from 70 to 99: the "
+      "review aims at 90",
+      "q.rcq:11: warning: NewPerDay \"-1\" is not a number of questions: the review allows 20 "
+      "new a day",
+      "q.rcq:12: warning: NewSeen \"yesterday\" is not a day and a count (\"2026-03-02 5\"): "
+      "the review counts the day's new questions from 0",
+      "q.rcq:13: warning: the review state of question 1 has its last review in the future "
+      "(2999-01-01T00:00:00Z)",
+      "q.rcq:14: error: the review state of question 3 has a bad due \"tomorrow\": the review "
+      "takes the question for new and replaces the line",
+      "q.rcq:15: warning: question 5 has changed since its last review (its digest differs): "
+      "the review takes it for new",
+      "q.rcq:16: warning: a review state for 7, which is no question of the file "
+      "(MaximumQuestion is 5): the review never reads it",
+      "q.rcq:17: warning: a review state for 4, which is no question of the file (an even "
+      "number is an answer): the review never reads it",
+      "q.rcq:18: warning: key \"1\" is written twice (first at line 13): this line is never "
+      "read",
+      "q.rcq:19: warning: key \"Mood\" is never read: the review reads DesiredRetention, "
+      "NewPerDay, NewSeen and question numbers",
+      "q.rcq:20: warning: line without \"=\" is never read",
+      "q.rcq:21: warning: key \"007\" is never read: the review reads DesiredRetention, "
+      "NewPerDay, NewSeen and question numbers",
+      "q.rcq:22: warning: a second [RECALLIX REVIEW] section (the first is at line 9) is never "
+      "read"}},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -235,6 +302,10 @@ TEST_P(CheckTest, ReportsItsLinesAndLeavesTheFileAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Findings, CheckTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return info.param.name;
+                         });
+INSTANTIATE_TEST_SUITE_P(Review, CheckTest, ::testing::ValuesIn(kReviewCases),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return info.param.name;
                          });
@@ -341,6 +412,45 @@ TEST(CheckProgramTest, HelpAndVersion) {
   const ProgramRun version = RunCheck(dir, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "recallix-check " RECALLIX_VERSION "\n");
+}
+
+// The checker's private copy is its own business: a temporary directory too small for the copy,
+// or too full for the drill's first write to it, stops the check (exit 2, said as such), and
+// is never reported as a finding against a file the drill opens fine.
+TEST(CheckProgramTest, ATemporaryDirectoryItCannotUseIsNotTheFilesFault) {
+  TempDirectory dir;
+  std::string bytes = "[RECALLIX]\nMaximumQuestion=3\n";
+  for (int n = 1; n <= 4; ++n) bytes += std::to_string(n) + "=" + std::string(1200, 'a') + "\n";
+  const fs::path file = dir.Path() / "deck.rcq";
+  WriteBytes(file, bytes);
+  const recallix::testing::Limits limits{};
+  recallix::testing::LimitedRun run = recallix::testing::RunProgramLimited(
+      RECALLIX_CHECK_PROGRAM, {file.string()}, dir.Path(), limits);
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  const fs::path temporary = dir.Path() / "tmp";
+  fs::create_directory(temporary);
+  const struct {
+    const char* size;  // of the temporary file system
+    const char* why;
+  } cases[] = {
+      {"size=4k", ": the check could not run: the private copy cannot be written in "},
+      {"size=12k", ": the check could not run: the private copy in "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    if (mount("tmpfs", temporary.c_str(), "tmpfs", 0, c.size) != 0)
+      GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
+    run = recallix::testing::RunProgramLimited(RECALLIX_CHECK_PROGRAM, {file.string()}, dir.Path(),
+                                               limits, nullptr, {"TMPDIR=" + temporary.string()});
+    umount(temporary.c_str());
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_TRUE(run.err.starts_with("recallix-check: " + file.string() + c.why)) << run.err;
+    EXPECT_EQ(run.err.find(": error: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("0 errors and 0 warnings in 0 files; 1 file not checked"),
+              std::string::npos)
+        << run.err;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // run in tests/CMakeLists.txt), with the display's own base units and with 8 and 16.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -19,6 +20,9 @@
 #include "platform/windows/user.h"
 #include "questionfile/messages.h"
 #include "questionfile/openfile.h"
+#include "review/reviewdialogs.h"
+#include "review/reviewloop.h"
+#include "review/reviewmessages.h"
 
 namespace recallix {
 namespace {
@@ -113,6 +117,21 @@ TEST_F(ClippingTest, TheQuestionTheOptionsAndTheAnswer) {
   });
 }
 
+// The review's dialogs, with the widest labels the grade buttons get.
+TEST_F(ClippingTest, TheReviewsQuestionAndAnswer) {
+  constexpr review::UnixTime kDay = 86400;
+  const std::array<review::UnixTime, 4> intervals = {59 * 60, 5400, 364 * kDay, 548 * kDay};
+  AtEveryBaseUnit([&](const std::string& units) {
+    for (const Text& t : LargestTexts()) {
+      const std::string what = std::string(t.name) + units;
+      seam_.Expect(Checked("review question, " + what, [](Modal& m) { m.PressEscape(); }));
+      review::ShowReviewQuestion(t.bytes.c_str(), &main_);
+      seam_.Expect(Checked("review answer, " + what, [](Modal& m) { m.PressEscape(); }));
+      review::ShowReviewAnswer(t.bytes.c_str(), intervals, &main_);
+    }
+  });
+}
+
 TEST_F(ClippingTest, TheAboutBox) {
   AtEveryBaseUnit([&](const std::string& units) {
     seam_.Expect(Checked("About" + units, [](Modal& m) { m.Click(win::IDOK); }));
@@ -185,6 +204,8 @@ TEST_F(ClippingTest, EveryMessage) {
       &kFileReadOnly,
       &kListClearedNotKept,
       &kListClearedNotWritten,
+      &kMergeChangesNotKept,
+      &kMergeSettingsNotKept,
       &kNotARegularFile,
       &kQuestionFileReplaced,
       &kQuestionsReenabledNotKept,
@@ -198,7 +219,15 @@ TEST_F(ClippingTest, EveryMessage) {
       &kSaveTooLarge,
       &kStatusStringResetNotKept,
       &kStatusStringResetNotWritten,
+      &review::kReviewReadOnly,
+      &review::kReviewFileGone,
+      &review::kReviewNotSaved,
   };
+  // The longest summary a review gives.
+  const std::string summary = review::SummaryText({9999, 9999, 9999}, review::UnixTime{0});
+  seam_.Expect(Checked("review summary", [](Modal& m) { m.Click(win::IDOK); }));
+  win::MessageBox(main_.HWindow, summary.c_str(), review::kReviewSummaryCaption,
+                  win::MB_ICONINFORMATION);
   for (const win::Message* message : messages) {
     seam_.Expect(Checked(message->caption, [](Modal& m) { m.Click(win::IDOK); }));
     win::MessageBox(main_.HWindow, *message);

@@ -606,6 +606,31 @@ TEST_F(DrillTest, ATextTallerThanTheEstimateGrowsItsControlAndMovesTheButtonsDow
   ShowAnswer(OpenFile().AnswerText, &main_);
 }
 
+// A word longer than a line is broken across lines as it is drawn, and measured so: the
+// dialog grows for it about as much as for the same letters with spaces between them (a word
+// measured as one line would not grow it at all).
+TEST_F(DrillTest, AWordLongerThanALineGrowsTheDialogAsItsLinesNeed) {
+  std::string spaced;
+  while (spaced.size() < kEntryTextSize - 1) spaced += "WMWMWMWMWMW ";
+  spaced.resize(kEntryTextSize - 1);
+  std::string word = spaced;
+  std::replace(word.begin(), word.end(), ' ', 'W');
+  int grown[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    std::memcpy(OpenFile().AnswerText, (i == 0 ? spaced : word).c_str(), kEntryTextSize);
+    seam_.Expect([&grown, i](Modal& m) {
+      const win::RECT window = m.WindowRect();
+      grown[i] = window.bottom - window.top - 396;
+      EXPECT_FALSE(m.Scrolls(104));
+      m.PressEscape();
+    });
+    ShowAnswer(OpenFile().AnswerText, &main_);
+  }
+  EXPECT_GT(grown[0], 0);
+  // Without the spaces the lines are fuller: a few lines fewer at most.
+  EXPECT_GT(grown[1], grown[0] / 2) << grown[0];
+}
+
 // Other base units: every position is scaled before it is cut to a pixel (T((12 N + 56) V),
 // not T(12 N + 56) V), and the text control widens by 12 horizontal half-units. With 7 and 14
 // H and V are equal (0.875); with 9 and 17 they differ (1.125 and 1.0625), so a V in place of
@@ -732,9 +757,13 @@ TEST_F(DrillTest, TheCaptionShowsThePathOrElseTheWholeNameAndTheLastFoldersThatF
   const std::string fits = "/" + std::string(78, 'n');
   const std::string deep = "/" + std::string(60, 'x') + "/school/spanish.rcq";
   const std::string longName = std::string(90, 'n') + ".rcq";
+  // The last folder before `tail` would make the caption 102 characters long.
+  const std::string tail = "/" + std::string(10, 'b') + "/" + std::string(49, 'n');
+  const std::string edge = "/zz/" + std::string(15, 'a') + tail;
   const Case cases[] = {
       {fits, fits},                                           // 101 characters in all
       {deep, ".../school/spanish.rcq"},                       // a character too many
+      {edge, "..." + tail},                                   // one folder fewer than 102
       {"/a/b/" + longName, ".../" + longName},                // the name, whatever its length
       {"/" + std::string(200, 'x') + "/q.rcq", ".../q.rcq"},  // no folder fits whole
   };
@@ -751,6 +780,7 @@ TEST_F(DrillTest, TheCaptionShowsThePathOrElseTheWholeNameAndTheLastFoldersThatF
   }
   EXPECT_EQ(prefix.size() + fits.size() + 1, 101u);
   EXPECT_EQ(prefix.size() + deep.size() + 1, 102u);
+  EXPECT_EQ(prefix.size() + edge.size() + 1, 102u);  // "..." in place of "/zz": as long
 }
 
 // The longest path the system takes, through the open dialog, the load, the drill and the

@@ -31,6 +31,8 @@
 #include "questionfile/messages.h"
 #include "questionfile/openfile.h"
 #include "questionfile/settings.h"
+#include "review/deck.h"
+#include "review/schedule.h"
 #include "wide_text.h"
 
 namespace recallix::import {
@@ -87,7 +89,16 @@ class ImportTest : public ::testing::Test {
     for (std::size_t at = 0; (at = bytes.find('\n', at)) != std::string::npos; ++at) ++lines;
     const int maximum = win::GetPrivateProfileInt(kSection, kMaximumQuestionKey, 0, file.c_str());
     EXPECT_TRUE(bytes.starts_with("[RECALLIX]\nMaximumQuestion=" + std::to_string(maximum) + "\n"));
-    EXPECT_EQ(lines, static_cast<std::size_t>(maximum) + 3) << "section, maximum and entries only";
+    // The review's section, when the deck brought states, follows with a line for each.
+    std::size_t states = 0;
+    if (const std::size_t review = bytes.find("\n[RECALLIX REVIEW]\n");
+        review != std::string::npos) {
+      for (std::size_t at = review + 1; (at = bytes.find('\n', at)) != std::string::npos; ++at) {
+        ++states;
+      }
+    }
+    EXPECT_EQ(lines, static_cast<std::size_t>(maximum) + 3 + states)
+        << "section, maximum and entries only, and the review's states";
     for (int n = 1; n <= maximum + 1; ++n) EXPECT_NE(Entry(file, n)[0], '!') << "entry " << n;
     // recallix-check finds nothing to say: no error, no warning.
     for (const check::Finding& finding : check::CheckQuestionFile(file.c_str()))
@@ -134,6 +145,10 @@ TEST_F(ImportTest, TextDecksInEveryEncodingAndDialect) {
        "hola\thello\nadiós\tgoodbye\textra\n",
        {{"hola", "hello"}, {"adiós", "goodbye"}}},
       {"tabs-in.txt", "one\tuno\r\ntwo\tdos\r\n", {{"one", "uno"}, {"two", "dos"}}},
+      // Tab-separated, whatever commas the first line holds.
+      {"comma-first.txt",
+       "Hello, world\tHallo, Welt\nyes\tja\n",
+       {{"Hello, world", "Hallo, Welt"}, {"yes", "ja"}}},
       {"rfc.csv",
        "\"a, b\",\"say \"\"hi\"\"\"\n\"multi\nline\",x\n,\n\nlonely,\n",
        {{"a, b", "say \"hi\""}, {"multi / line", "x"}},
@@ -379,6 +394,27 @@ TEST_F(ImportTest, KvtmlVersionsLanguagesAndEncodings) {
   ExpectNothingWritten();
 }
 
+// Windows-1252 bytes in a KVTML file are read as the drill reads them whether the file says
+// UTF-8, has a declaration without an encoding, or has no declaration at all (XML then means
+// UTF-8 too).
+TEST_F(ImportTest, KvtmlWithWindows1252BytesIsReadWhateverItsDeclaration) {
+  const std::string body =
+      "<kvtml version=\"2.0\"><identifiers><identifier id=\"0\"/><identifier id=\"1\"/>"
+      "</identifiers><entries><entry id=\"0\"><translation id=\"0\"><text>b\xE4r</text>"
+      "</translation><translation id=\"1\"><text>bear</text></translation></entry>"
+      "<entry id=\"1\"><translation id=\"0\"><text>Fuchs</text></translation>"
+      "<translation id=\"1\"><text>fox</text></translation></entry></entries></kvtml>";
+  for (const char* head :
+       {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", "<?xml version=\"1.0\"?>\n", ""}) {
+    SCOPED_TRACE(head);
+    const ImportResult result = Import(Input("bear.kvtml", head + body));
+    ASSERT_EQ(result.status, 0) << result.message;
+    EXPECT_EQ(Cards(dir_.Path() / "out.rcq"), (CardList{{"b\xC3\xA4r", "bear"}, {"Fuchs", "fox"}}));
+    EXPECT_TRUE(result.counts.windows1252);
+    fs::remove(dir_.Path() / "out.rcq");
+  }
+}
+
 TEST_F(ImportTest, AnkiPackagesOfEveryCollectionFormat) {
   using recallix::testing::MakeCollection;
   using recallix::testing::WriteZip;
@@ -424,6 +460,77 @@ TEST_F(ImportTest, AnkiPackagesOfEveryCollectionFormat) {
     ExpectOpensInDrill(dir_.Path() / "out.rcq");
     fs::remove(dir_.Path() / "out.rcq");
   }
+}
+
+// Cards Anki has reviewed bring their memory state for the review: FSRS's own where the card
+// holds one, else one made from the due date, interval and ease; the others come in new.
+TEST_F(ImportTest, AnkiMemoryStatesAreCarriedOverForTheReview) {
+  using recallix::testing::CardRow;
+  using recallix::testing::kCollectionCreated;
+  namespace review = recallix::review;
+  const std::vector<recallix::testing::NoteFields> notes = {
+      {"fsrs", "known"},
+      {"sm2", "interval"},
+      {"fresh", "new"},
+      {"learning", "steps"},
+      {"{{c1::Rome}} is in {{c2::Italy}}", ""},
+      {"relearning", "again"},
+  };
+  const std::vector<CardRow> cards = {
+      {0, 0, 2, 2, 100, 20, 2500, 7, 1, R"({"s":21.5,"d":6.25,"dr":0.9,"lrt":1608000000})"},
+      {0, 1, 2, 2, 90, 3, 2500, 2, 0, ""},    // the reverse card: not imported
+      {1, 0, 2, -1, 50, 10, 2100, 5, 1, ""},  // suspended in Anki, still known
+      {2, 0, 0, 0, 3, 0, 0, 0, 0, ""},
+      {3, 0, 1, 1, 1608000000, 0, 0, 1, 0, R"({"s":0.4,"d":5})"},
+      {4, 0, 2, 2, 200, 40, 2500, 4, 0, R"({"s":44,"d":3.5})"},
+      {4, 1, 0, 0, 9, 0, 0, 0, 0, ""},
+      {5, 0, 3, 1, 1608000600, 1, 1300, 9, 12, R"({"s":2.75,"d":9.5})"},
+  };
+  const fs::path input = dir_.Path() / "known.apkg";
+  recallix::testing::WriteZip(
+      input.string(), {{"collection.anki21b",
+                        recallix::testing::Zstd(recallix::testing::MakeCollection(notes, cards))}});
+  const ImportResult result = Import(input);
+  ASSERT_EQ(result.status, 0) << result.message;
+  EXPECT_NE(
+      result.message.find("review states: 3 from FSRS, 1 from due dates and intervals, 3 new"),
+      std::string::npos)
+      << result.message;
+
+  using review::CardState;
+  const auto line = [](review::MemoryState m, const char* q, const char* a) {
+    return review::FormatStateLine({m, review::QuestionDigest(q, a)});
+  };
+  constexpr review::UnixTime kDay = 86400;
+  const std::string section =
+      "[RECALLIX REVIEW]\n1=" +
+      line({CardState::kReview, 21.5, 6.25, 7, 1, 0, kCollectionCreated + 100 * kDay, 1608000000},
+           "fsrs", "known") +
+      "\n3=" +
+      line({CardState::kReview, 10, 7, 5, 1, 0, kCollectionCreated + 50 * kDay,
+            kCollectionCreated + 40 * kDay},
+           "sm2", "interval") +
+      "\n9=" +
+      line({CardState::kReview, 44, 3.5, 4, 0, 0, kCollectionCreated + 200 * kDay,
+            kCollectionCreated + 160 * kDay},
+           "[...] is in Italy", "Rome is in Italy") +
+      "\n13=" +
+      line({CardState::kRelearning, 2.75, 9.5, 9, 9, 0, 1608000600, 1608000600 - kDay},
+           "relearning", "again") +
+      "\n";
+  const std::string written = ReadBytes(dir_.Path() / "out.rcq");
+  ASSERT_NE(written.find("[RECALLIX REVIEW]"), std::string::npos) << written;
+  EXPECT_EQ(written.substr(written.find("[RECALLIX REVIEW]")), section);
+  // The review takes every state: the digests are those of the texts as the drill reads them.
+  const review::Deck deck = review::LoadDeck((dir_.Path() / "out.rcq").c_str());
+  ASSERT_EQ(deck.questions.size(), 7u);
+  for (std::size_t i : {0u, 1u, 4u, 6u}) {
+    EXPECT_NE(deck.questions[i].memory.state, CardState::kNew) << i;
+  }
+  for (std::size_t i : {2u, 3u, 5u}) {
+    EXPECT_EQ(deck.questions[i].memory.state, CardState::kNew) << i;
+  }
+  ExpectOpensInDrill(dir_.Path() / "out.rcq");
 }
 
 TEST_F(ImportTest, ALargeDeckBecomesSeveralFilesInDeckOrder) {

@@ -51,6 +51,36 @@ TEST(ImportHtml, TurnsMarkupIntoTheTextAReaderSees) {
   }
 }
 
+// libxml2's parser stops at 256 open elements; a field nested deeper keeps its text, its tags
+// taken out, instead of losing its card as "one side empty".
+TEST(ImportHtml, MarkupNestedPastTheParsersDepthKeepsItsText) {
+  struct DeepCase {
+    const char* open;
+    const char* close;
+    int depth;
+  };
+  const DeepCase cases[] = {
+      {"<div>", "</div>", 300},
+      {"<b>", "</b>", 1000},
+      {"<span class=\"x\">", "</span>", 257},
+      {"<i>", "", 5000},  // never closed
+  };
+  for (const DeepCase& c : cases) {
+    std::string html = "before<br>";
+    for (int i = 0; i < c.depth; ++i) html += c.open;
+    html += "deep &amp; <img src=\"x.png\">text";
+    for (int i = 0; i < c.depth; ++i) html += c.close;
+    html += "after";
+    std::size_t media = 0;
+    const std::string text = HtmlToText(html, &media);
+    SCOPED_TRACE(std::string(c.open) + " x" + std::to_string(c.depth));
+    EXPECT_TRUE(text.starts_with("before\n")) << text;
+    EXPECT_NE(text.find("deep & text"), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with("after")) << text;
+    EXPECT_EQ(media, 1u);
+  }
+}
+
 struct ClozeCase {
   const char* text;
   int number;
@@ -81,6 +111,35 @@ TEST(ImportCloze, HidesOneClozeAndShowsTheOthers) {
   for (const ClozeCase& c : cases) {
     EXPECT_EQ(RenderCloze(c.text, c.number), c.rendered) << c.text << " #" << c.number;
   }
+}
+
+// A card keeps no more than its limit, cut at a character, however long the note: each card
+// renders only the text it keeps.
+TEST(ImportCloze, ACardRendersNoMoreThanItKeeps) {
+  std::string note;
+  for (int n = 1; n <= 3000; ++n) note += "{{c" + std::to_string(n) + "::caf\xC3\xA9}} ";
+  const ClozeText cloze(note);
+  ASSERT_EQ(cloze.Numbers().size(), 3000u);
+  const struct {
+    int number;
+    std::size_t limit;
+    const char* start;
+  } cases[] = {{1, 64, "[...] caf\xC3\xA9 caf\xC3\xA9"},
+               {2, 100, "caf\xC3\xA9 [...] caf"},
+               {0, 7, "caf\xC3\xA9 "},
+               {3000, 2048, "caf\xC3\xA9 caf"},
+               {1, 4, "[..."},
+               {2, 4, "caf"}};
+  for (const auto& c : cases) {
+    const std::string card = cloze.Render(c.number, c.limit);
+    EXPECT_LE(card.size(), c.limit) << c.number;
+    EXPECT_GE(card.size() + 2, c.limit) << c.number;
+    EXPECT_TRUE(card.starts_with(c.start)) << card;
+    EXPECT_TRUE(IsValidUtf8(card)) << "cut inside a character: " << c.number;
+  }
+  std::string sentence;
+  for (int n = 1; n <= 3000; ++n) sentence += "caf\xC3\xA9 ";
+  EXPECT_EQ(cloze.Render(0, std::string::npos - 8), sentence) << "every mark taken out";
 }
 
 TEST(ImportText, BytesReadAsTheDrillShowsThem) {

@@ -38,6 +38,8 @@ std::function<void()> g_beforeExchange;
 std::function<void()> g_afterExchange;
 // A file system that refuses the exchange of two names (NFS does): RENAME_EXCHANGE says EINVAL.
 bool g_noExchange = false;
+// The plain rename that fails with EIO, counted from 1 (0: none).
+int g_failRenameAt = 0;
 // Another writer's work, done once right after a file's content is synced.
 std::function<void()> g_afterFileSync;
 
@@ -73,6 +75,10 @@ int __wrap_fsync(int fd) {
 
 int __wrap_rename(const char* a, const char* b) {
   g_calls.push_back({Call::kRename, 0});
+  if (g_failRenameAt > 0 && --g_failRenameAt == 0) {
+    errno = EIO;
+    return -1;
+  }
   return __real_rename(a, b);
 }
 
@@ -116,6 +122,7 @@ class ProfileSyncTest : public ::testing::Test {
   void TearDown() override {
     g_beforeExchange = g_afterExchange = g_afterFileSync = nullptr;
     g_noExchange = false;
+    g_failRenameAt = 0;
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
   }
@@ -242,6 +249,30 @@ TEST_F(ProfileSyncTest, TheWholeFileWriterSyncsEveryFileBeforeItsRenameAndTheFol
     EXPECT_EQ(synced, (std::set<ino_t>{InodeOf(file_), InodeOf(made)}));
     EXPECT_EQ(g_calls.back().inode, InodeOf(dir_));
   }
+}
+
+// Without the exchange a replaced file cannot be given back: when a later replacement fails,
+// the error names the file replaced already instead of claiming that nothing was written.
+TEST_F(ProfileSyncTest, WithoutTheExchangeAFailedSetNamesTheFileItReplacedAlready) {
+  const fs::path first = dir_ / "first.rcq";
+  const fs::path second = dir_ / "second.rcq";
+  std::ofstream(first, std::ios::binary) << "old\n";
+  std::ofstream(second, std::ios::binary) << "old\n";
+  g_noExchange = true;
+  g_failRenameAt = 2;
+  {
+    win::WholeFileSet set;
+    ASSERT_TRUE(set.Stage(first.string(), "new\n", true)) << set.Error();
+    ASSERT_TRUE(set.Stage(second.string(), "new\n", true)) << set.Error();
+    EXPECT_FALSE(set.Commit());
+    EXPECT_TRUE(set.WroteAny());
+    EXPECT_NE(set.Error().find("replaced already, the old content lost: " + first.string()),
+              std::string::npos)
+        << set.Error();
+  }
+  EXPECT_EQ(ReadBytes(first), "new\n");
+  EXPECT_EQ(ReadBytes(second), "old\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +49,99 @@ inline ProgramRun RunProgram(const std::string& program, std::vector<std::string
     if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
   }
   posix_spawn_file_actions_destroy(&actions);
+  auto slurp = [](const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  run.out = slurp(outFile);
+  run.err = slurp(errFile);
+  std::filesystem::remove(outFile);
+  std::filesystem::remove(errFile);
+  return run;
+}
+
+/// What a child may spend. Under AddressSanitizer, whose shadow memory no address-space limit
+/// leaves room for, the memory bound is its resident-set limit instead.
+struct Limits {
+  std::size_t memoryMiB = 2048;
+  unsigned cpuSeconds = 30;
+  unsigned wallSeconds = 120;  ///< A child that blocks is killed by an alarm.
+};
+
+/// RunProgram in a child bound by `limits`; `input` (when given) is fed to it through a pipe on
+/// its standard input. `signal` is the signal that ended it, 0 when it exited.
+struct LimitedRun : ProgramRun {
+  int signal = 0;
+};
+
+inline LimitedRun RunProgramLimited(const std::string& program, std::vector<std::string> args,
+                                    const std::filesystem::path& scratch, const Limits& limits,
+                                    const std::string* input = nullptr,
+                                    const std::vector<std::string>& environment = {}) {
+  const std::filesystem::path outFile = scratch / ".stdout", errFile = scratch / ".stderr";
+  args.insert(args.begin(), program);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+#if defined(__SANITIZE_ADDRESS__)
+  const bool asan = true;
+#else
+  const bool asan = false;
+#endif
+  if (asan) {
+    std::string options = "ASAN_OPTIONS=hard_rss_limit_mb=" + std::to_string(limits.memoryMiB);
+    for (auto it = env.begin(); it != env.end(); ++it) {
+      if (it->starts_with("ASAN_OPTIONS=")) {
+        options += ":" + it->substr(13);
+        env.erase(it);
+        break;
+      }
+    }
+    env.push_back(options);
+  }
+  for (const std::string& e : environment) env.push_back(e);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  int pipeFds[2] = {-1, -1};
+  if (input != nullptr && pipe2(pipeFds, O_CLOEXEC) != 0) return {};
+  LimitedRun run;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (input != nullptr) dup2(pipeFds[0], 0);
+    const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (!asan) {
+      const rlim_t bytes = static_cast<rlim_t>(limits.memoryMiB) << 20;
+      const struct rlimit memory { bytes, bytes };
+      setrlimit(RLIMIT_AS, &memory);
+    }
+    const struct rlimit cpu { limits.cpuSeconds, limits.cpuSeconds + 1 };
+    setrlimit(RLIMIT_CPU, &cpu);
+    alarm(limits.wallSeconds);  // survives exec
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  if (input != nullptr) {
+    close(pipeFds[0]);
+    // A child that stops reading (one that reads only the start) must not block this write.
+    signal(SIGPIPE, SIG_IGN);
+    for (std::size_t done = 0; done < input->size();) {
+      const ssize_t n = write(pipeFds[1], input->data() + done, input->size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    close(pipeFds[1]);
+  }
+  int status = 0;
+  if (pid > 0 && ::waitpid(pid, &status, 0) == pid) {
+    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  }
   auto slurp = [](const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

@@ -29,30 +29,27 @@ tar -C "$source_dir" --exclude=./build --exclude='./build-*' --exclude=./.git -c
 
 # The user's own cards, where the commands expect them.
 printf 'la casa\tthe house\nel perro\tthe dog\nel libro\tthe book\n' >"$tree/vocabulary.tsv"
-printf 'das Haus;the house\nder Hund;the dog\ndas Buch;the book\n' >"$tree/vokabeln.csv"
-printf '[RECALLIX]\nMaximumQuestion=3\n1=Frage eins\n2=Antwort eins\n3=Frage zwei\n4=Antwort zwei\n' |
+# A German spreadsheet's export: semicolons, and a comma inside a field.
+printf 'das Haus;the house\n"der Hund, bellend";the barking dog\ndas Buch;the book\n' >"$tree/vokabeln.csv"
+# A question file an editor saved as UTF-16 ("Unicode").
+printf '[RECALLIX]\r\nMaximumQuestion=3\r\n1=uno\r\n2=one\r\n3=dos\r\n4=two\r\n' |
   iconv -f UTF-8 -t UTF-16 >"$tree/unit-12.rcq"
-# A vocabulary of two languages, English (0) and Spanish (1), as KVTML 2 writes it.
-cat >"$tree/spanish.kvtml" <<'KVTML'
-<?xml version="1.0" encoding="UTF-8"?>
-<kvtml version="2.0">
-  <information><generator>readme_test</generator><title>Spanish</title></information>
-  <identifiers>
-    <identifier id="0"><name>English</name><locale>en</locale></identifier>
-    <identifier id="1"><name>Spanish</name><locale>es</locale></identifier>
-  </identifiers>
-  <entries>
-    <entry id="0">
-      <translation id="0"><text>the house</text></translation>
-      <translation id="1"><text>la casa</text></translation>
-    </entry>
-    <entry id="1">
-      <translation id="0"><text>the dog</text></translation>
-      <translation id="1"><text>el perro</text></translation>
-    </entry>
-  </entries>
-</kvtml>
-KVTML
+# A vocabulary trainer's deck of two languages (the packaged KVTML decks are word lists of one).
+entry() {
+  printf '<entry id="%s"><translation id="0"><text>%s</text></translation>' "$1" "$2"
+  printf '<translation id="1"><text>%s</text></translation></entry>\n' "$3"
+}
+{
+  printf '<?xml version="1.0" encoding="UTF-8"?>\n<kvtml version="2.0">\n'
+  printf '<information><title>Spanish</title></information>\n<identifiers>\n'
+  printf '<identifier id="0"><name>English</name><locale>en</locale></identifier>\n'
+  printf '<identifier id="1"><name>Spanish</name><locale>es</locale></identifier>\n'
+  printf '</identifiers>\n<entries>\n'
+  entry 0 "the house" "la casa"
+  entry 1 "the dog" "el perro"
+  entry 2 "the book" "el libro"
+  printf '</entries>\n</kvtml>\n'
+} >"$tree/spanish.kvtml"
 "$make_anki_deck" "$tree/Biology.apkg" || fail "the Anki deck could not be made"
 
 # The commands, one a line, from the sh blocks.

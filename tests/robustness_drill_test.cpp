@@ -446,6 +446,26 @@ TEST_F(OtherWritersTest, AFileThatIsNoLongerAQuestionFileGetsNothing) {
   EXPECT_EQ(testing::ReadBytes(notes), "shopping: milk\n");
 }
 
+// Nor does a link to another question file, which holds the section: the drill's saves are
+// bound to the file it loaded. The drill goes on with the questions under the name; every
+// save fails, the last is told, and the other file is as it was.
+TEST_F(OtherWritersTest, ALinkToAnotherQuestionFileGetsNothing) {
+  testing::WriteBytes(file_, File(" 50", "0000"));
+  const fs::path other = dir_.Path() / "other.rcq";
+  const std::string otherBytes = File(" 60", "0000");
+  testing::WriteBytes(other, otherBytes);
+  ExpectOpen();
+  ExpectRound(106, [&] {
+    fs::remove(file_);
+    fs::create_symlink(other, file_);
+  });
+  ExpectMessage(kSaveFailedDuringDrill);
+  ExpectRound(win::IDCANCEL);
+  ExpectMessage(kQuestionFileReplaced);
+  RunQuestionFile(main_);
+  EXPECT_EQ(testing::ReadBytes(other), otherBytes);
+}
+
 // A write that fails during the drill says so in its message's place, and the change stays in
 // memory: the folder is made read-only after the load, so every write from then on fails.
 // Question 1 starts on the list and question 3 disabled, so each command has a change to keep.

@@ -1,8 +1,8 @@
 // Pictures of the program for the documentation, rendered on a real X server with the
 // desktop's default style and fonts, as users see the program, and with a fixed clock so that
 // the drill asks the same question every time: the main window, the About box, and a drill of
-// the science example with its question, answer and options dialog. tests/screenshots.sh runs
-// it on a scratch Xvfb.
+// the science example with its question, answer and options dialog, and the answer of a review
+// with its four grades. tests/screenshots.sh runs it on a scratch Xvfb.
 //
 //   recallix-screenshots [directory]    (default: docs/screenshots of the source tree)
 #include <cstdio>
@@ -14,6 +14,8 @@
 #include "drill/drillloop.h"
 #include "platform/files/random.h"
 #include "platform/windows/testseam.h"
+#include "review/reviewloop.h"
+#include "review/schedule.h"
 
 namespace {
 
@@ -45,7 +47,12 @@ int main(int argc, char** argv) {
   FixedClock clock;
   win::SetClock(&clock);
 
-  recallix::DrillApplication application(recallix::MainWindow::DrillQuestionFile);
+  // 2026-03-02 09:30 UTC, for the review.
+  recallix::review::SetClock([] { return recallix::review::UnixTime{1772443800}; });
+
+  recallix::DrillApplication application(recallix::MainWindow::DrillQuestionFile,
+                                         recallix::MainWindow::DrillQuestionFileAt,
+                                         recallix::review::RunReview);
   win::testing::Seam seam;
   bool saved = true;
   auto save = [&](win::testing::Modal& m, const char* name) {
@@ -71,6 +78,13 @@ int main(int argc, char** argv) {
     save(answer, "answer.png");
     answer.Click(2);
   });
+  seam.Expect([&](win::testing::Modal& open) { open.ChooseFile(file.string()); });
+  seam.Expect([&](win::testing::Modal& question) { question.PressEnter(); });
+  seam.Expect([&](win::testing::Modal& answer) {
+    save(answer, "review-answer.png");
+    answer.PressEscape();
+  });
+  seam.ExpectMessage();  // the review's summary
   win::testing::RunInLoop([&] {
     application.MainWindow->Command(recallix::CM_SHOWABOUT);
     application.MainWindow->Command(recallix::CM_RUNQUESTIONFILE);
@@ -78,10 +92,12 @@ int main(int argc, char** argv) {
     saved = win::testing::SaveWindowImage(application.MainWindow->HWindow,
                                           picture("main-window.png")) &&
             saved;
+    application.MainWindow->Command(recallix::CM_RUNREVIEW);
     application.MainWindow->Command(recallix::CM_EXITPROGRAM);
   });
   const int code = application.Run();
   win::SetClock(nullptr);
+  recallix::review::SetClock({});
   std::filesystem::remove_all(work, error);
 
   if (!saved || code != 0 || !seam.Failures().empty() || seam.Pending() != 0) {

@@ -413,13 +413,10 @@ TEST_F(ShellTest, TheMenuIsExactlyAsTabledWithNoKeyBound) {
     const char* text;  // null for a separator
   };
   const Item expected[] = {
-      {"&File", "&Open..."},
-      {"&File", "&Edit Question File"},
-      {"&File", nullptr},
-      {"&File", "E&xit"},
-      {"&Help", "&Index\tF1"},
-      {"&Help", nullptr},
-      {"&Help", "&About Recallix..."},
+      {"&File", "&Open..."},   {"&File", "&Edit Question File"},
+      {"&File", "&Review..."}, {"&File", nullptr},
+      {"&File", "E&xit"},      {"&Help", "&Index\tF1"},
+      {"&Help", nullptr},      {"&Help", "&About Recallix..."},
   };
   ASSERT_EQ(entries.size(), std::size(expected));
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -851,8 +848,8 @@ TEST_F(ShellTest, TheManualNamesEveryLabelTheUserSees) {
     flat.push_back(d);
   }
   std::vector<std::string> labels;
-  for (const char* name :
-       {"DIALOG_QUESTION", "DIALOG_ANSWER", "DIALOG_SETUPPRIORITY", "DIALOG_ABOUT"}) {
+  for (const char* name : {"DIALOG_QUESTION", "DIALOG_ANSWER", "DIALOG_SETUPPRIORITY",
+                           "DIALOG_ABOUT", "DIALOG_REVIEWQUESTION", "DIALOG_REVIEWANSWER"}) {
     const win::DialogTemplate* tpl = win::FindDialogTemplate(recallix::Instance(), name);
     ASSERT_NE(tpl, nullptr) << name;
     for (const win::ControlTemplate& control : tpl->controls) {

@@ -360,6 +360,27 @@ TEST_F(WindowingTest, DialogsWithoutASizingBorderHaveAFixedSize) {
   }
 }
 
+// Page Down in a text that scrolls moves it by the control's height less one line, so that the
+// line just read stays in sight, as text views keep it.
+TEST_F(WindowingTest, PageDownKeepsTheLineJustReadInSight) {
+  std::string words;
+  while (words.size() < 1000) words += "word ";
+  std::array<char, 1024> buffer{};
+  std::memcpy(buffer.data(), words.data(), words.size());
+  seam_.Expect([](Modal& m) {
+    ASSERT_TRUE(m.Scrolls(20));
+    const win::RECT r = m.ControlRect(20);
+    m.PressPage(true);
+    const int page = m.ScrollPosition(20);
+    EXPECT_GT(page, 0);
+    EXPECT_LT(page, r.bottom - r.top);
+    m.PressPage(true);
+    EXPECT_EQ(m.ScrollPosition(20), 2 * page);
+    m.PressEscape();
+  });
+  app_.ExecDialog(new TextDialog(&owner_, buffer.data()));
+}
+
 TEST_F(WindowingTest, NestedModalsRunToAnyDepth) {
   // Options dialog -> text dialog above it -> message box above that.
   struct Outer : OptionsDialog {

@@ -42,6 +42,16 @@ std::uint64_t NameHash(const char* name) {
 
 }  // namespace
 
+int OpenFolderCompanion(const struct stat& folder) {
+  const std::string locks = LockFolder();
+  if (locks.empty()) return -1;
+  char companion[96];
+  std::snprintf(companion, sizeof companion, "/%jx-%jx.folder",
+                static_cast<std::uintmax_t>(folder.st_dev),
+                static_cast<std::uintmax_t>(folder.st_ino));
+  return ::open((locks + companion).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
 FileLockResult FileLock::Acquire(const char* fileName) {
   Release();
   if (fileName == nullptr) return FileLockResult::kUnavailable;

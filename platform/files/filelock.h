@@ -15,7 +15,15 @@
 // (another runtime folder) and of another machine (a network file system) do not see it.
 #pragma once
 
+#include <sys/stat.h>
+
 namespace win {
+
+/// The companion of a folder in the same runtime folder, for the writers of this user that
+/// take turns in it (named after the folder's device and inode, opened read-write), or -1
+/// when there is no runtime folder. Only this user can open it: a lock on the folder itself
+/// could be held by anyone who can read the folder, against every writer in it.
+int OpenFolderCompanion(const struct stat& folder);
 
 enum class FileLockResult {
   kHeld,           ///< This object holds the lock now.

@@ -24,6 +24,7 @@
 #include <xxhash.h>
 
 #include "platform/files/fileaccess.h"
+#include "platform/files/filelock.h"
 #include "platform/files/profile_format.h"
 #include "platform/files/profile_testing.h"
 
@@ -406,24 +407,22 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 }
 
 // Writers of this program take turns in a folder, from their first look at the file to the
-// check after the rename: a lock on the folder itself (flock), which stays while the files in
-// it are replaced. Where the folder cannot be locked (some network file systems) the looks
-// and the exchange alone guard the write.
+// check after the rename: a lock (flock) on the folder's companion in this user's runtime
+// folder, which stays while the files in the folder are replaced. Never on the folder itself:
+// anyone who can read a folder could hold that lock and stop every save in it. Writers of
+// other users, and folders without a companion (no runtime folder), are guarded by the looks
+// and the exchange alone, as on file systems that cannot lock.
 class FolderTurn {
  public:
   FolderTurn(const FolderTurn&) = delete;
   FolderTurn& operator=(const FolderTurn&) = delete;
-  explicit FolderTurn(int directory) : directory_(directory) {}
-  ~FolderTurn() {
-    if (held_) ::flock(directory_, LOCK_UN);
-  }
-  // False when another writer kept its turn until the deadline.
+  explicit FolderTurn(int directory) : companion_(CompanionOf(directory)) {}
+  // False when another writer kept its turn until the deadline. The lock goes with the
+  // companion's descriptor.
   bool Take(std::int64_t deadline) {
+    if (companion_.get() < 0) return true;
     for (;;) {
-      if (::flock(directory_, LOCK_EX | LOCK_NB) == 0) {
-        held_ = true;
-        return true;
-      }
+      if (::flock(companion_.get(), LOCK_EX | LOCK_NB) == 0) return true;
       if (errno == EINTR) continue;
       if (errno != EWOULDBLOCK) return true;
       if (Monotonic() >= deadline) return false;
@@ -433,8 +432,11 @@ class FolderTurn {
   }
 
  private:
-  int directory_;
-  bool held_ = false;
+  static int CompanionOf(int directory) {
+    struct stat folder {};
+    return ::fstat(directory, &folder) == 0 ? OpenFolderCompanion(folder) : -1;
+  }
+  Fd companion_;
 };
 
 struct EditRequest {
@@ -700,6 +702,13 @@ BOOL Edit(std::string_view section, const char* fileName, const ProfileEdit& edi
                 : errno == EACCES ? ProfileWriteError::kFolderReadOnly
                                   : ProfileWriteError::kPath);
   }
+  if (options.place != nullptr && options.place->known) {
+    struct stat folder {};
+    if (::fstat(directory.get(), &folder) != 0 || folder.st_dev != options.place->folderDevice ||
+        folder.st_ino != options.place->folderInode || target.name != options.place->name) {
+      return Fail(ProfileWriteError::kElsewhere);
+    }
+  }
   ResetCache();
   const std::int64_t giveUp = g_writeGiveUpOverride >= 0 ? g_writeGiveUpOverride : kWriteGiveUpTime;
   const EditRequest request{section, edit, options, Monotonic() + giveUp, written != nullptr};
@@ -820,6 +829,26 @@ BOOL EditPrivateProfileSection(const char* section, const char* fileName, const 
 }
 
 ProfileWriteError GetLastProfileWriteError() { return t_lastError; }
+
+bool operator==(const ProfilePlace& a, const ProfilePlace& b) {
+  return a.known == b.known && a.folderDevice == b.folderDevice && a.folderInode == b.folderInode &&
+         std::strcmp(a.name, b.name) == 0;
+}
+
+ProfilePlace GetProfilePlace(const char* fileName) {
+  ProfilePlace place;
+  Target target;
+  struct stat folder {};
+  if (fileName == nullptr || !ResolveTarget(fileName, target) ||
+      target.name.size() >= sizeof place.name || ::stat(target.directory.c_str(), &folder) != 0) {
+    return place;
+  }
+  place.known = true;
+  place.folderDevice = folder.st_dev;
+  place.folderInode = folder.st_ino;
+  std::memcpy(place.name, target.name.c_str(), target.name.size() + 1);
+  return place;
+}
 
 bool IsProfileFileWritable(const char* fileName) {
   Target target;

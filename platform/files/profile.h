@@ -17,6 +17,9 @@
 // For use from one thread only.
 #pragma once
 
+#include <sys/types.h>
+
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -132,6 +135,8 @@ enum class ProfileWriteError {
   kBusy,            ///< Another program kept writing the file; it never settled.
   kReplaced,        ///< A link took the file's place, or after the rename what stands under
                     ///< the name is not what was written (another writer came in between).
+  kElsewhere,       ///< The name no longer leads to the place the write was bound to (a link
+                    ///< put in the file's place, a folder moved): see ProfileEditOptions::place.
   kIo,              ///< The disk refused: no space, no inodes, a file size limit, an I/O error.
 };
 ProfileWriteError GetLastProfileWriteError();
@@ -183,9 +188,26 @@ class ProfileContent {
 /// decide from what it is given each time.
 using ProfileEdit = std::function<std::vector<ProfileKeyValue>(const ProfileContent& current)>;
 
+/// Where a file name leads once links are resolved: its folder (by device and inode) and its
+/// name in that folder. A save by rename keeps the place; a link put in the file's place, or
+/// a rename of the folder, leads elsewhere.
+struct ProfilePlace {
+  bool known = false;
+  dev_t folderDevice = 0;
+  ino_t folderInode = 0;
+  char name[NAME_MAX + 1] = {};
+  friend bool operator==(const ProfilePlace&, const ProfilePlace&);
+};
+
+/// The place `fileName` leads to now; not `known` when it cannot be resolved.
+ProfilePlace GetProfilePlace(const char* fileName);
+
 struct ProfileEditOptions {
   bool mayCreate = false;       ///< Create the file when it does not exist.
   bool requireSection = false;  ///< Write only into a file that holds `section` already.
+  /// When given (and known), write only while `fileName` still leads to this place: the file
+  /// opened, not another one a link put in its place leads to (kElsewhere).
+  const ProfilePlace* place = nullptr;
 };
 
 /// Writes every key the edit returns into `section` of `fileName` in one atomic replace, with

@@ -49,11 +49,13 @@ void SyncDirectory(const std::string& directory) {
   close(fd);
 }
 
-// The name a temporary file of this process gets beside `target`.
+// The name a temporary file of this process gets beside `target`: the target's name is cut so
+// that the temporary's stays within NAME_MAX however long a legal target name is.
 std::string TemporaryBeside(const std::string& target) {
   static std::atomic<unsigned> counter{0};
-  return DirectoryOf(target) + "/." + BaseOf(target) + "." + std::to_string(getpid()) + "-" +
-         std::to_string(counter++) + "-" + std::to_string(std::time(nullptr)) + ".tmp";
+  return DirectoryOf(target) + "/." + BaseOf(target).substr(0, 180) + "." +
+         std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
+         std::to_string(std::time(nullptr)) + ".tmp";
 }
 
 // Moves `from` to `to` unless something stands under `to`. Falls back to a hard link where the
@@ -87,7 +89,16 @@ bool WholeFileSet::Stage(const std::string& path, const std::string& bytes, bool
   const bool exists = lstat(path.c_str(), &existing) == 0;
   staged.existed = exists;
   if (exists && !replace) return Fail(path, "exists (use --force to replace it)", 0);
-  if (exists) {
+  // A symbolic link is followed only when the user owns it and the file it leads to: a link
+  // another user planted (in a shared folder, say) is itself what gets replaced, never the file
+  // it points at, which the kernel would not let that user open through the link either.
+  bool link = false;
+  if (exists && S_ISLNK(existing.st_mode)) {
+    struct stat resolvedStatus {};
+    link = existing.st_uid != geteuid() || stat(path.c_str(), &resolvedStatus) != 0 ||
+           resolvedStatus.st_uid != geteuid();
+  }
+  if (exists && !link) {
     char resolved[PATH_MAX];
     if (realpath(path.c_str(), resolved) == nullptr) return Fail(path, "cannot resolve", errno);
     staged.target = resolved;
@@ -111,7 +122,7 @@ bool WholeFileSet::Stage(const std::string& path, const std::string& bytes, bool
   staged_.push_back(staged);
   Staged& mine = staged_.back();
   int error = 0;
-  if (exists) {
+  if (exists && !link) {
     // The replacement is the user's file as before: the same owner, permissions, access list
     // and attributes.
     errno = 0;
@@ -189,7 +200,10 @@ bool WholeFileSet::Commit() {
     for (const Staged& other : staged_) {
       if (other.replaced) replaced += (replaced.empty() ? "" : ", ") + other.target;
     }
-    if (!replaced.empty()) error_ += "; replaced already, the old content lost: " + replaced;
+    if (!replaced.empty()) {
+      errorText_ += "; replaced already, the old content lost: " + replaced;
+      error_ = s->target + ": " + errorText_;
+    }
     wroteAny_ = !replaced.empty();
     return false;
   }

@@ -19,9 +19,10 @@ class WholeFileSet {
   ~WholeFileSet();
 
   /// Writes `bytes` to a temporary file beside `path` and syncs it. With `replace`, an existing
-  /// regular file under `path` (a symbolic link is followed) will be replaced and its owner,
-  /// attributes, access list and permission bits are kept (KeepFileAccess); without it, an
-  /// existing name makes this fail.
+  /// regular file under `path` will be replaced and its owner, attributes, access list and
+  /// permission bits are kept (KeepFileAccess); without it, an existing name makes this fail.
+  /// A symbolic link is followed only when it and the file it leads to are the user's own;
+  /// any other link is itself replaced by the new file, its target left alone.
   /// A new file gets 0666 less the umask. On failure `Error()` says why, naming the file.
   bool Stage(const std::string& path, const std::string& bytes, bool replace);
 

@@ -72,7 +72,10 @@ QRect DialogUnitsToPixels(int x, int y, int cx, int cy) {
 }
 
 DialogWidget::DialogWidget(const DialogTemplate& tpl, QWidget* owner, TWindowsObject* object)
-    : QDialog(OwnerWindow(owner)), object_(object), style_(tpl.style) {
+    : QDialog(OwnerWindow(owner)),
+      object_(object),
+      style_(tpl.style),
+      accelerators_(tpl.accelerators) {
   // A modal frame without a system menu has no close box.
   Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   if (tpl.style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -320,6 +323,15 @@ void DialogWidget::keyPressEvent(QKeyEvent* event) {
       }
       return;
     default:
+      // Digits and letters as their virtual-key codes, which equal Qt's key codes for them.
+      if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        for (const AcceleratorTemplate& a : accelerators_) {
+          if (static_cast<int>(a.key) == event->key()) {
+            SendCommand(a.command);
+            return;
+          }
+        }
+      }
       QDialog::keyPressEvent(event);
   }
 }

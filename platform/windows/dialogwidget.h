@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <span>
 #include <vector>
 
 #include "platform/windows/resource.h"
@@ -44,6 +45,7 @@ class DialogWidget : public QDialog {
   int DefaultId() const;
   TWindowsObject* object_;
   DWORD style_;
+  std::span<const AcceleratorTemplate> accelerators_;
   std::vector<Entry> controls_;
 };
 

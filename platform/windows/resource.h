@@ -20,12 +20,20 @@ struct ControlTemplate {
   DWORD style;
 };
 
+/// A key of a dialog's accelerator table and the command it sends, whatever has the focus.
+/// Keys are virtual-key codes: '0' to '9' and 'A' to 'Z' for those keys.
+struct AcceleratorTemplate {
+  UINT key;
+  int command;
+};
+
 struct DialogTemplate {
   const char* name;
   int x, y, cx, cy;
   DWORD style;
   const char* caption;
   std::span<const ControlTemplate> controls;
+  std::span<const AcceleratorTemplate> accelerators = {};
 };
 
 /// A menu item; a popup has children and no command, a separator has neither text nor command.

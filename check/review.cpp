@@ -1,0 +1,138 @@
+// The review's section: its settings as the review reads them, and each question's state: a
+// line the review cannot read (an error: the state in it is lost at the question's next
+// grade), a state for a number that is no question, a last review in the future, a question
+// changed since it was reviewed.
+#include <map>
+#include <string>
+
+#include "check/checker.h"
+#include "platform/files/profile_listing.h"
+#include "review/schedule.h"
+
+namespace recallix::check {
+
+namespace {
+
+using win::ProfileLine;
+using win::ProfileLineKind;
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// A whole number written as digits alone, with an optional minus; nullopt for anything else.
+std::optional<long> WholeNumber(std::string_view text) {
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  if (!AllDigits(text) || text.size() > 9) return std::nullopt;
+  const long n = std::stol(std::string(text));
+  return negative ? -n : n;
+}
+
+// The text the drill reads for entry n: at most 1023 bytes, "!" when absent.
+std::string EntryText(const CheckedFile& file, int n) {
+  if (n < 1 || n >= static_cast<int>(file.entries.size()) || file.entries[n] == nullptr) {
+    return "!";
+  }
+  return file.entries[n]->value.substr(0, kEntryBytes);
+}
+
+void CheckState(CheckedFile& file, const ProfileLine& line, int maximum, review::UnixTime now) {
+  const std::string n = line.key;
+  const long q = std::stol(n);
+  if (q < 1 || q > maximum || q % 2 == 0) {
+    file.Add(Severity::kWarning, line.number,
+             "a review state for " + n + ", which is no question of the file (" +
+                 (q % 2 == 0 && q >= 1 && q <= maximum + 1
+                      ? "an even number is an answer"
+                      : "MaximumQuestion is " + std::to_string(maximum)) +
+                 "): the review never reads it");
+    return;
+  }
+  const std::string problem = review::StateLineProblem(line.value);
+  if (!problem.empty()) {
+    file.Add(Severity::kError, line.number,
+             "the review state of question " + n + " " + problem +
+                 ": the review takes the question for new and replaces the line");
+    return;
+  }
+  const review::StoredState state = *review::ParseStateLine(line.value);
+  if (state.memory.lastReview > now) {
+    file.Add(Severity::kWarning, line.number,
+             "the review state of question " + n + " has its last review in the future (" +
+                 review::FormatTime(state.memory.lastReview) + ")");
+  }
+  const int number = static_cast<int>(q);
+  if (review::QuestionDigest(EntryText(file, number), EntryText(file, number + 1)) !=
+      state.digest) {
+    file.Add(Severity::kWarning, line.number,
+             "question " + n +
+                 " has changed since its last review (its digest differs): the review takes it "
+                 "for new");
+  }
+}
+
+}  // namespace
+
+void CheckReview(CheckedFile& file) {
+  if (file.reviewSection == nullptr) return;
+  const ProfileLine* maximumLine = file.KeyLine(kMaximumQuestionKey);
+  const int maximum = maximumLine != nullptr ? win::ProfileLineInt(*maximumLine) : 0;
+  const review::UnixTime now = review::Now();
+  std::map<std::string, std::uint32_t> firstOfKey;
+  for (const ProfileLine& line : file.listing.lines) {
+    if (line.sectionLine != file.reviewSection->number) continue;
+    if (line.kind == ProfileLineKind::kIgnored) {
+      file.Add(Severity::kWarning, line.number, "line without \"=\" is never read");
+      continue;
+    }
+    if (line.kind != ProfileLineKind::kEntry) continue;
+    const auto [first, isFirst] = firstOfKey.emplace(Folded(line.key), line.number);
+    if (!line.read || !isFirst) {
+      file.Add(Severity::kWarning, line.number,
+               "key " + Quoted(line.key) + " is written twice (first at line " +
+                   std::to_string(first->second) + "): this line is never read");
+      continue;
+    }
+    const std::string key = Folded(line.key);
+    // As the review writes them: the number without leading zeros.
+    if (AllDigits(line.key) && line.key.front() != '0' && line.key.size() <= 4) {
+      CheckState(file, line, maximum, now);
+    } else if (key == Folded(review::kDesiredRetentionKey)) {
+      const auto percent = WholeNumber(line.value);
+      if (!percent || *percent < review::kLowestRetentionPercent ||
+          *percent > review::kHighestRetentionPercent) {
+        file.Add(Severity::kWarning, line.number,
+                 "DesiredRetention " + Quoted(line.value) +
+                     " is not a whole percentage from 70 to 99: the review aims at 90");
+      }
+    } else if (key == Folded(review::kNewPerDayKey)) {
+      const auto count = WholeNumber(line.value);
+      if (!count || *count < 0) {
+        file.Add(Severity::kWarning, line.number,
+                 "NewPerDay " + Quoted(line.value) +
+                     " is not a number of questions: the review allows 20 new a day");
+      }
+    } else if (key == Folded(review::kNewSeenKey)) {
+      if (!review::ParseNewSeen(line.value)) {
+        file.Add(Severity::kWarning, line.number,
+                 "NewSeen " + Quoted(line.value) +
+                     " is not a day and a count (\"2026-03-02 5\"): the review counts the "
+                     "day's new questions from 0");
+      }
+    } else {
+      file.Add(Severity::kWarning, line.number,
+               "key " + Quoted(line.key) +
+                   " is never read: the review reads DesiredRetention, NewPerDay, NewSeen and "
+                   "question numbers");
+    }
+  }
+}
+
+}  // namespace recallix::check

@@ -1,0 +1,56 @@
+// Resources of the review: its question and answer dialogs, laid out as the drill's, with
+// the four grades in the answer dialog and the keys 1 to 4 for them.
+#include "resources/resources.h"
+
+namespace recallix {
+
+namespace {
+
+using win::ControlClass;
+using win::ControlTemplate;
+
+constexpr win::DWORD kVisibleChild = win::WS_CHILD | win::WS_VISIBLE;
+constexpr win::DWORD kText = kVisibleChild | win::WS_GROUP | win::SS_LEFT;
+constexpr win::DWORD kDefault = kVisibleChild | win::WS_TABSTOP | win::BS_DEFPUSHBUTTON;
+constexpr win::DWORD kPush = kVisibleChild | win::WS_TABSTOP | win::BS_PUSHBUTTON;
+constexpr win::DWORD kIcon = kVisibleChild | win::SS_ICON;
+constexpr win::DWORD kDialogStyle = win::WS_VISIBLE | win::WS_CAPTION | win::DS_MODALFRAME;
+
+constexpr ControlTemplate kReviewQuestionControls[] = {
+    {ControlClass::Static, 20, "Text", 8, 8, 240, 12, kText},
+    {ControlClass::Button, 1, "Display The Answer", 8, 28, 104, 14, kDefault},
+    {ControlClass::Button, 2, "Leave The Review", 144, 28, 104, 14, kPush},
+    {ControlClass::Static, 22, "RECALLIX", 120, 28, 16, 16, kIcon},
+};
+
+// Good is the default button and the first tab stop, which takes the focus, so that Enter
+// grades Good; each grade's label gets its interval at set-up.
+constexpr ControlTemplate kReviewAnswerControls[] = {
+    {ControlClass::Static, 104, "The Answer", 8, 8, 240, 12, kText},
+    {ControlClass::Button, 1, "Good", 8, 48, 104, 14, kDefault},
+    {ControlClass::Button, 201, "Again", 8, 28, 104, 14, kPush},
+    {ControlClass::Button, 202, "Hard", 144, 28, 104, 14, kPush},
+    {ControlClass::Button, 204, "Easy", 144, 48, 104, 14, kPush},
+    {ControlClass::Static, 107, "RECALLIX", 120, 36, 16, 16, kIcon},
+    {ControlClass::Button, 109, "Disable This Question", 8, 68, 104, 14, kPush},
+    {ControlClass::Button, 2, "Leave The Review", 144, 68, 104, 14, kPush},
+};
+
+constexpr win::AcceleratorTemplate kGradeKeys[] = {
+    {'1', 201},
+    {'2', 202},
+    {'3', 1},
+    {'4', 204},
+};
+
+}  // namespace
+
+const win::DialogTemplate DIALOG_REVIEWQUESTION{
+    "DIALOG_REVIEWQUESTION", 18, 18, 256, 49, kDialogStyle, "Recallix [tm] 2.0",
+    kReviewQuestionControls};
+
+const win::DialogTemplate DIALOG_REVIEWANSWER{
+    "DIALOG_REVIEWANSWER", 6,         31, 256, 90, kDialogStyle, "Recallix [tm] 2.0",
+    kReviewAnswerControls, kGradeKeys};
+
+}  // namespace recallix

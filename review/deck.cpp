@@ -1,0 +1,194 @@
+#include "review/deck.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/files/profile.h"
+#include "questionfile/format.h"
+
+namespace recallix::review {
+
+namespace {
+
+constexpr UnixTime kLearnAhead = 20 * 60;
+constexpr std::size_t kEntrySize = 1024;
+
+std::string ReadEntry(const char* fileName, const char* section, const char* key,
+                      const char* defaultValue) {
+  char buffer[kEntrySize];
+  win::GetPrivateProfileString(section, key, defaultValue, buffer, kEntrySize, fileName);
+  return buffer;
+}
+
+bool IsReviewed(const ReviewQuestion& q) { return q.memory.state != CardState::kNew; }
+
+bool CanBeAsked(const ReviewQuestion& q) { return !q.missing && !q.disabled && !q.skipped; }
+
+}  // namespace
+
+bool UsableMaximumQuestion(int maximumQuestion) {
+  return maximumQuestion >= 1 && maximumQuestion % 2 == 1 && maximumQuestion <= 997;
+}
+
+Deck LoadDeck(const char* fileName) {
+  Deck deck;
+  deck.fileName = fileName;
+  deck.maximumQuestion = win::GetPrivateProfileInt(kSection, kMaximumQuestionKey, 0, fileName);
+  const int retention = win::GetPrivateProfileInt(kReviewSection, kDesiredRetentionKey,
+                                                  kDefaultRetentionPercent, fileName);
+  if (retention >= kLowestRetentionPercent && retention <= kHighestRetentionPercent) {
+    deck.retentionPercent = retention;
+  }
+  const int perDay =
+      win::GetPrivateProfileInt(kReviewSection, kNewPerDayKey, kDefaultNewPerDay, fileName);
+  if (perDay >= 0) deck.newPerDay = perDay;
+  deck.newSeen = ParseNewSeen(ReadEntry(fileName, kReviewSection, kNewSeenKey, ""));
+  if (!UsableMaximumQuestion(deck.maximumQuestion)) return deck;
+
+  const std::string status = ReadEntry(fileName, kSection, kPriorityListKey, kPriorityListDefault);
+  deck.questions.reserve(static_cast<std::size_t>(deck.maximumQuestion + 1) / 2);
+  for (int q = 1; q <= deck.maximumQuestion; q += 2) {
+    ReviewQuestion question;
+    question.number = q;
+    const std::string text = ReadEntry(fileName, kSection, EntryKey(q).c_str(), "!");
+    const std::string answer =
+        ReadEntry(fileName, kSection, EntryKey(static_cast<std::int16_t>(q + 1)).c_str(), "!");
+    question.missing = IsMissingEntry(text);
+    question.answerMissing = IsMissingEntry(answer);
+    const char s = static_cast<std::size_t>(q) < status.size() ? status[static_cast<std::size_t>(q)]
+                                                               : kStatusPlain;
+    question.disabled = s == kStatusDisabled || s == kStatusDisabledOnList;
+    question.digest = QuestionDigest(text, answer);
+    const std::string line = ReadEntry(fileName, kReviewSection, std::to_string(q).c_str(), "");
+    if (!line.empty()) {
+      if (const auto stored = ParseStateLine(line); stored && stored->digest == question.digest) {
+        question.memory = stored->memory;
+      }
+    }
+    deck.questions.push_back(question);
+  }
+  return deck;
+}
+
+int NewLeftToday(const Deck& deck, const ReviewDay& day) {
+  int seen = deck.newSeenUnsaved;
+  if (deck.newSeen && deck.newSeen->day == day.name) seen += deck.newSeen->count;
+  return std::max(0, deck.newPerDay - seen);
+}
+
+std::optional<std::size_t> NextQuestion(const Deck& deck, UnixTime now, const ReviewDay& day) {
+  const bool newAllowed = NewLeftToday(deck, day) > 0;
+  std::optional<std::size_t> learning, due, fresh, ahead;
+  const auto earlier = [&deck](std::optional<std::size_t> best, std::size_t i) {
+    return !best || deck.questions[i].memory.due < deck.questions[*best].memory.due;
+  };
+  for (std::size_t i = 0; i < deck.questions.size(); ++i) {
+    const ReviewQuestion& q = deck.questions[i];
+    if (!CanBeAsked(q)) continue;
+    const CardState state = q.memory.state;
+    if (state == CardState::kNew) {
+      if (newAllowed && !fresh) fresh = i;
+    } else if (state == CardState::kReview) {
+      if (q.memory.due < day.end && earlier(due, i)) due = i;
+    } else if (q.memory.due <= now) {
+      if (earlier(learning, i)) learning = i;
+    } else if (q.memory.due <= now + kLearnAhead && q.memory.due < day.end) {
+      if (earlier(ahead, i)) ahead = i;
+    }
+  }
+  if (learning) return learning;
+  if (due) return due;
+  if (fresh) return fresh;
+  return ahead;
+}
+
+Outlook OutlookOf(const Deck& deck, UnixTime now) {
+  const ReviewDay day = ReviewDayOf(now);
+  Outlook outlook;
+  int fresh = 0;
+  for (const ReviewQuestion& q : deck.questions) {
+    if (q.missing || q.disabled) continue;
+    if (!IsReviewed(q)) {
+      ++fresh;
+      continue;
+    }
+    if (q.memory.due < day.end) ++outlook.dueToday;
+    if (!outlook.nextDue || q.memory.due < *outlook.nextDue) outlook.nextDue = q.memory.due;
+  }
+  outlook.newToday = std::min(fresh, NewLeftToday(deck, day));
+  return outlook;
+}
+
+Outlook ReviewOutlook(const char* fileName, UnixTime now) {
+  return OutlookOf(LoadDeck(fileName), now);
+}
+
+Scheduler DeckScheduler(const Deck& deck) {
+  Parameters p;
+  p.desiredRetention = deck.retentionPercent / 100.0;
+  return Scheduler(p);
+}
+
+bool SaveDeck(Deck& deck, const ReviewDay& day) {
+  bool states = deck.newSeenUnsaved > 0;
+  bool disables = false;
+  for (const ReviewQuestion& q : deck.questions) {
+    states = states || q.changed;
+    disables = disables || q.disableChanged;
+  }
+  const char* file = deck.fileName.c_str();
+  if (states) {
+    std::optional<NewSeen> written;
+    const win::ProfileEdit edit = [&deck, &day, &written](const win::ProfileContent& current) {
+      std::vector<win::ProfileKeyValue> keys;
+      for (const ReviewQuestion& q : deck.questions) {
+        if (!q.changed) continue;
+        keys.push_back({std::to_string(q.number), FormatStateLine({q.memory, q.digest})});
+      }
+      written.reset();
+      if (deck.newSeenUnsaved > 0) {
+        // Another copy's review of the same day counts too.
+        NewSeen seen{day.name, deck.newSeenUnsaved};
+        if (const auto now = current.Value(kReviewSection, kNewSeenKey)) {
+          if (const auto there = ParseNewSeen(*now); there && there->day == day.name) {
+            seen.count += there->count;
+          }
+        }
+        keys.push_back({kNewSeenKey, seen.day + " " + std::to_string(seen.count)});
+        written = seen;
+      }
+      return keys;
+    };
+    if (!win::EditPrivateProfileSection(kReviewSection, file, edit,
+                                        {.mayCreate = false, .requireSection = false}, nullptr)) {
+      return false;
+    }
+    for (ReviewQuestion& q : deck.questions) q.changed = false;
+    if (written) deck.newSeen = written;
+    deck.newSeenUnsaved = 0;
+  }
+  if (disables) {
+    const win::ProfileEdit edit = [&deck](const win::ProfileContent& current) {
+      std::string status = current.Value(kSection, kPriorityListKey).value_or("");
+      for (const ReviewQuestion& q : deck.questions) {
+        if (!q.disableChanged) continue;
+        const auto at = static_cast<std::size_t>(q.number);
+        if (status.size() <= at) status.resize(at + 1, kStatusPlain);
+        if (status[at] == kStatusOnList) {
+          status[at] = kStatusDisabledOnList;
+        } else if (status[at] != kStatusDisabled && status[at] != kStatusDisabledOnList) {
+          status[at] = kStatusDisabled;
+        }
+      }
+      return std::vector<win::ProfileKeyValue>{{kPriorityListKey, status}};
+    };
+    if (!win::EditPrivateProfileSection(kSection, file, edit,
+                                        {.mayCreate = false, .requireSection = true}, nullptr)) {
+      return false;
+    }
+    for (ReviewQuestion& q : deck.questions) q.disableChanged = false;
+  }
+  return true;
+}
+
+}  // namespace recallix::review

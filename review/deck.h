@@ -1,0 +1,76 @@
+// A question file as the review sees it: every question with its memory state, the choice of
+// the next question to ask, and the write of what the review changed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "review/fsrs.h"
+#include "review/schedule.h"
+
+namespace recallix::review {
+
+struct ReviewQuestion {
+  int number = 0;
+  bool missing = false;        ///< Its entry is absent or begins with "!": never shown.
+  bool answerMissing = false;  ///< Shown, then the drill's missing-answer message; never graded.
+  bool disabled = false;       ///< Status "2" or "3" in PriorityList: never reviewed.
+  bool skipped = false;        ///< Left out for the rest of this review (its answer is missing).
+  std::uint32_t digest = 0;
+  MemoryState memory;
+  bool changed = false;  ///< Graded or disabled since the last write.
+  bool disableChanged = false;
+};
+
+struct Deck {
+  std::string fileName;
+  int maximumQuestion = 0;  ///< As the file says; questions are read only when 1 to 997, odd.
+  int retentionPercent = kDefaultRetentionPercent;
+  int newPerDay = kDefaultNewPerDay;
+  std::optional<NewSeen> newSeen;  ///< As the file held it at the load or the last write.
+  std::vector<ReviewQuestion> questions;
+  int newSeenUnsaved = 0;  ///< New questions seen since the last write.
+};
+
+/// Whether MaximumQuestion is one the drill accepts: odd, 1 to 997.
+bool UsableMaximumQuestion(int maximumQuestion);
+
+/// Reads the file's questions, answers, statuses and review section through the profile
+/// service. A state is taken only when its digest matches the question and answer now under
+/// its number; DesiredRetention outside 70 to 99 and a NewPerDay below 0 read as their
+/// defaults.
+Deck LoadDeck(const char* fileName);
+
+/// The new questions the day still allows.
+int NewLeftToday(const Deck& deck, const ReviewDay& day);
+
+/// The index in deck.questions of the question to ask next at `now`, or nullopt when nothing
+/// is left for today: first a learning step that is due, then the reviews due today, most
+/// overdue first, then new questions in number order while the day allows, and last a
+/// learning step due within the next 20 minutes (shown early rather than waited for).
+std::optional<std::size_t> NextQuestion(const Deck& deck, UnixTime now, const ReviewDay& day);
+
+/// What a deck holds for the day, as the main window shows it.
+struct Outlook {
+  int dueToday = 0;  ///< Reviewed questions due before the day ends (learning steps included).
+  int newToday = 0;  ///< New questions the day still allows.
+  std::optional<UnixTime> nextDue;  ///< The earliest due time of a reviewed question.
+};
+Outlook OutlookOf(const Deck& deck, UnixTime now);
+/// The same, read from the file.
+Outlook ReviewOutlook(const char* fileName, UnixTime now);
+
+/// The scheduler for the deck's desired retention.
+Scheduler DeckScheduler(const Deck& deck);
+
+/// Applies what the review changed onto the file as it is now, in one atomic replace per
+/// section touched: the changed states (and NewSeen, adding this review's new questions to
+/// the day's count the file holds), and the disables onto PriorityList as it stands. Every
+/// other line stays as it is, an editor's change or another copy's review included. Returns
+/// false when a write failed (win::GetLastProfileWriteError tells why); what was not
+/// written stays marked as changed.
+bool SaveDeck(Deck& deck, const ReviewDay& day);
+
+}  // namespace recallix::review

@@ -1,0 +1,183 @@
+#include "review/reviewloop.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "drill/drillmessages.h"
+#include "filedialog/questionfiledialog.h"
+#include "platform/files/filelock.h"
+#include "platform/files/profile.h"
+#include "platform/windows/commdlg.h"
+#include "platform/windows/user.h"
+#include "questionfile/format.h"
+#include "questionfile/messages.h"
+#include "questionfile/openfile.h"
+#include "review/deck.h"
+#include "review/reviewdialogs.h"
+#include "review/reviewmessages.h"
+
+namespace recallix::review {
+
+namespace {
+
+std::string ReadText(const char* fileName, int n) {
+  char buffer[kEntryTextSize];
+  win::GetPrivateProfileString(kSection, EntryKey(static_cast<std::int16_t>(n)).c_str(), "!",
+                               buffer, kEntryTextSize, fileName);
+  return buffer;
+}
+
+void Say(win::TWindow& owner, const win::Message& message) {
+  win::MessageBox(owner.HWindow, message);
+}
+
+// Whether the file can be reviewed at all; says why not.
+bool CanBeReviewed(win::TWindow& owner, const char* name) {
+  switch (win::GetProfileFileState(name)) {
+    case win::ProfileFileState::kFile:
+      break;
+    case win::ProfileFileState::kMissing:
+      Say(owner, kReviewFileGone);
+      return false;
+    case win::ProfileFileState::kNotAFile:
+      Say(owner, kNotARegularFile);
+      return false;
+    case win::ProfileFileState::kTooLarge:
+      Say(owner, kFileTooLarge);
+      return false;
+  }
+  if (!win::GetProfileVersion(name).exists) {
+    Say(owner, kCannotReadFile);
+    return false;
+  }
+  return true;
+}
+
+class Review {
+ public:
+  Review(win::TWindow& owner, Deck deck, bool readOnly)
+      : owner_(owner),
+        deck_(std::move(deck)),
+        scheduler_(DeckScheduler(deck_)),
+        readOnly_(readOnly) {}
+
+  void Run() {
+    while (Pass()) {
+    }
+    Save();
+    const auto outlook = OutlookOf(deck_, Now());
+    const std::string text = SummaryText(tally_, outlook.nextDue);
+    win::MessageBox(owner_.HWindow, {kReviewSummaryCaption, text.c_str(), win::MB_ICONINFORMATION});
+  }
+
+ private:
+  // One question: shown, answered, graded. False when the review ends.
+  bool Pass() {
+    UnixTime now = Now();
+    const auto index = NextQuestion(deck_, now, ReviewDayOf(now));
+    if (!index) return false;
+    ReviewQuestion& q = deck_.questions[*index];
+    const std::string question = ReadText(deck_.fileName.c_str(), q.number);
+    const std::string answer = ReadText(deck_.fileName.c_str(), q.number + 1);
+    if (IsMissingEntry(question)) {
+      // Changed on disk since the review began.
+      q.missing = true;
+      return true;
+    }
+    if (const std::uint32_t digest = QuestionDigest(question, answer); digest != q.digest) {
+      // Another question under this number now: it starts new.
+      q.digest = digest;
+      q.memory = {};
+    }
+    if (ShowReviewQuestion(question.c_str(), &owner_) == win::IDCANCEL) return false;
+    if (IsMissingEntry(answer)) {
+      Say(owner_, kMissingAnswer);
+      q.skipped = true;
+      return true;
+    }
+    // The buttons show the intervals of this moment, and the grade takes effect at it.
+    now = Now();
+    const std::array<Outcome, 4> outcomes = scheduler_.Preview(q.memory, now);
+    std::array<UnixTime, 4> intervals;
+    for (std::size_t i = 0; i < 4; ++i) intervals[i] = outcomes[i].state.due - now;
+    const int result = ShowReviewAnswer(answer.c_str(), intervals, &owner_);
+    if (result == kDisableCommand) {
+      q.disabled = true;
+      q.disableChanged = true;
+      Save();
+      return true;
+    }
+    const auto grade = GradeOfCommand(result);
+    if (!grade) return false;
+    if (q.memory.state == CardState::kNew) {
+      ++tally_.newSeen;
+      ++deck_.newSeenUnsaved;
+    }
+    ++tally_.reviewed;
+    if (*grade == Grade::kAgain) ++tally_.again;
+    q.memory = outcomes[static_cast<std::size_t>(*grade) - 1].state;
+    q.changed = true;
+    Save();
+    return true;
+  }
+
+  // Everything since the last write, onto the file as it is now. A failure is said once; the
+  // changes stay and go with the next write.
+  void Save() {
+    if (readOnly_) return;
+    if (!SaveDeck(deck_, ReviewDayOf(Now())) && !failureSaid_) {
+      failureSaid_ = true;
+      Say(owner_, kReviewNotSaved);
+    }
+  }
+
+  win::TWindow& owner_;
+  Deck deck_;
+  Scheduler scheduler_;
+  bool readOnly_;
+  bool failureSaid_ = false;
+  ReviewTally tally_;
+};
+
+}  // namespace
+
+std::string SummaryText(const ReviewTally& tally, std::optional<UnixTime> nextDue) {
+  std::string text = "Reviewed " + std::to_string(tally.reviewed) + " - Again " +
+                     std::to_string(tally.again) + " - New " + std::to_string(tally.newSeen);
+  if (!nextDue) return text + " - Nothing Is Due";
+  const std::time_t due = static_cast<std::time_t>(*nextDue);
+  std::tm local{};
+  localtime_r(&due, &local);
+  char when[32];
+  std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
+  return text + " - The Next Question Is Due " + when;
+}
+
+void RunReview(win::TWindow& mainWindow) {
+  OpenFileState& file = OpenFile();
+  file.QuestionFileName[0] = '\0';
+  auto* dialog = new QuestionFileDialog(&mainWindow, win::OFN_FILEMUSTEXIST, 0,
+                                        file.QuestionFileName, kFileNameSize - 1);
+  if (win::GetApplication()->ExecDialog(dialog) != 1) return;
+  const char* name = file.QuestionFileName;
+  if (!CanBeReviewed(mainWindow, name)) return;
+
+  // Held for the whole review, as a drill holds it: another copy then works read-only.
+  win::FileLock lock;
+  bool readOnly = false;
+  if (lock.Acquire(name) == win::FileLockResult::kHeldElsewhere) {
+    readOnly = true;
+    Say(mainWindow, kFileInUse);
+  } else if (!win::IsProfileFileWritable(name)) {
+    readOnly = true;
+    Say(mainWindow, kReviewReadOnly);
+  }
+  Deck deck = LoadDeck(name);
+  if (!UsableMaximumQuestion(deck.maximumQuestion)) {
+    Say(mainWindow, deck.maximumQuestion > 997 ? kMaximumQuestionTooLarge : kMaximumQuestionError);
+    return;
+  }
+  Review(mainWindow, std::move(deck), readOnly).Run();
+}
+
+}  // namespace recallix::review

@@ -1,0 +1,28 @@
+// The main window's File | Review: one question file reviewed from choice to save.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/windows/owl.h"
+#include "review/fsrs.h"
+
+namespace recallix::review {
+
+/// What a review did, as its summary says it.
+struct ReviewTally {
+  int reviewed = 0;  ///< Grades given.
+  int again = 0;     ///< Of them, Again.
+  int newSeen = 0;   ///< Questions seen for the first time.
+};
+
+/// "Reviewed 12 - Again 3 - New 5 - The Next Question Is Due 2026-03-04 09:40" (local time),
+/// or "... - Nothing Is Due" when no question has a due time.
+std::string SummaryText(const ReviewTally& tally, std::optional<UnixTime> nextDue);
+
+/// Lets the user choose a question file and reviews it: the due questions, most overdue first,
+/// then new ones up to the day's limit, until nothing is left for today or the user leaves;
+/// each grade is saved as it is given, and a summary ends the review.
+void RunReview(win::TWindow& mainWindow);
+
+}  // namespace recallix::review

@@ -1,0 +1,82 @@
+// The review's schedule as the question file keeps it: one line per reviewed question in a
+// section of its own, which the classic drill never reads, written by a person's rules:
+//
+//   [RECALLIX REVIEW]
+//   DesiredRetention=90
+//   NewPerDay=20
+//   NewSeen=2026-03-02 5
+//   7=review, due 2026-03-04T09:40:00Z, stability 2.3065, difficulty 2.11121424, reviews 2,
+//     lapses 0, step 0, last 2026-03-02T09:40:00Z, digest 5f3a09c1      (one line in the file)
+//
+// Times are UTC in ISO 8601, stability in days, difficulty from 1 to 10. The digest is that of
+// the question and answer the state was earned on; a question whose text has changed since is
+// new again, as is a question whose line is gone.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "review/fsrs.h"
+
+namespace recallix::review {
+
+inline constexpr char kReviewSection[] = "RECALLIX REVIEW";
+inline constexpr char kDesiredRetentionKey[] = "DesiredRetention";
+inline constexpr char kNewPerDayKey[] = "NewPerDay";
+inline constexpr char kNewSeenKey[] = "NewSeen";
+
+inline constexpr int kDefaultRetentionPercent = 90;
+inline constexpr int kLowestRetentionPercent = 70;
+inline constexpr int kHighestRetentionPercent = 99;
+inline constexpr int kDefaultNewPerDay = 20;
+
+/// FNV-1a over the question, a NUL and the answer.
+std::uint32_t QuestionDigest(std::string_view question, std::string_view answer);
+
+/// "2026-03-02T09:40:00Z". Times before 1970 or after 9999 are written as the first or last
+/// second of that range.
+std::string FormatTime(UnixTime t);
+/// The UTC time, from 1970 to 9999, written as FormatTime writes it; nullopt for anything
+/// else.
+std::optional<UnixTime> ParseTime(std::string_view text);
+
+/// A question's line: its memory state and the digest of the text it was earned on.
+struct StoredState {
+  MemoryState memory;
+  std::uint32_t digest = 0;
+  friend bool operator==(const StoredState&, const StoredState&) = default;
+};
+
+std::string FormatStateLine(const StoredState& state);
+
+/// Why a line cannot be taken, for the checker; empty when it can.
+std::string StateLineProblem(std::string_view line);
+/// The state of a line, or nullopt when it is malformed (StateLineProblem says why).
+std::optional<StoredState> ParseStateLine(std::string_view line);
+
+/// The review day holding `t`: from 04:00 local time to the next 04:00, so that a late
+/// evening counts for the evening's day.
+struct ReviewDay {
+  UnixTime start = 0;
+  UnixTime end = 0;
+  std::string name;  ///< The local date of its start, "2026-03-02".
+};
+ReviewDay ReviewDayOf(UnixTime t);
+
+/// The new questions seen on one review day, as NewSeen holds them.
+struct NewSeen {
+  std::string day;
+  int count = 0;
+};
+std::optional<NewSeen> ParseNewSeen(std::string_view value);
+
+/// Where the review takes the time from: the system clock, or a test's.
+UnixTime Now();
+/// Makes `clock` the review's clock; an empty function restores the system clock.
+void SetClock(std::function<UnixTime()> clock);
+
+}  // namespace recallix::review

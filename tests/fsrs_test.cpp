@@ -1,0 +1,253 @@
+// The scheduler against the reference implementation: the same histories of grades and
+// times replayed through both, every field of every state compared.
+#include "review/fsrs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace recallix::review {
+namespace {
+
+constexpr UnixTime kMinute = 60;
+constexpr UnixTime kDay = 86400;
+// 2026-03-02 09:30 UTC.
+constexpr UnixTime kStart = 1772443800;
+
+enum class When {
+  kAfterLast,         ///< `offset` seconds after the previous review
+  kFromDue,           ///< `offset` seconds after the state's due time (negative: early)
+  kFactorOfInterval,  ///< at the last review + `offset` tenths of the interval given
+};
+
+struct Step {
+  Grade grade;
+  When when;
+  UnixTime offset;
+};
+
+struct History {
+  const char* name;
+  double retention;
+  int maximumInterval;
+  std::vector<Step> steps;
+  UnixTime start = kStart;
+};
+
+constexpr Grade A = Grade::kAgain, H = Grade::kHard, G = Grade::kGood, E = Grade::kEasy;
+constexpr When kAfter = When::kAfterLast, kDue = When::kFromDue, kTimes = When::kFactorOfInterval;
+
+std::vector<Step> Repeat(Grade g, When w, UnixTime offset, int times) {
+  return std::vector<Step>(static_cast<std::size_t>(times), Step{g, w, offset});
+}
+
+std::vector<Step> Join(std::vector<Step> a, const std::vector<Step>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const std::vector<Step> kToReview = {{G, kAfter, 0}, {G, kAfter, 10 * kMinute}, {G, kDue, 0}};
+
+std::vector<History> Histories() {
+  return {
+      {"new_again", 0.9, 36500, {{A, kAfter, 0}}},
+      {"new_hard", 0.9, 36500, {{H, kAfter, 0}}},
+      {"new_good", 0.9, 36500, {{G, kAfter, 0}}},
+      {"new_easy", 0.9, 36500, {{E, kAfter, 0}, {E, kDue, 0}}},
+      {"learning_steps", 0.9, 36500, Join(kToReview, Repeat(G, kDue, 0, 4))},
+      {"again_in_learning",
+       0.9,
+       36500,
+       {{A, kAfter, 0},
+        {A, kAfter, kMinute},
+        {H, kAfter, kMinute},
+        {H, kAfter, 6 * kMinute},
+        {G, kAfter, 6 * kMinute},
+        {G, kDue, 0}}},
+      {"lapses", 0.9, 36500,
+       Join(kToReview, {{G, kDue, 0},
+                        {A, kDue, 0},
+                        {A, kAfter, 10 * kMinute},
+                        {H, kAfter, 10 * kMinute},
+                        {G, kAfter, 15 * kMinute},
+                        {G, kDue, 0},
+                        {A, kDue, 2 * kDay},
+                        {E, kAfter, 10 * kMinute},
+                        {H, kDue, 0},
+                        {E, kDue, 0}})},
+      {"early_reviews", 0.9, 36500,
+       Join(kToReview, {{G, kDue, 0},
+                        {G, kTimes, 5},
+                        {H, kTimes, 2},
+                        {E, kTimes, 1},
+                        {G, kAfter, 0},
+                        {A, kTimes, 3}})},
+      {"late_reviews", 0.9, 36500,
+       Join(kToReview, {{G, kTimes, 30},
+                        {H, kTimes, 50},
+                        {E, kDue, 100 * kDay},
+                        {A, kTimes, 40},
+                        {G, kAfter, 3 * kDay}})},
+      {"months_apart",
+       0.9,
+       36500,
+       {{G, kAfter, 0},
+        {G, kAfter, 90 * kDay},
+        {G, kAfter, 200 * kDay},
+        {H, kAfter, 400 * kDay},
+        {E, kAfter, 61 * kDay},
+        {A, kAfter, 700 * kDay},
+        {G, kAfter, 150 * kDay}}},
+      {"learning_late",
+       0.9,
+       36500,
+       {{G, kAfter, 0},
+        {G, kAfter, 3 * kDay},
+        {A, kAfter, 5 * kDay},
+        {H, kAfter, 2 * kDay},
+        {G, kAfter, 40 * kDay}}},
+      {"maximum_interval", 0.9, 36500, Join({{E, kAfter, 0}}, Repeat(E, kDue, 0, 14))},
+      {"maximum_interval_low_retention", 0.7, 36500,
+       Join({{E, kAfter, 0}}, Repeat(E, kDue, 0, 10))},
+      {"short_maximum", 0.9, 100, Join(kToReview, Repeat(E, kDue, 0, 6))},
+      {"retention_99", 0.99, 36500,
+       Join(kToReview,
+            {{G, kDue, 0}, {H, kDue, 0}, {A, kDue, 0}, {G, kAfter, 10 * kMinute}, {E, kDue, 0}})},
+      {"retention_70", 0.7, 36500,
+       Join(kToReview,
+            {{G, kDue, 0}, {H, kDue, 0}, {A, kDue, 0}, {G, kAfter, 10 * kMinute}, {E, kDue, 0}})},
+      // Just before midnight UTC: the learning step that follows falls on the next day.
+      {"across_midnight",
+       0.9,
+       36500,
+       {{G, kAfter, 0},
+        {G, kAfter, 10 * kMinute},
+        {A, kDue, -kMinute},
+        {G, kAfter, 10 * kMinute},
+        {G, kAfter, 23 * 60 * kMinute}},
+       kStart - 9 * 60 * kMinute - 35 * kMinute + kDay},
+  };
+}
+
+// One review of a history: its time and grade, and the outcome this scheduler gives.
+struct Replayed {
+  UnixTime at;
+  Grade grade;
+  Outcome outcome;
+  std::array<Outcome, 4> preview;
+};
+
+std::vector<Replayed> Replay(const History& h) {
+  Parameters p;
+  p.desiredRetention = h.retention;
+  p.maximumInterval = h.maximumInterval;
+  const Scheduler scheduler(p);
+  std::vector<Replayed> out;
+  MemoryState card;
+  UnixTime last = h.start;
+  for (const Step& s : h.steps) {
+    UnixTime at = last + s.offset;
+    if (s.when == When::kFromDue) at = card.due + s.offset;
+    if (s.when == When::kFactorOfInterval) at = last + (card.due - last) * s.offset / 10;
+    const auto preview = scheduler.Preview(card, at);
+    const Outcome o = preview[static_cast<std::size_t>(s.grade) - 1];
+    out.push_back({at, s.grade, o, preview});
+    card = o.state;
+    last = at;
+  }
+  return out;
+}
+
+std::string RunOracle(const std::string& table) {
+  const std::string tablePath = std::string(RECALLIX_TEST_SCRATCH) + "/fsrs_histories.txt";
+  std::ofstream(tablePath) << table;
+  const std::string command = std::string(RECALLIX_NODE) + " " + RECALLIX_FSRS_ORACLE + " " +
+                              tablePath + " " + RECALLIX_FSRS_MODULE;
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    EXPECT_EQ(::pclose(pipe), 0) << command;
+  }
+  return output;
+}
+
+TEST(FsrsOracleTest, EveryFieldOfEveryReviewMatchesTheReference) {
+  const std::vector<History> histories = Histories();
+  std::map<std::string, std::vector<Replayed>> replayed;
+  std::ostringstream table;
+  table.precision(17);
+  for (const History& h : histories) {
+    replayed[h.name] = Replay(h);
+    table << "history " << h.name << ' ' << h.retention << ' ' << h.maximumInterval << '\n';
+    for (const Replayed& r : replayed[h.name]) {
+      table << "review " << r.at << ' ' << static_cast<int>(r.grade) << '\n';
+    }
+  }
+  std::istringstream lines(RunOracle(table.str()));
+  std::size_t compared = 0;
+  bool reachedMaximum = false;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream f(line);
+    std::string name;
+    std::size_t index;
+    int state, reps, lapses, scheduled, elapsed, step;
+    double stability, difficulty, due;
+    double offsets[4];
+    f >> name >> index >> state >> stability >> difficulty >> due >> reps >> lapses >> scheduled >>
+        elapsed >> step >> offsets[0] >> offsets[1] >> offsets[2] >> offsets[3];
+    ASSERT_TRUE(f) << line;
+    ASSERT_LT(index, replayed[name].size()) << line;
+    const Replayed& mine = replayed[name][index];
+    const MemoryState& s = mine.outcome.state;
+    SCOPED_TRACE(name + " review " + std::to_string(index));
+    EXPECT_EQ(static_cast<int>(s.state), state);
+    EXPECT_DOUBLE_EQ(s.stability, stability);
+    EXPECT_DOUBLE_EQ(s.difficulty, difficulty);
+    EXPECT_EQ(s.due, static_cast<UnixTime>(due));
+    EXPECT_EQ(s.reviews, reps);
+    EXPECT_EQ(s.lapses, lapses);
+    EXPECT_EQ(mine.outcome.scheduledDays, scheduled);
+    EXPECT_EQ(mine.outcome.elapsedDays, elapsed);
+    EXPECT_EQ(s.step, step);
+    EXPECT_EQ(s.lastReview, mine.at);
+    for (std::size_t g = 0; g < 4; ++g) {
+      EXPECT_EQ(mine.preview[g].state.due - mine.at, static_cast<UnixTime>(offsets[g]))
+          << "grade " << g + 1;
+    }
+    // At the cap Hard gets the maximum; Good and Easy, kept one day apart above it, one and
+    // two days more, as the reference gives them.
+    const UnixTime hard = static_cast<UnixTime>(offsets[1]);
+    if (hard == 36500 * kDay || (name == "short_maximum" && hard == 100 * kDay)) {
+      reachedMaximum = true;
+    }
+    ++compared;
+  }
+  std::size_t expected = 0;
+  for (const auto& [name, reviews] : replayed) expected += reviews.size();
+  EXPECT_EQ(compared, expected) << "the reference answered for fewer reviews";
+  EXPECT_TRUE(reachedMaximum) << "no history reaches the maximum interval";
+}
+
+// A last review after the moment of the grade (a clock set back, a line edited by hand) counts
+// as one just now, never as a negative time, which the forgetting curve has no value for.
+TEST(FsrsTest, ALastReviewInTheFutureCountsAsJustNow) {
+  const Scheduler scheduler;
+  MemoryState card{CardState::kReview, 12.5, 6, 4, 1, 0, kStart + 3 * kDay, kStart};
+  const auto now = scheduler.Preview(card, kStart);
+  card.lastReview = kStart + 40 * kDay;
+  const auto future = scheduler.Preview(card, kStart);
+  for (std::size_t g = 0; g < 4; ++g) {
+    EXPECT_EQ(future[g].state, now[g].state) << "grade " << g + 1;
+    EXPECT_EQ(future[g].elapsedDays, 0);
+  }
+}
+
+}  // namespace
+}  // namespace recallix::review
