@@ -59,10 +59,13 @@ class MainWindow : public win::TWindow {
 
   /// Shows `standing` in the client area, as text a screen reader reads.
   void ShowStanding(const Standing& standing);
+  /// What a drill reports its standing to: shown with the review's outlook of the file added,
+  /// read from the file once the drill has loaded it and again when the drill has ended.
+  std::function<void(const Standing&)> DrillReport();
 
   /// Command 110, File | Open.
   void RunQuestionFile();
-  /// Command 114, File | Review.
+  /// Command 114, File | Review; the review's outlook of the file shown is read again after it.
   void RunReview();
   /// Command 111, File | Exit: destroys the window at once, without asking, which ends the
   /// program.
@@ -76,6 +79,7 @@ class MainWindow : public win::TWindow {
   FileCommand runQuestionFile_;
   FileCommand runReview_;
   FileCommand editQuestionFile_;
+  Standing shown_;
 };
 
 }  // namespace recallix

@@ -1,6 +1,7 @@
 #include "drill/standing.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include "questionfile/format.h"
 #include "questionfile/openfile.h"
@@ -17,6 +18,17 @@ std::string DrillLine(const char* lead, const DrillCounts& d) {
   return std::string(lead) + Count(d.asked, "question", "questions") + " asked, " +
          std::to_string(d.added) + " put on the priority list, " + std::to_string(d.disabled) +
          " disabled";
+}
+
+// "Review: 12 due today, next due 2026-03-04 09:30", in local time.
+std::string ReviewLine(const ReviewCounts& r) {
+  if (!r.nextDue) return "Review: no question reviewed yet";
+  const std::time_t due = static_cast<std::time_t>(*r.nextDue);
+  std::tm local{};
+  localtime_r(&due, &local);
+  char when[32];
+  std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
+  return "Review: " + std::to_string(r.dueToday) + " due today, next due " + when;
 }
 
 }  // namespace
@@ -55,6 +67,7 @@ StandingText TextOf(const Standing& standing, const std::string& examples) {
   text.body = Count(d.questions, "question", "questions") + ": " + std::to_string(d.enabled) +
               " enabled, " + std::to_string(d.onList) + " on the priority list, " +
               std::to_string(d.disabled) + " disabled\n";
+  if (d.review) text.body += ReviewLine(*d.review) + "\n";
   text.body +=
       DrillLine(standing.stage == Standing::Stage::kDrilling ? "This drill: " : "Last drill: ",
                 standing.drill);
