@@ -58,11 +58,13 @@ const char* QuestionFileArgument(int argc, char** argv) {
 }
 
 DrillApplication::DrillApplication(MainWindow::FileCommand runQuestionFile,
-                                   OpenCommand openQuestionFile, MainWindow::FileCommand runReview)
+                                   OpenCommand openQuestionFile, MainWindow::FileCommand runReview,
+                                   MainWindow::FileCommand editQuestionFile)
     : TApplication("Recallix", recallix::Instance()),
       runQuestionFile_(std::move(runQuestionFile)),
       openQuestionFile_(std::move(openQuestionFile)),
       runReview_(std::move(runReview)),
+      editQuestionFile_(std::move(editQuestionFile)),
       startDirectory_(StartWhereTheUserIs()) {}
 
 void DrillApplication::SetQuestionFile(const char* path) {
@@ -79,6 +81,7 @@ void DrillApplication::CommitData() { SaveRunningDrill(); }
 void DrillApplication::InitMainWindow() {
   auto* window = new recallix::MainWindow(nullptr, "Recallix Main Window", runQuestionFile_);
   window->SetReviewCommand(runReview_);
+  window->SetEditCommand(editQuestionFile_);
   MainWindow = window;
 }
 

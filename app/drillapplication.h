@@ -24,12 +24,13 @@ class DrillApplication : public win::TApplication {
 
   /// The application "Recallix" on the program's own resources. `runQuestionFile` is what the
   /// main window's File | Open runs, `openQuestionFile` what drills a file named on the
-  /// command line, `runReview` what File | Review runs. A program started in the root folder or
-  /// in a folder that has gone moves to the home folder, where the first File | Open then
-  /// starts.
+  /// command line, `runReview` what File | Review runs, `editQuestionFile` what File | Edit
+  /// Question File runs. A program started in the root folder or in a folder that has gone moves to
+  /// the home folder, where the first File | Open then starts.
   explicit DrillApplication(MainWindow::FileCommand runQuestionFile = {},
                             OpenCommand openQuestionFile = {},
-                            MainWindow::FileCommand runReview = {});
+                            MainWindow::FileCommand runReview = {},
+                            MainWindow::FileCommand editQuestionFile = {});
 
   /// A question file to drill as soon as the main window shows; a relative path is taken in
   /// the folder the program was started in. Null or empty: none.
@@ -48,6 +49,7 @@ class DrillApplication : public win::TApplication {
   MainWindow::FileCommand runQuestionFile_;
   OpenCommand openQuestionFile_;
   MainWindow::FileCommand runReview_;
+  MainWindow::FileCommand editQuestionFile_;
   std::filesystem::path startDirectory_;
   std::string questionFile_;
 };

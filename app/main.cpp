@@ -1,12 +1,13 @@
 // Recallix: the application object lives for the whole run of the program.
 #include "app/drillapplication.h"
+#include "drill/drillloop.h"
 #include "platform/windows/user.h"
 #include "review/reviewloop.h"
 
 namespace {
 recallix::DrillApplication application(recallix::MainWindow::DrillQuestionFile,
                                        recallix::MainWindow::DrillQuestionFileAt,
-                                       recallix::review::RunReview);
+                                       recallix::review::RunReview, recallix::EditQuestionFile);
 }
 
 int main(int argc, char** argv) {

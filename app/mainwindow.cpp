@@ -1,20 +1,35 @@
 #include "app/mainwindow.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <utility>
 
 #include "drill/drillloop.h"
 #include "platform/windows/user.h"
 #include "resources/resources.h"
+#include "review/deck.h"
+#include "review/schedule.h"
 
 namespace recallix {
+
+namespace {
+
+ReviewCounts OutlookOf(const std::string& fileName) {
+  const review::Outlook outlook = review::ReviewOutlook(fileName.c_str(), review::Now());
+  return {outlook.dueToday, outlook.nextDue};
+}
+
+}  // namespace
 
 MainWindow::MainWindow(win::TWindowsObject* parent, const char* title, FileCommand runQuestionFile)
     : TWindow(parent, title), runQuestionFile_(std::move(runQuestionFile)) {
   Attr.Menu = win::LoadMenu(Instance(), "MENU_MAIN");
   BindCommand(CM_RUNQUESTIONFILE, [this] { RunQuestionFile(); });
   BindCommand(CM_RUNREVIEW, [this] { RunReview(); });
+  BindCommand(CM_EDITQUESTIONFILE, [this] {
+    if (editQuestionFile_) editQuestionFile_(*this);
+  });
   BindCommand(CM_EXITPROGRAM, [this] { ExitProgram(); });
   BindCommand(CM_SHOWABOUT, [this] { ShowAbout(); });
   BindCommand(CM_SHOWHELPINDEX, [this] { ShowHelpIndex(); });
@@ -41,12 +56,25 @@ void MainWindow::SetupWindow() {
 }
 
 void MainWindow::DrillQuestionFile(MainWindow& window) {
-  recallix::RunQuestionFile(window, [&window](const Standing& s) { window.ShowStanding(s); });
+  recallix::RunQuestionFile(window, window.DrillReport());
 }
 
 void MainWindow::DrillQuestionFileAt(MainWindow& window, const char* path) {
-  recallix::OpenQuestionFile(window, path,
-                             [&window](const Standing& s) { window.ShowStanding(s); });
+  recallix::OpenQuestionFile(window, path, window.DrillReport());
+}
+
+std::function<void(const Standing&)> MainWindow::DrillReport() {
+  // The outlook reads the whole file, and the drill does not change the schedule: read at the
+  // load and at the end, not before every question.
+  return [this, outlook = std::optional<ReviewCounts>()](const Standing& standing) mutable {
+    Standing shown = standing;
+    if (standing.stage != Standing::Stage::kNoFile) {
+      if (!outlook || standing.stage == Standing::Stage::kDrilled)
+        outlook = OutlookOf(standing.fileName);
+      shown.deck.review = outlook;
+    }
+    ShowStanding(shown);
+  };
 }
 
 std::string MainWindow::ExamplesFolder() {
@@ -60,6 +88,7 @@ std::string MainWindow::ExamplesFolder() {
 
 void MainWindow::ShowStanding(const Standing& standing) {
   static const std::string examples = ExamplesFolder();
+  shown_ = standing;
   const StandingText text = TextOf(standing, examples);
   win::SetWindowText(win::GetDlgItem(HWindow, ID_STANDINGNAME), text.name.c_str());
   win::HWND folder = win::GetDlgItem(HWindow, ID_STANDINGFOLDER);
@@ -74,7 +103,13 @@ void MainWindow::RunQuestionFile() {
 }
 
 void MainWindow::RunReview() {
-  if (runReview_) runReview_(*this);
+  if (!runReview_) return;
+  runReview_(*this);
+  // The review may have changed the schedule of the file shown.
+  if (shown_.stage == Standing::Stage::kNoFile) return;
+  Standing standing = shown_;
+  standing.deck.review = OutlookOf(standing.fileName);
+  ShowStanding(standing);
 }
 
 void MainWindow::ExitProgram() { DestroyWindow(); }

@@ -17,6 +17,7 @@ constexpr int CM_EXITPROGRAM = 111;
 constexpr int CM_SHOWABOUT = 112;
 constexpr int CM_SHOWHELPINDEX = 113;
 constexpr int CM_RUNREVIEW = 114;
+constexpr int CM_EDITQUESTIONFILE = 115;
 
 // The static texts of the client area: the file's name, its folder, and the counts.
 constexpr int ID_STANDINGNAME = 201;
@@ -42,6 +43,10 @@ class MainWindow : public win::TWindow {
   MainWindow(win::TWindowsObject* parent, const char* title, FileCommand runQuestionFile = {});
   /// What File | Review runs; until it is given, File | Review does nothing.
   void SetReviewCommand(FileCommand runReview) { runReview_ = std::move(runReview); }
+  /// What File | Edit Question File runs; empty: nothing.
+  void SetEditCommand(FileCommand editQuestionFile) {
+    editQuestionFile_ = std::move(editQuestionFile);
+  }
 
   /// "Recallix".
   const char* GetClassName() override;
@@ -54,10 +59,13 @@ class MainWindow : public win::TWindow {
 
   /// Shows `standing` in the client area, as text a screen reader reads.
   void ShowStanding(const Standing& standing);
+  /// What a drill reports its standing to: shown with the review's outlook of the file added,
+  /// read from the file once the drill has loaded it and again when the drill has ended.
+  std::function<void(const Standing&)> DrillReport();
 
   /// Command 110, File | Open.
   void RunQuestionFile();
-  /// Command 114, File | Review.
+  /// Command 114, File | Review; the review's outlook of the file shown is read again after it.
   void RunReview();
   /// Command 111, File | Exit: destroys the window at once, without asking, which ends the
   /// program.
@@ -70,6 +78,8 @@ class MainWindow : public win::TWindow {
  private:
   FileCommand runQuestionFile_;
   FileCommand runReview_;
+  FileCommand editQuestionFile_;
+  Standing shown_;
 };
 
 }  // namespace recallix

@@ -162,4 +162,19 @@ void RunQuestionFile(win::TWindow& mainWindow, const StandingReport& report) {
   OpenQuestionFile(mainWindow, nullptr, report);
 }
 
+void EditQuestionFile(win::TWindow& mainWindow) {
+  OpenFileState& file = OpenFile();
+  if (file.QuestionFileName[0] == '\0') {
+    auto* dialog = new QuestionFileDialog(&mainWindow, win::OFN_FILEMUSTEXIST, 0,
+                                          file.QuestionFileName, kFileNameSize - 1);
+    if (win::GetApplication()->ExecDialog(dialog) != 1) {
+      file.QuestionFileName[0] = '\0';
+      return;
+    }
+  }
+  if (win::OpenInTextEditor(file.QuestionFileName) == 0) {
+    win::MessageBox(mainWindow.HWindow, kNoTextEditor);
+  }
+}
+
 }  // namespace recallix

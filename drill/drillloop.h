@@ -29,6 +29,11 @@ namespace recallix {
 /// the end). Outside a drill it does nothing. For the session manager's request for data.
 void SaveRunningDrill();
 
+/// File | Edit Question File: opens the file of the last File | Open (or, before any, the one
+/// chosen now in the open dialog) in the user's text editor, and goes on at once. What the
+/// editor saves is what the next drill of the file reads.
+void EditQuestionFile(win::TWindow& mainWindow);
+
 /// The same for the file `path` (from the command line), taken as if the user had typed it
 /// into the open dialog: a path the dialog refuses is refused with its message (over
 /// `mainWindow`), and the file is then loaded and drilled as one chosen there.

@@ -22,4 +22,11 @@ inline constexpr win::Message kNoQuestions{
     N_("There Are No Questions That Can Be Asked - Please Check Your .RCQ File And Its Settings"),
     win::MB_ICONEXCLAMATION};
 
+/// File | Edit Question File found no text editor to start.
+inline constexpr win::Message kNoTextEditor{
+    N_(".RCQ Error"),
+    N_("Cannot Start A Text Editor - Please Choose A Default Application For Text Files Or Set "
+       "VISUAL Or EDITOR"),
+    win::MB_ICONEXCLAMATION};
+
 }  // namespace recallix

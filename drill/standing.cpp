@@ -1,6 +1,7 @@
 #include "drill/standing.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include "platform/windows/language.h"
 #include "questionfile/format.h"
@@ -28,6 +29,18 @@ std::string DrillLine(bool drilling, const DrillCounts& d) {
                                         "list, %d disabled"),
                                     static_cast<unsigned long>(d.asked));
   return Formatted(form.c_str(), d.asked, d.added, d.disabled);
+}
+
+// "Review: 12 due today, next due 2026-03-04 09:30", in local time.
+std::string ReviewLine(const ReviewCounts& r) {
+  if (!r.nextDue) return Tr(N_("Review: no question reviewed yet"));
+  const std::time_t due = static_cast<std::time_t>(*r.nextDue);
+  std::tm local{};
+  localtime_r(&due, &local);
+  char when[32];
+  std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
+  return Formatted(Tr(N_("Review: %s due today, next due %s")).c_str(),
+                   std::to_string(r.dueToday).c_str(), when);
 }
 
 }  // namespace
@@ -75,6 +88,7 @@ StandingText TextOf(const Standing& standing, const std::string& examples) {
                          static_cast<unsigned long>(d.questions))
           .c_str(),
       d.questions, d.enabled, d.onList, d.disabled);
+  if (d.review) text.body += '\n' + ReviewLine(*d.review);
   text.body += '\n' + DrillLine(standing.stage == Standing::Stage::kDrilling, standing.drill);
   if (standing.readOnly) text.body += '\n' + Tr(N_("Changes made in this drill are not kept."));
   return text;

@@ -2,9 +2,19 @@
 // main window tells them.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace recallix {
+
+/// What the spaced review holds of the file for the day, as it stood when last read.
+struct ReviewCounts {
+  int dueToday = 0;  ///< Reviewed questions due before the review day ends.
+  /// The earliest due time of a reviewed question, in seconds since 1970 (UTC); none when no
+  /// question of the file has been reviewed yet.
+  std::optional<std::int64_t> nextDue;
+};
 
 /// The question file's own counts, from its MaximumQuestion and status string.
 struct DeckCounts {
@@ -12,8 +22,9 @@ struct DeckCounts {
   int enabled = 0;
   int onList = 0;  ///< On the priority list, enabled or not.
   int disabled = 0;
-  // The counts of the spaced review (due today, the next due time) belong here once the
-  // file keeps them, and StandingText then adds a line for them.
+  /// Filled in by whoever shows the standing (the drill does not read the review's schedule);
+  /// none: no line for it.
+  std::optional<ReviewCounts> review;
 };
 
 /// What one drill has done so far.

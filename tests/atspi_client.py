@@ -336,7 +336,8 @@ def ended(pid):
     try:
         with open(f"/proc/{pid}/stat") as f:
             return f.read().rsplit(")", 1)[1].split()[0] == "Z"
-    except FileNotFoundError:
+    except (FileNotFoundError, ProcessLookupError):
+        # Reaped between the open and the read: ended all the same.
         return True
 
 
@@ -395,6 +396,7 @@ def main():
             find(main_window, "label", "Question file: " + os.path.basename(path))
             find(main_window, "label", "Folder: " + os.path.dirname(path))
             summary = ("3 questions: 3 enabled, 0 on the priority list, 0 disabled\n"
+                       "Review: no question reviewed yet\n"
                        "Last drill: 1 question asked, 0 put on the priority list, 0 disabled")
             reader.wait("the drill's summary in the main window", lambda: any(
                 role(a) == "label" and a.name == summary for a in descendants(main_window)))

@@ -23,6 +23,7 @@
 #include "review/reviewdialogs.h"
 #include "review/reviewloop.h"
 #include "review/reviewmessages.h"
+#include "review/schedule.h"
 
 namespace recallix {
 namespace {
@@ -154,7 +155,9 @@ TEST_F(ClippingTest, TheMainWindowsText) {
   standing.fileName.replace(standing.fileName.rfind('/') + 1, std::string::npos,
                             "spanish-vocabulary-unit-12-travel-and-holidays-WMWMW.rcq");
   standing.readOnly = true;
-  standing.deck = {499, 499, 499, 499};
+  // The widest review line: every question due, a due time of two-digit month, day and hour.
+  standing.deck = {499, 499, 499, 499,
+                   ReviewCounts{499, *review::ParseTime("2026-12-28T22:58:00Z")}};
   standing.drill = {99999, 9999, 9999};
   using Stage = Standing::Stage;
   for (Stage stage : {Stage::kNoFile, Stage::kDrilling, Stage::kDrilled}) {

@@ -6,16 +6,21 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "app/mainwindow.h"
 #include "deep_path.h"
 #include "drill/drilldialogs.h"
 #include "drill/drillloop.h"
@@ -32,9 +37,32 @@
 #include "questionfile/openfile.h"
 #include "questionfile/settings.h"
 #include "resources/resources.h"
+#include "review/fsrs.h"
+#include "review/schedule.h"
 
 namespace recallix {
 namespace {
+
+// The local time zone of a test, set for its length.
+class LocalZone {
+ public:
+  explicit LocalZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~LocalZone() {
+    if (old_.empty()) {
+      unsetenv("TZ");
+    } else {
+      setenv("TZ", old_.c_str(), 1);
+    }
+    tzset();
+  }
+
+ private:
+  std::string old_;
+};
 
 using win::testing::Modal;
 using win::testing::ModalKind;
@@ -829,7 +857,8 @@ TEST_F(DrillTest, AFileNamedOnTheCommandLineOpensAsIfChosenInFileOpen) {
     int modals;  // after the file is taken
   } loaded[] = {
       {"without settings", Entries(3), 3},
-      {"with a wrong frequency", Entries(3) + SettingsLines({.frequency = "  0", .priorityList = "0000"}), 1},
+      {"with a wrong frequency",
+       Entries(3) + SettingsLines({.frequency = "  0", .priorityList = "0000"}), 1},
   };
   for (const Loaded& c : loaded) {
     SCOPED_TRACE(c.name);
@@ -866,6 +895,51 @@ TEST_F(DrillTest, AFileNamedOnTheCommandLineOpensAsIfChosenInFileOpen) {
   ASSERT_EQ(seam_.Messages().size(), 1u);
   EXPECT_EQ(seam_.Messages()[0].caption, kNotARegularFile.caption);
   EXPECT_EQ(seam_.Messages()[0].text, kNotARegularFile.text);
+}
+
+// File | Edit Question File before any file asks which one in the open dialog (a cancel
+// ends it); with no text editor to start it says so. (The editors it starts are in the shell
+// test.)
+TEST_F(DrillTest, EditQuestionFileAsksForAFileFirstAndSaysWhenThereIsNoEditor) {
+  testing::WriteBytes(file_, Entries(3));
+  const char* names[] = {
+      "PATH",   "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS",
+      "VISUAL", "EDITOR"};
+  std::vector<std::optional<std::string>> saved;
+  for (const char* name : names) {
+    const char* value = std::getenv(name);
+    saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+  }
+  // A desktop without applications and a user without an editor.
+  const std::string none = (dir_.Path() / "none").string();
+  for (const char* name :
+       {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"}) {
+    setenv(name, none.c_str(), 1);
+  }
+  unsetenv("VISUAL");
+  unsetenv("EDITOR");
+
+  OpenFile().QuestionFileName[0] = '\0';
+  seam_.Expect([](Modal& m) {
+    EXPECT_EQ(m.Kind(), ModalKind::FileDialog);
+    m.PressEscape();
+  });
+  EditQuestionFile(main_);
+  EXPECT_TRUE(seam_.Messages().empty());
+  EXPECT_EQ(OpenFile().QuestionFileName[0], '\0');
+
+  ExpectOpen();
+  ExpectMessage(kNoTextEditor);
+  EditQuestionFile(main_);
+  EXPECT_EQ(OpenFile().QuestionFileName, file_.string());
+  // The file drilled or chosen last is the one edited: no dialog this time.
+  ExpectMessage(kNoTextEditor);
+  EditQuestionFile(main_);
+  EXPECT_EQ(testing::ReadBytes(file_), Entries(3));
+
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    saved[i] ? setenv(names[i], saved[i]->c_str(), 1) : unsetenv(names[i]);
+  }
 }
 
 TEST_F(DrillTest, AFileAtTheLongestPathIsOpenedDrilledAndSaved) {
@@ -1059,13 +1133,13 @@ TEST(StandingText, EveryStageInItsOwnWords) {
        {"No question file is open.", "",
         "To begin, choose File | Open... and pick a question file (.rcq)."}},
       {"drilling, one of each",
-       {Stage::kDrilling, "/home/a/cards/spanish.rcq", false, {1, 1, 1, 0}, {1, 1, 1}},
+       {Stage::kDrilling, "/home/a/cards/spanish.rcq", false, {1, 1, 1, 0, {}}, {1, 1, 1}},
        "",
        {"Question file: spanish.rcq", "Folder: /home/a/cards",
         "1 question: 1 enabled, 1 on the priority list, 0 disabled\nThis drill: 1 question "
         "asked, 1 put on the priority list, 1 disabled"}},
       {"drilled read-only, in the root folder",
-       {Stage::kDrilled, "/deck.rcq", true, {499, 497, 3, 2}, {12, 0, 2}},
+       {Stage::kDrilled, "/deck.rcq", true, {499, 497, 3, 2, {}}, {12, 0, 2}},
        "",
        {"Question file: deck.rcq", "Folder: /",
         "499 questions: 497 enabled, 3 on the priority list, 2 disabled\nLast drill: 12 "
@@ -1106,6 +1180,95 @@ TEST_F(DrillTest, TheStandingIsToldAfterTheLoadAfterEachQuestionAndAtTheEnd) {
     EXPECT_EQ(told[i].drill.added, i == 0 ? 0 : 1);
     EXPECT_EQ(told[i].drill.disabled, 0);
   }
+}
+
+// The review's line: due today with the next due time in local time (summer time too), a
+// question overdue since yesterday, and a file never reviewed.
+TEST(StandingText, TheReviewsLineInLocalTime) {
+  struct Case {
+    const char* zone;
+    ReviewCounts review;
+    const char* line;
+  };
+  const std::int64_t t = *review::ParseTime("2026-03-02T09:40:00Z");
+  const std::int64_t summer = *review::ParseTime("2026-07-01T22:05:00Z");
+  const Case cases[] = {
+      {"UTC0", {12, t}, "Review: 12 due today, next due 2026-03-02 09:40"},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", {1, summer}, "Review: 1 due today, next due 2026-07-02 00:05"},
+      {"UTC0", {0, t + 2 * 86400}, "Review: 0 due today, next due 2026-03-04 09:40"},
+      {"UTC0", {3, t - 86400}, "Review: 3 due today, next due 2026-03-01 09:40"},
+      {"UTC0", {0, std::nullopt}, "Review: no question reviewed yet"},
+  };
+  for (const Case& c : cases) {
+    const LocalZone zone(c.zone);
+    const Standing standing{
+        Standing::Stage::kDrilling, "/home/a/deck.rcq", false, {3, 3, 0, 0, c.review}, {}};
+    EXPECT_EQ(TextOf(standing, "").body,
+              std::string("3 questions: 3 enabled, 0 on the priority list, 0 disabled\n") + c.line +
+                  "\nThis drill: 0 questions asked, 0 put on the priority list, 0 disabled")
+        << c.line;
+  }
+}
+
+// The main window shows the review's outlook of the file drilled: read at the load (a clock
+// moved on during the drill leaves it as it was), read again at the end and after a review.
+TEST_F(DrillTest, TheMainWindowShowsTheReviewsOutlookReadAtTheLoadAndTheEnd) {
+  const LocalZone zone("UTC0");
+  constexpr std::int64_t kDay = 86400;
+  const std::int64_t t = *review::ParseTime("2026-03-02T09:40:00Z");
+  std::int64_t now = t;
+  struct ClockGuard {
+    ~ClockGuard() { review::SetClock({}); }
+  } clockGuard;
+  review::SetClock([&now] { return now; });
+  auto state = [](int n, std::int64_t due) {
+    review::MemoryState m;
+    m.state = review::CardState::kReview;
+    m.due = due;
+    m.stability = 1;
+    m.difficulty = 5;
+    m.reviews = 1;
+    m.lastReview = due - kDay;
+    const std::string q = "Question " + std::to_string(n), a = "Answer " + std::to_string(n);
+    return std::to_string(n) + "=" + review::FormatStateLine({m, review::QuestionDigest(q, a)}) +
+           "\n";
+  };
+  const std::string deck = Entries(5) + SettingsLines(Settings{.priorityList = "000000"});
+  testing::WriteBytes(file_,
+                      deck + "[RECALLIX REVIEW]\n" + state(1, t - 3600) + state(3, t + 3 * kDay));
+  MainWindow window(nullptr, "Recallix Main Window");
+  ASSERT_TRUE(window.Create());
+  window.Show(win::SW_SHOWNORMAL);
+  auto counts = [&window] {
+    char text[1024];
+    win::GetWindowText(win::GetDlgItem(window.HWindow, ID_STANDINGCOUNTS), text, sizeof text);
+    return std::string(text);
+  };
+  const std::string atLoad = "Review: 1 due today, next due 2026-03-02 08:40\n";
+  ExpectOpen();
+  ExpectQuestionAndAnswer([&](Modal& m) {
+    EXPECT_NE(counts().find(atLoad), std::string::npos) << counts();
+    now = t + 4 * kDay;
+    m.PressEnter();
+  });
+  ExpectQuestionAndAnswer([&](Modal& m) {
+    EXPECT_NE(counts().find(atLoad), std::string::npos) << counts();
+    m.Click(win::IDCANCEL);
+  });
+  MainWindow::DrillQuestionFile(window);
+  EXPECT_EQ(counts(),
+            "3 questions: 3 enabled, 0 on the priority list, 0 disabled\nReview: 2 due today, "
+            "next due 2026-03-02 08:40\nLast drill: 2 questions asked, 0 put on the priority "
+            "list, 0 disabled");
+  // A review that puts both questions off by ten days.
+  window.SetReviewCommand([&](MainWindow&) {
+    testing::WriteBytes(file_, deck + "[RECALLIX REVIEW]\nNewPerDay=5\n" + state(1, t + 10 * kDay) +
+                                   state(3, t + 14 * kDay));
+  });
+  window.RunReview();
+  EXPECT_NE(counts().find("\nReview: 0 due today, next due 2026-03-12 09:40\nLast drill: 2"),
+            std::string::npos)
+      << counts();
 }
 
 // A file that fails loading leaves the main window telling how to begin.

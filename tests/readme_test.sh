@@ -17,7 +17,7 @@ source_dir=$1
 make_anki_deck=$2
 
 source "$(dirname "$0")/scratch_display.sh"
-require_tools "./build.sh test installs it" dpkg dpkg-deb cpack cmake || exit 1
+require_tools "./build.sh test installs it" dpkg dpkg-deb cpack cmake iconv || exit 1
 scratch_begin recallix-readme
 export PATH=$PATH:/usr/sbin:/sbin
 tree=$scratch/recallix
@@ -31,7 +31,7 @@ tar -C "$source_dir" --exclude=./build --exclude='./build-*' --exclude=./.git -c
 printf 'la casa\tthe house\nel perro\tthe dog\nel libro\tthe book\n' >"$tree/vocabulary.tsv"
 # A German spreadsheet's export: semicolons, and a comma inside a field.
 printf 'das Haus;the house\n"der Hund, bellend";the barking dog\ndas Buch;the book\n' >"$tree/vokabeln.csv"
-# A spreadsheet's comma export, for the command that pipes a deck in.
+# A deck another program hands on through a pipe.
 printf 'uno,one\ndos,two\ntres,three\n' >"$tree/deck.csv"
 # A question file an editor saved as UTF-16 ("Unicode").
 printf '[RECALLIX]\r\nMaximumQuestion=3\r\n1=uno\r\n2=one\r\n3=dos\r\n4=two\r\n' |
@@ -122,7 +122,7 @@ done
 printf '[RECALLIX]\nMaximumQuestion=3\n' >"$scratch/typed.rcq"
 [ "$(XDG_DATA_DIRS=$HOME/.local/share xdg-mime query filetype "$scratch/typed.rcq")" = \
   application/x-recallix-questions ] || fail "the install left .rcq files without their type"
-for deck in vocabulary spanish biology; do
+for deck in vocabulary vokabeln unit-12-utf8 spanish biology deck; do
   [ -s "$tree/$deck.rcq" ] || fail "$deck.rcq was not imported"
 done
 "$root/usr/bin/recallix-check" --version >/dev/null || fail "the package's recallix-check does not run"

@@ -246,6 +246,110 @@ TEST_F(ShellTest, AQuestionFileGivenIsOpenedOnceTheMainWindowShows) {
   EXPECT_TRUE(shown);
 }
 
+// File | Edit Question File starts the user's text editor on the file, as its own process:
+// the desktop's default application for text/plain (this program's own entry passed over),
+// else $VISUAL (then $EDITOR) in a terminal; the file name reaches the editor as one argument,
+// never read by a shell; with neither, nothing is started. The stand-in editor writes the
+// arguments it got, one a line, to a record.
+TEST_F(ShellTest, EditQuestionFileStartsTheUsersTextEditorOnTheFile) {
+  const fs::path root = directory_.Path();
+  const fs::path bin = root / "bin", data = root / "data", config = root / "config";
+  fs::create_directories(bin);
+  fs::create_directories(data / "applications");
+  fs::create_directories(config);
+  const fs::path record = root / "record";
+  auto writeScript = [](const fs::path& path, const std::string& body) {
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    fs::permissions(path, fs::perms::owner_all);
+  };
+  writeScript(bin / "editor", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >'" +
+                                  record.string() + ".part'\nmv '" + record.string() + ".part' '" +
+                                  record.string() + "'\n");
+  // A terminal as Debian's x-terminal-emulator is called: -e and the command's own words.
+  writeScript(bin / "x-terminal-emulator", "[ \"$1\" = -e ] && shift\nexec \"$@\"\n");
+  auto writeEntry = [&](const char* id, const char* name, const char* flag) {
+    std::ofstream(data / "applications" / id)
+        << "[Desktop Entry]\nType=Application\nName=" << name
+        << "\nExec=" << (bin / "editor").string() << " " << flag << " %f\nMimeType=text/plain;\n";
+  };
+  const std::string deck = (root / "my deck 'x' $(touch pwned); -.rcq").string();
+  std::ofstream(deck) << "[RECALLIX]\n";
+
+  const char* names[] = {"PATH",
+                         "XDG_DATA_HOME",
+                         "XDG_DATA_DIRS",
+                         "XDG_CONFIG_HOME",
+                         "XDG_CONFIG_DIRS",
+                         "XDG_CURRENT_DESKTOP",
+                         "VISUAL",
+                         "EDITOR"};
+  std::vector<std::optional<std::string>> saved;
+  for (const char* name : names) {
+    const char* value = std::getenv(name);
+    saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+  }
+  setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  setenv("XDG_DATA_DIRS", (root / "none").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  setenv("XDG_CONFIG_DIRS", (root / "none").c_str(), 1);
+  unsetenv("XDG_CURRENT_DESKTOP");
+
+  struct Case {
+    const char* name;
+    const char* defaultApplication;  // for text/plain; nullptr: none
+    std::string visual;              // empty: unset
+    std::string editor;
+    std::vector<std::string> expected;  // the editor's arguments; empty: nothing started
+  };
+  const std::string editor = (bin / "editor").string();
+  const Case cases[] = {
+      {"the desktop's default", "fake-editor.desktop", "", "vi", {"--from-desktop", deck}},
+      {"this program is the default",
+       "org.recallix.Recallix.desktop",
+       editor + " --visual",
+       "",
+       {"--visual", deck}},
+      {"no default, VISUAL", nullptr, editor + " --visual", "vi", {"--visual", deck}},
+      {"no default, EDITOR", nullptr, "", editor + " --editor", {"--editor", deck}},
+      {"nothing", nullptr, "", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(record);
+    // The desktop knows only the default's entry: with none, no application opens text.
+    fs::remove_all(data / "applications");
+    fs::create_directories(data / "applications");
+    if (c.defaultApplication && std::string(c.defaultApplication) == "fake-editor.desktop") {
+      writeEntry("fake-editor.desktop", "Fake Editor", "--from-desktop");
+    } else if (c.defaultApplication) {
+      writeEntry(c.defaultApplication, "Recallix", "--recallix");
+    }
+    {
+      std::ofstream list(config / "mimeapps.list");
+      list << "[Default Applications]\n";
+      if (c.defaultApplication) list << "text/plain=" << c.defaultApplication << "\n";
+    }
+    c.visual.empty() ? unsetenv("VISUAL") : setenv("VISUAL", c.visual.c_str(), 1);
+    c.editor.empty() ? unsetenv("EDITOR") : setenv("EDITOR", c.editor.c_str(), 1);
+    EXPECT_EQ(win::OpenInTextEditor(deck.c_str()), c.expected.empty() ? 0 : 1);
+    if (c.expected.empty()) continue;
+    // The editor is a process of its own: its record comes when it has run.
+    for (int i = 0; i < 1000 && !fs::exists(record); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::ifstream in(record);
+    std::vector<std::string> got;
+    for (std::string line; std::getline(in, line);) got.push_back(line);
+    EXPECT_EQ(got, c.expected);
+  }
+  EXPECT_FALSE(fs::exists(root / "pwned")) << "a shell read the file name";
+
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    saved[i] ? setenv(names[i], saved[i]->c_str(), 1) : unsetenv(names[i]);
+  }
+}
+
 TEST_F(ShellTest, StartedInTheRootFolderOrAGoneOneTheProgramStandsInTheHomeFolder) {
   const fs::path home = directory_.Path() / "home";
   fs::create_directories(home / "decks");
@@ -311,13 +415,10 @@ TEST_F(ShellTest, TheMenuIsExactlyAsTabledWithNoKeyBound) {
     const char* text;  // null for a separator
   };
   const Item expected[] = {
-      {"&File", "&Open..."},
-      {"&File", "&Review..."},
-      {"&File", nullptr},
-      {"&File", "E&xit"},
-      {"&Help", "&Index\tF1"},
-      {"&Help", nullptr},
-      {"&Help", "&About Recallix..."},
+      {"&File", "&Open..."},   {"&File", "&Edit Question File"},
+      {"&File", "&Review..."}, {"&File", nullptr},
+      {"&File", "E&xit"},      {"&Help", "&Index\tF1"},
+      {"&Help", nullptr},      {"&Help", "&About Recallix..."},
   };
   ASSERT_EQ(entries.size(), std::size(expected));
   for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -16,7 +16,11 @@ scratch_begin recallix-wm
 scratch_display || fail "Xvfb did not start"
 openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
 started+=($!)
-wm_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+# Up once it names itself and says it tells windows their frames.
+wm_runs() {
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
+    xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_FRAME_EXTENTS
+}
 wait_until 20 wm_runs || fail "openbox did not start: $(cat "$scratch/openbox.log")"
 
 deck=$scratch/deck.rcq

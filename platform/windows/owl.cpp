@@ -91,20 +91,21 @@ bool WindowManagerRuns() {
 
 // Runs `command` once the window stands framed by the window manager, so that what it shows
 // is placed against the window as the user sees it; at once where no window manager runs.
-// The frame is learnt before the move the framing made to the client area, so the window
-// must also have stood still for one look. One that never frames the window is waited for a
-// second at most.
-void WhenFramed(QPointer<QWidget> widget, std::function<void()> command, int triesLeft,
-                QRect last = {}) {
+// The frame is learnt before the move the framing makes to the client area, so a window that
+// was placed must also stand with its frame where it was put. One that never gets there is
+// waited for five seconds at most (a busy machine may take seconds to frame a window).
+void WhenFramed(QPointer<QWidget> widget, std::function<void()> command, int triesLeft) {
   if (widget == nullptr) return;
-  const QRect now = widget->geometry();
-  const bool framed = widget->frameGeometry() != now && now == last;
+  const Window* handle = Window::Find(widget);
+  const bool placed = handle == nullptr || !handle->framePosition ||
+                      widget->frameGeometry().topLeft() == *handle->framePosition;
+  const bool framed = widget->frameGeometry() != widget->geometry() && placed;
   if (framed || triesLeft == 0 || !WindowManagerRuns()) {
     command();
     return;
   }
-  QTimer::singleShot(20, widget, [widget, command = std::move(command), triesLeft, now] {
-    WhenFramed(widget, command, triesLeft - 1, now);
+  QTimer::singleShot(20, widget, [widget, command = std::move(command), triesLeft] {
+    WhenFramed(widget, command, triesLeft - 1);
   });
 }
 
@@ -119,7 +120,7 @@ void TWindowsObject::PostCommand(int id) {
       widget,
       [this, id, widget] {
         WhenFramed(
-            widget, [this, id] { Command(id); }, 50);
+            widget, [this, id] { Command(id); }, 250);
       },
       Qt::QueuedConnection);
 }
@@ -574,7 +575,7 @@ int WinMain(int argc, char** argv, TApplication& application, int showState) {
   QApplication::setApplicationName(QString::fromStdString(application.Name));
   // The desktop entry the windows belong to (the Wayland app id): the compositor and the
   // task bar take the program's name and icon from it.
-  QGuiApplication::setDesktopFileName(QStringLiteral("org.recallix.Recallix"));
+  QGuiApplication::setDesktopFileName(QLatin1String(kDesktopEntryName));
   UseLocaleLanguage();
   application.WatchForTheEnd();
   const int code = application.Run(showState);

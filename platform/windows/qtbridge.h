@@ -5,9 +5,11 @@
 #include <QAbstractButton>
 #include <QByteArray>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,8 @@ class Window : public QObject {
   QString shownText;                 ///< rawText as shown: translated when from a template.
   std::size_t textCapacity = 0;      ///< The buffer rawText came from, 0 when none.
   QChar accessKey;                   ///< A button's Alt+letter (lower case), null when none.
+  /// Where SetWindowPos last put a top-level window's frame corner, if it did.
+  std::optional<QPoint> framePosition;
 
  private:
   explicit Window(QWidget* widget) : QObject(widget) {}

@@ -354,6 +354,7 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
     if (!w->testAttribute(Qt::WA_WState_Created)) w->winId();
     const QSize extra = w->frameGeometry().size() - w->geometry().size();
     if (!(flags & SWP_NOMOVE)) {
+      Window::Of(w)->framePosition = QPoint(x, y);
       // x, y is where the frame's corner goes. A window manager frames a window only once it
       // is shown; until then Qt places the client area there, and the title bar would stand
       // above, over what the position was to keep clear (the owner's menu bar). The owner's

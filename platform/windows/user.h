@@ -95,6 +95,17 @@ HICON LoadIcon(HINSTANCE instance, const char* name);
 /// installed data directory. Returns 1 when the viewer was started.
 BOOL WinHelp(HWND owner, const char* helpFile, UINT command, DWORD data);
 
+/// Opens `fileName` in the user's text editor, a process of its own that outlives the
+/// program: the desktop's default application for text/plain (as `xdg-mime` names it,
+/// started by `gio launch`), unless that is this program itself; else `$VISUAL`, else
+/// `$EDITOR`, in a terminal (`x-terminal-emulator`, else `xterm`). The file name is handed on
+/// as one argument and never read by a shell; the editor variable is a command line, as
+/// shells take it. Returns 1 when an editor was started, 0 when there is none to start.
+BOOL OpenInTextEditor(const char* fileName);
+
+/// The program's desktop entry, without ".desktop": the windows name it (the Wayland app id).
+inline constexpr char kDesktopEntryName[] = "org.recallix.Recallix";
+
 /// Hides a control (SW_HIDE) or shows it again (SW_SHOW); a hidden control takes no room in
 /// the client area's column of texts and is not read by a screen reader. Returns whether it
 /// was visible before.
