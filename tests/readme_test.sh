@@ -31,6 +31,8 @@ tar -C "$source_dir" --exclude=./build --exclude='./build-*' --exclude=./.git -c
 printf 'la casa\tthe house\nel perro\tthe dog\nel libro\tthe book\n' >"$tree/vocabulary.tsv"
 # A German spreadsheet's export: semicolons, and a comma inside a field.
 printf 'das Haus;the house\n"der Hund, bellend";the barking dog\ndas Buch;the book\n' >"$tree/vokabeln.csv"
+# A spreadsheet's export that reaches the importer through a pipe.
+printf 'la mesa,the table\nel gato,the cat\n' >"$tree/deck.csv"
 # A question file an editor saved as UTF-16 ("Unicode").
 printf '[RECALLIX]\r\nMaximumQuestion=3\r\n1=uno\r\n2=one\r\n3=dos\r\n4=two\r\n' |
   iconv -f UTF-8 -t UTF-16 >"$tree/unit-12.rcq"
@@ -120,7 +122,7 @@ done
 printf '[RECALLIX]\nMaximumQuestion=3\n' >"$scratch/typed.rcq"
 [ "$(XDG_DATA_DIRS=$HOME/.local/share xdg-mime query filetype "$scratch/typed.rcq")" = \
   application/x-recallix-questions ] || fail "the install left .rcq files without their type"
-for deck in vocabulary spanish biology; do
+for deck in vocabulary spanish biology deck; do
   [ -s "$tree/$deck.rcq" ] || fail "$deck.rcq was not imported"
 done
 "$root/usr/bin/recallix-check" --version >/dev/null || fail "the package's recallix-check does not run"
