@@ -42,11 +42,34 @@ fuzz_packages=(clang libclang-rt-dev)
 # The start-up benchmark: the X server, xev (x11-utils) and GNU time.
 bench_packages=(xvfb xdotool x11-utils time)
 
+# The names the installed packages provide besides their own, one a line. A package provided
+# counts as present: nodejs from NodeSource provides npm and conflicts with Debian's npm, so
+# asking apt for npm there fails although npm is installed. Bash alone: the check must run with
+# no more than dpkg-query and grep on the PATH.
+provided_names() {
+  local status provides entry entries
+  while IFS=$'\t' read -r status provides; do
+    [ "$status" = "install ok installed" ] || continue
+    IFS=, read -ra entries <<<"$provides"
+    for entry in "${entries[@]}"; do
+      entry=${entry# }
+      [ -n "$entry" ] && echo "${entry%% *}"
+    done
+  done < <(dpkg-query -W -f='${Status}\t${Provides}\n' 2>/dev/null)
+}
+
 install_missing() {
   local missing=()
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local provided still=()
+  provided=$(provided_names)
+  for p in "${missing[@]}"; do
+    grep -qxF -- "$p" <<<"$provided" || still+=("$p")
+  done
+  missing=("${still[@]}")
   [ ${#missing[@]} -eq 0 ] && return 0
   local sudo=()
   if [ "$(id -u)" -ne 0 ]; then

@@ -22,6 +22,8 @@ constexpr int kAnswerText = 104;
 constexpr int kShowAgain = 105;
 constexpr int kAddToList = 106;
 constexpr int kDisable = 109;
+// The main window's File | Edit Question File, sent by the question dialog's Ctrl+E.
+constexpr int kEditQuestionFile = 115;
 
 constexpr Placement kQuestionPlacements[] = {
     {kPriorityOptions, 290, 56},
@@ -96,12 +98,15 @@ QuestionDialog::QuestionDialog(win::TWindowsObject* owner) : TDialog(owner, "DIA
   new win::TStatic(this, kQuestionText, kEntryTextSize);
   SetTransferBuffer(OpenFile().DialogTextBuffer);
   BindCommand(kPriorityOptions, [this] { RunPriorityOptions(*this); });
+  BindCommand(kEditQuestionFile, [this] { EditQuestionFile(); });
 }
 
 void QuestionDialog::SetupWindow() {
   TDialog::SetupWindow();
   LayOut(HWindow, kQuestionText, OpenFile().QuestionText, 130, kQuestionPlacements);
 }
+
+void QuestionDialog::EditQuestionFile() { OpenInEditor(HWindow); }
 
 AnswerDialog::AnswerDialog(win::TWindowsObject* owner) : TDialog(owner, "DIALOG_ANSWER") {
   new win::TStatic(this, kAnswerText, kEntryTextSize);
@@ -141,6 +146,12 @@ void AnswerDialog::DisableQuestion() {
     if (status) *status = before;
   }
   EndDlg(kDisable);
+}
+
+void OpenInEditor(win::HWND owner) {
+  if (win::OpenInTextEditor(OpenFile().QuestionFileName) == 0) {
+    win::MessageBox(owner, kNoTextEditor);
+  }
 }
 
 void ShowQuestion(const char* text, win::TWindowsObject* owner) {

@@ -23,7 +23,7 @@ void LayOut(win::HWND dialog, int textId, const char* measured, double heightBas
 
 /// Shows `text` (a 1024-byte buffer, copied whole) as the question, owned by `owner`.
 /// Sets LastDialogResult: 1 from "Display The Answer" or Enter, 2 from Escape or a dialog that
-/// cannot be run.
+/// cannot be run. Ctrl+E opens the file in the text editor; the question stays up.
 void ShowQuestion(const char* text, win::TWindowsObject* owner);
 
 /// Shows `text` (a 1024-byte buffer, copied whole) as the answer, owned by `owner`.
@@ -32,10 +32,17 @@ void ShowQuestion(const char* text, win::TWindowsObject* owner);
 /// 109 "Disable This Question".
 void ShowAnswer(const char* text, win::TWindowsObject* owner);
 
+/// Opens the open file (OpenFile().QuestionFileName) in the user's text editor and goes on at
+/// once; with no editor to start it says so in a message owned by `owner`.
+void OpenInEditor(win::HWND owner);
+
 class QuestionDialog : public win::TDialog {
  public:
   explicit QuestionDialog(win::TWindowsObject* owner);
   void SetupWindow() override;
+  /// Ctrl+E (command 115, File | Edit Question File): opens the file in the text editor and
+  /// leaves the question up.
+  void EditQuestionFile();
 };
 
 class AnswerDialog : public win::TDialog {

@@ -172,9 +172,7 @@ void EditQuestionFile(win::TWindow& mainWindow) {
       return;
     }
   }
-  if (win::OpenInTextEditor(file.QuestionFileName) == 0) {
-    win::MessageBox(mainWindow.HWindow, kNoTextEditor);
-  }
+  OpenInEditor(mainWindow.HWindow);
 }
 
 }  // namespace recallix

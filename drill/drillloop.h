@@ -31,7 +31,8 @@ void SaveRunningDrill();
 
 /// File | Edit Question File: opens the file of the last File | Open (or, before any, the one
 /// chosen now in the open dialog) in the user's text editor, and goes on at once. What the
-/// editor saves is what the next drill of the file reads.
+/// editor saves is what the next drill of the file reads; during a drill (Ctrl+E in the
+/// question dialog) it shows from the next question on, the drill's saves merging onto it.
 void EditQuestionFile(win::TWindow& mainWindow);
 
 /// The same for the file `path` (from the command line), taken as if the user had typed it

@@ -1,4 +1,4 @@
-// Resources of the drill: the question and answer dialogs.
+// Resources of the drill: the question and answer dialogs, and Ctrl+E in the question dialog.
 #include "resources/resources.h"
 #include "util/uitext.h"
 
@@ -33,10 +33,17 @@ constexpr ControlTemplate kAnswerControls[] = {
     {ControlClass::Button, 2, N_("Exit This Question File"), 6, 68, 244, 14, kPush},
 };
 
+// Ctrl+E sends the main window's File | Edit Question File (115), which the main window
+// cannot take while this modal dialog runs.
+constexpr win::AcceleratorTemplate kQuestionKeys[] = {
+    {'E', 115, win::FCONTROL},
+};
+
 }  // namespace
 
 const win::DialogTemplate DIALOG_QUESTION{
-    "DIALOG_QUESTION", 18, 18, 256, 49, kDialogStyle, N_("Recallix [tm] 2.0"), kQuestionControls};
+    "DIALOG_QUESTION", 18,           18, 256, 49, kDialogStyle, N_("Recallix [tm] 2.0"),
+    kQuestionControls, kQuestionKeys};
 
 const win::DialogTemplate DIALOG_ANSWER{
     "DIALOG_ANSWER", 6, 31, 256, 90, kDialogStyle, N_("Recallix [tm] 2.0"), kAnswerControls};

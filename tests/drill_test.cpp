@@ -942,6 +942,46 @@ TEST_F(DrillTest, EditQuestionFileAsksForAFileFirstAndSaysWhenThereIsNoEditor) {
   }
 }
 
+// The file saved by a text editor during a drill (as from Ctrl+E in a question): the next
+// question asked shows its new text, and the drill's saves merge onto the edited file, which
+// keeps both the editor's text and the drill's change to the list.
+TEST_F(DrillTest, AnEditSavedDuringADrillShowsAtTheNextQuestionAndTheDrillsSaveMergesOntoIt) {
+  Settings s;
+  s.priorityList = "0000";
+  testing::WriteBytes(file_, Entries(3) + SettingsLines(s));
+  // The question shown first, and the file as the editor saves it: the other question's text
+  // changed.
+  auto first = std::make_shared<int>(0);
+  auto edited = std::make_shared<std::string>();
+  auto editedText = [](int q) { return "Question " + std::to_string(q) + " as edited"; };
+  ExpectOpen();
+  ExpectDialog("DIALOG_QUESTION", [this, first, edited, editedText, s](Modal& m) {
+    *first = NumberShown(m.ControlText(20));
+    const int other = 4 - *first;
+    *edited = Entries(3);
+    const std::string old = "\n" + std::to_string(other) + "=Question " + std::to_string(other);
+    edited->replace(edited->find(old), old.size(),
+                    "\n" + std::to_string(other) + "=" + editedText(other));
+    testing::WriteBytes(file_, *edited + SettingsLines(s));
+    m.PressEnter();
+  });
+  // Disabling the first question leaves only the edited one to be asked.
+  ExpectDialog("DIALOG_ANSWER", [](Modal& m) { m.Click(109); });
+  ExpectDialog("DIALOG_QUESTION", [first, editedText](Modal& m) {
+    EXPECT_EQ(m.ControlText(20), editedText(4 - *first));
+    m.PressEnter();
+  });
+  ExpectDialog("DIALOG_ANSWER", [first](Modal& m) {
+    EXPECT_EQ(m.ControlText(104), "Answer " + std::to_string(4 - *first));
+    m.Click(win::IDCANCEL);
+  });
+  Drill();
+  EXPECT_TRUE(seam_.Messages().empty());
+  ASSERT_TRUE(*first == 1 || *first == 3) << *first;
+  s.priorityList[static_cast<std::size_t>(*first)] = '2';
+  EXPECT_EQ(testing::ReadBytes(file_), *edited + SettingsLines(s));
+}
+
 TEST_F(DrillTest, AFileAtTheLongestPathIsOpenedDrilledAndSaved) {
   const auto previous = std::filesystem::current_path();
   Settings s;

@@ -3,7 +3,8 @@
 #   require_tools HINT TOOL...  fails, naming each missing tool and HINT, unless all are there
 #   scratch_begin NAME          makes $scratch, removed at exit together with every process
 #                               whose pid is added to the array `started`; the programs get a
-#                               home, caches and settings of their own, and Qt's X11 platform
+#                               home, caches and settings of their own, no session bus, and
+#                               Qt's X11 platform
 #   scratch_display             starts Xvfb on a free display and exports DISPLAY; returns 1
 #                               (with Xvfb's log on stderr) when it does not come up
 #   fail MESSAGE                says why the test failed and ends it
@@ -43,7 +44,12 @@ scratch_begin() {
   export HOME=$scratch/home XDG_RUNTIME_DIR=$scratch/runtime
   export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
   mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
-  unset DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
+  unset SESSION_MANAGER
+  # No session bus, said outright: an address where nothing listens. Left unset, libdbus
+  # would launch a bus through the X display with dbus-launch: a daemon that outlives the test
+  # where dbus-x11 is installed, and where it is not, a leak inside libdbus of the failed
+  # launch's error text. A test that needs a bus starts one (dbus-run-session sets its own).
+  export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/no-session-bus
   export QT_QPA_PLATFORM=xcb
 }
 

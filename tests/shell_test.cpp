@@ -16,6 +16,7 @@
 
 #include "app/drillapplication.h"
 #include "app/mainwindow.h"
+#include "drill/drillloop.h"
 #include "platform/files/profile.h"
 #include "platform/windows/helpviewer/helpfile.h"
 #include "platform/windows/owl.h"
@@ -68,6 +69,33 @@ class TemporaryDirectory {
   fs::path path_;
   fs::path previous_;
 };
+
+// The stand-in text editor, `bin`/editor: it writes the arguments it got, one a line, to
+// `record` (whole, by a rename). Beside it a terminal as Debian's x-terminal-emulator is
+// called: -e and the command's own words.
+void WriteStandInEditor(const fs::path& bin, const fs::path& record) {
+  fs::create_directories(bin);
+  auto writeScript = [](const fs::path& path, const std::string& body) {
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    fs::permissions(path, fs::perms::owner_all);
+  };
+  writeScript(bin / "editor", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >'" +
+                                  record.string() + ".part'\nmv '" + record.string() + ".part' '" +
+                                  record.string() + "'\n");
+  writeScript(bin / "x-terminal-emulator", "[ \"$1\" = -e ] && shift\nexec \"$@\"\n");
+}
+
+// The stand-in editor's arguments from its record; the editor is a process of its own, so
+// the record comes when it has run (empty when it never does).
+std::vector<std::string> EditorArguments(const fs::path& record) {
+  for (int i = 0; i < 1000 && !fs::exists(record); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::ifstream in(record);
+  std::vector<std::string> got;
+  for (std::string line; std::getline(in, line);) got.push_back(line);
+  return got;
+}
 
 // The arguments the stand-in viewer beside this test binary was started with, once it has
 // written them; empty when it has not done so in good time.
@@ -258,15 +286,7 @@ TEST_F(ShellTest, EditQuestionFileStartsTheUsersTextEditorOnTheFile) {
   fs::create_directories(data / "applications");
   fs::create_directories(config);
   const fs::path record = root / "record";
-  auto writeScript = [](const fs::path& path, const std::string& body) {
-    std::ofstream(path) << "#!/bin/sh\n" << body;
-    fs::permissions(path, fs::perms::owner_all);
-  };
-  writeScript(bin / "editor", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >'" +
-                                  record.string() + ".part'\nmv '" + record.string() + ".part' '" +
-                                  record.string() + "'\n");
-  // A terminal as Debian's x-terminal-emulator is called: -e and the command's own words.
-  writeScript(bin / "x-terminal-emulator", "[ \"$1\" = -e ] && shift\nexec \"$@\"\n");
+  WriteStandInEditor(bin, record);
   auto writeEntry = [&](const char* id, const char* name, const char* flag) {
     std::ofstream(data / "applications" / id)
         << "[Desktop Entry]\nType=Application\nName=" << name
@@ -334,15 +354,72 @@ TEST_F(ShellTest, EditQuestionFileStartsTheUsersTextEditorOnTheFile) {
     c.editor.empty() ? unsetenv("EDITOR") : setenv("EDITOR", c.editor.c_str(), 1);
     EXPECT_EQ(win::OpenInTextEditor(deck.c_str()), c.expected.empty() ? 0 : 1);
     if (c.expected.empty()) continue;
-    // The editor is a process of its own: its record comes when it has run.
-    for (int i = 0; i < 1000 && !fs::exists(record); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::ifstream in(record);
-    std::vector<std::string> got;
-    for (std::string line; std::getline(in, line);) got.push_back(line);
-    EXPECT_EQ(got, c.expected);
+    EXPECT_EQ(EditorArguments(record), c.expected);
   }
+  EXPECT_FALSE(fs::exists(root / "pwned")) << "a shell read the file name";
+
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    saved[i] ? setenv(names[i], saved[i]->c_str(), 1) : unsetenv(names[i]);
+  }
+}
+
+// Ctrl+E in a drill's question dialog is File | Edit Question File, which the main window
+// cannot take under the modal dialog: it starts the user's text editor on the open file and
+// leaves the question up, to be answered as before.
+TEST_F(ShellTest, CtrlEInAQuestionStartsTheTextEditorOnTheOpenFileAndTheQuestionStaysUp) {
+  const fs::path root = directory_.Path();
+  const fs::path record = root / "record";
+  WriteStandInEditor(root / "bin", record);
+  const std::string deck = (root / "my deck 'x' $(touch pwned); -.rcq").string();
+  // Question 3 is disabled: question 1 is the one asked.
+  std::ofstream(deck) << "[RECALLIX]\nMaximumQuestion=3\n1=Question 1\n2=Answer 1\n"
+                         "3=Question 3\n4=Answer 3\nNoPriority=  1\nUseList=  0\nUseRange=  0\n"
+                         "LowRange=  1\nHighRange=  3\nFrequency= 50\nLastQuestionAdded=  1\n"
+                         "PriorityList=0002\n";
+
+  const char* names[] = {
+      "PATH",   "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS",
+      "VISUAL", "EDITOR"};
+  std::vector<std::optional<std::string>> saved;
+  for (const char* name : names) {
+    const char* value = std::getenv(name);
+    saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+  }
+  // No desktop default for text: the user's VISUAL is the editor.
+  setenv("PATH", ((root / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
+  for (const char* name :
+       {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"}) {
+    setenv(name, (root / "none").c_str(), 1);
+  }
+  setenv("VISUAL", ((root / "bin" / "editor").string() + " --visual").c_str(), 1);
+  unsetenv("EDITOR");
+
+  DrillApplication application([](MainWindow& window) { recallix::RunQuestionFile(window); });
+  seam_.Expect([&](Modal& m) { m.ChooseFile(deck); });
+  std::vector<std::string> arguments;
+  bool stillUp = false;
+  std::string shown;
+  seam_.Expect([&](Modal& m) {
+    ASSERT_EQ(m.TemplateName(), "DIALOG_QUESTION");
+    win::testing::PressKey(m.Handle(), 'E', true);
+    arguments = EditorArguments(record);
+    stillUp = m.IsOpen();
+    shown = m.ControlText(20);
+    m.PressEscape();
+  });
+  seam_.Expect([](Modal& m) {
+    ASSERT_EQ(m.TemplateName(), "DIALOG_ANSWER");
+    m.Click(win::IDCANCEL);
+  });
+  const int code = Run(application, [&] {
+    application.MainWindow->Command(recallix::CM_RUNQUESTIONFILE);
+    application.MainWindow->Command(recallix::CM_EXITPROGRAM);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(arguments, (std::vector<std::string>{"--visual", deck}));
+  EXPECT_TRUE(stillUp);
+  EXPECT_EQ(shown, "Question 1");
+  EXPECT_TRUE(seam_.Messages().empty());
   EXPECT_FALSE(fs::exists(root / "pwned")) << "a shell read the file name";
 
   for (std::size_t i = 0; i < std::size(names); ++i) {

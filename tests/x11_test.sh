@@ -48,5 +48,9 @@ xdotool mousemove --window "$main" 12 8 click 1
 sleep 0.5
 xdotool key x
 wait_until 20 ended "$pid" || fail "File | Exit was not at the left end of the menu bar"
-wait "$pid" || fail "the program ended with status $?"
+wait "$pid" || {
+  status=$?
+  cat "$scratch/recallix.log" >&2
+  fail "the program ended with status $status"
+}
 echo "PASS"

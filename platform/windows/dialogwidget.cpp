@@ -347,12 +347,13 @@ void DialogWidget::keyPressEvent(QKeyEvent* event) {
       return;
     default:
       // Digits and letters as their virtual-key codes, which equal Qt's key codes for them.
-      if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
-        for (const AcceleratorTemplate& a : accelerators_) {
-          if (static_cast<int>(a.key) == event->key()) {
-            SendCommand(a.command);
-            return;
-          }
+      for (const AcceleratorTemplate& a : accelerators_) {
+        const Qt::KeyboardModifiers held = event->modifiers() & ~Qt::KeypadModifier;
+        const Qt::KeyboardModifiers wanted =
+            (a.flags & FCONTROL) != 0 ? Qt::ControlModifier : Qt::NoModifier;
+        if (static_cast<int>(a.key) == event->key() && held == wanted) {
+          SendCommand(a.command);
+          return;
         }
       }
       QDialog::keyPressEvent(event);

@@ -21,10 +21,13 @@ struct ControlTemplate {
 };
 
 /// A key of a dialog's accelerator table and the command it sends, whatever has the focus.
-/// Keys are virtual-key codes: '0' to '9' and 'A' to 'Z' for those keys.
+/// Keys are virtual-key codes: '0' to '9' and 'A' to 'Z' for those keys; `flags` FCONTROL
+/// asks for the Control key held with it, none for the key alone.
+inline constexpr UINT FCONTROL = 0x08;
 struct AcceleratorTemplate {
   UINT key;
   int command;
+  UINT flags = 0;
 };
 
 struct DialogTemplate {

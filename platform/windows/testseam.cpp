@@ -530,7 +530,7 @@ ShowWatch::~ShowWatch() { QApplication::instance()->removeEventFilter(filter_.ge
 
 const std::vector<ShownWindow>& ShowWatch::Shown() const { return filter_->windows; }
 
-void PressKey(HWND window, UINT virtualKey) {
+void PressKey(HWND window, UINT virtualKey, bool control) {
   QWidget* w = WidgetOf(window);
   if (w == nullptr) return;
   Qt::Key key = Qt::Key_unknown;
@@ -551,7 +551,7 @@ void PressKey(HWND window, UINT virtualKey) {
   top->activateWindow();
   QApplication::setActiveWindow(top);
   QWidget* focus = top->focusWidget();
-  QTest::keyClick(focus ? focus : top, key);
+  QTest::keyClick(focus ? focus : top, key, control ? Qt::ControlModifier : Qt::NoModifier);
 }
 
 void RequestClose(HWND window) {

@@ -184,8 +184,9 @@ std::vector<MenuEntry> MenuEntries(HWND window);
 /// when the window has no such item.
 bool ChooseMenuItem(HWND window, const std::string& popup, const std::string& item);
 /// Activates the top-level window and presses and releases `virtualKey` on its focused
-/// control (or on the window itself), through the route a real key takes, shortcuts included.
-void PressKey(HWND window, UINT virtualKey);
+/// control (or on the window itself), through the route a real key takes, shortcuts included;
+/// `control`: with the Control key held.
+void PressKey(HWND window, UINT virtualKey, bool control = false);
 /// A close request from the window manager to a top-level window.
 void RequestClose(HWND window);
 
