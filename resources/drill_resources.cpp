@@ -1,5 +1,6 @@
 // Resources of the drill: the question and answer dialogs, and Ctrl+E in the question dialog.
 #include "resources/resources.h"
+#include "resources/styles.h"
 #include "util/uitext.h"
 
 namespace recallix {
@@ -9,12 +10,7 @@ namespace {
 using win::ControlClass;
 using win::ControlTemplate;
 
-constexpr win::DWORD kVisibleChild = win::WS_CHILD | win::WS_VISIBLE;
-constexpr win::DWORD kText = kVisibleChild | win::WS_GROUP | win::SS_LEFT;
-constexpr win::DWORD kDefault = kVisibleChild | win::WS_TABSTOP | win::BS_DEFPUSHBUTTON;
-constexpr win::DWORD kPush = kVisibleChild | win::WS_TABSTOP | win::BS_PUSHBUTTON;
-constexpr win::DWORD kIcon = kVisibleChild | win::SS_ICON;
-constexpr win::DWORD kDialogStyle = win::WS_VISIBLE | win::WS_CAPTION | win::DS_MODALFRAME;
+using namespace styles;
 
 constexpr ControlTemplate kQuestionControls[] = {
     {ControlClass::Static, 20, N_("Text"), 8, 8, 240, 12, kText},

@@ -1,6 +1,7 @@
 // Resources of the review: its question and answer dialogs, laid out as the drill's, with
 // the four grades in the answer dialog and the keys 1 to 4 for them.
 #include "resources/resources.h"
+#include "resources/styles.h"
 #include "util/uitext.h"
 
 namespace recallix {
@@ -10,12 +11,7 @@ namespace {
 using win::ControlClass;
 using win::ControlTemplate;
 
-constexpr win::DWORD kVisibleChild = win::WS_CHILD | win::WS_VISIBLE;
-constexpr win::DWORD kText = kVisibleChild | win::WS_GROUP | win::SS_LEFT;
-constexpr win::DWORD kDefault = kVisibleChild | win::WS_TABSTOP | win::BS_DEFPUSHBUTTON;
-constexpr win::DWORD kPush = kVisibleChild | win::WS_TABSTOP | win::BS_PUSHBUTTON;
-constexpr win::DWORD kIcon = kVisibleChild | win::SS_ICON;
-constexpr win::DWORD kDialogStyle = win::WS_VISIBLE | win::WS_CAPTION | win::DS_MODALFRAME;
+using namespace styles;
 
 constexpr ControlTemplate kReviewQuestionControls[] = {
     {ControlClass::Static, 20, N_("Text"), 8, 8, 240, 12, kText},
