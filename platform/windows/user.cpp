@@ -1,5 +1,8 @@
 #include "platform/windows/user.h"
 
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -19,7 +22,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -336,6 +342,43 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
 
 // --- windows ------------------------------------------------------------------------------
 
+namespace {
+
+// How far in from the corner of its frame a framed window's client area begins, as the window
+// manager has set it on the server. Qt learns a frame's extents from an event that a busy
+// machine may not have delivered yet; the property is there from the framing on. Zero where it
+// is not (no X11, no window manager, not framed yet).
+QPoint FrameInsetOnServer(QWidget* window) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || x11->connection() == nullptr) return {};
+  xcb_connection_t* connection = x11->connection();
+  constexpr char kName[] = "_NET_FRAME_EXTENTS";
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+      connection, xcb_intern_atom(connection, 1, std::strlen(kName), kName), nullptr);
+  if (atom == nullptr) return {};
+  QPoint inset;
+  if (atom->atom != XCB_ATOM_NONE) {
+    xcb_get_property_reply_t* property = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, static_cast<xcb_window_t>(window->winId()), atom->atom,
+                         XCB_ATOM_CARDINAL, 0, 4),
+        nullptr);
+    if (property != nullptr && property->format == 32 &&
+        xcb_get_property_value_length(property) >= 16) {
+      // left, right, top, bottom, in the display's pixels.
+      const auto* extents = static_cast<const std::uint32_t*>(xcb_get_property_value(property));
+      const double ratio = window->devicePixelRatioF();
+      inset = QPoint(static_cast<int>(std::lround(extents[0] / ratio)),
+                     static_cast<int>(std::lround(extents[2] / ratio)));
+    }
+    std::free(property);
+  }
+  std::free(atom);
+  return inset;
+}
+
+}  // namespace
+
 HWND GetActiveWindow() {
   // A program without an application object (the checker) has no windows at all.
   if (QCoreApplication::instance() == nullptr) return nullptr;
@@ -361,7 +404,8 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
       // frame, drawn by the same window manager, tells how far in the client area begins.
       QWidget* owner = w->parentWidget() ? w->parentWidget()->window() : nullptr;
       if (!w->isVisible() && extra.isNull() && owner && owner->isVisible()) {
-        const QPoint inset = owner->geometry().topLeft() - owner->frameGeometry().topLeft();
+        QPoint inset = owner->geometry().topLeft() - owner->frameGeometry().topLeft();
+        if (inset.isNull()) inset = FrameInsetOnServer(owner);
         w->setGeometry(QRect(QPoint(x, y) + inset, w->size()));
       } else {
         w->move(x, y);
