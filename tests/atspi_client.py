@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """Drives the running program through the accessibility bus, as a screen reader sees it.
 
-Usage: atspi_client.py SCENARIO PID QUESTION_FILE
+Usage: atspi_client.py SCENARIO HANDSHAKE QUESTION_FILE
+  HANDSHAKE is a folder: once the client's listeners are registered it makes the file "ready"
+  there, and the one who starts the program (tests/atspi_run.sh) then writes the program's pid
+  to the file "pid"
   full  reads every window of one whole pass (main window, open dialog, message box, question,
         priority options, answer) as Orca would: the window's name, every control's role and
         name, the checked radio button and the focused control; on the way it opens the file
@@ -74,9 +77,18 @@ def describe(acc, depth=0):
     return lines
 
 
+def read_if_there(path):
+    """The file's text, or None while it is not there (it is made whole, by a rename)."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
+
+
 class Reader:
-    def __init__(self, pid, keyboard):
-        self.pid = pid
+    def __init__(self, handshake, keyboard):
+        self.pid = None  # the program's, once it is started
         self.keyboard = keyboard  # whether the desktop has a keyboard to give the focus to
         self.context = GLib.MainContext.default()
         # The windows activated, in the order they came: (the window, its name and description
@@ -84,6 +96,11 @@ class Reader:
         self.activations = []
         pyatspi.Registry.registerEventListener(self._on_event, "window:activate",
                                                "object:state-changed:focused")
+        # The registry knows the listeners now (the registration waits for its answer): the
+        # program may start, and its bridge finds them when it asks at its start.
+        open(os.path.join(handshake, "ready"), "w").close()
+        pid_file = os.path.join(handshake, "pid")
+        self.pid = int(self.wait("the program to be started", lambda: read_if_there(pid_file)))
         self.app = self.wait("the program on the accessibility bus", self._find_app)
 
     def _on_event(self, event):
@@ -124,7 +141,7 @@ class Reader:
                 result = None  # an object went away while it was read: look again
             if result:
                 return result
-            if not os.path.exists(f"/proc/{self.pid}"):
+            if self.pid is not None and not os.path.exists(f"/proc/{self.pid}"):
                 raise Failure(f"the program ended while waiting for {what}")
             if time.monotonic() > deadline:
                 raise Failure(f"timed out after {seconds} s waiting for {what}")
@@ -368,15 +385,16 @@ def end_from_outside(reader, path, entries, pid, number, what, checkpoint=False)
 
 
 def main():
-    scenario, pid, path = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+    scenario, handshake, path = sys.argv[1], sys.argv[2], sys.argv[3]
     full = scenario == "full"
     reader = None
     try:
-        reader = Reader(pid, keyboard=scenario != "pass")
+        reader = Reader(handshake, keyboard=scenario != "pass")
         entries = read_entries(path)
         if scenario.startswith("signal-"):
             name = "SIG" + scenario[len("signal-"):]
-            asked = end_from_outside(reader, path, entries, pid, getattr(signal, name), name)
+            asked = end_from_outside(reader, path, entries, reader.pid, getattr(signal, name),
+                                     name)
             print(f"{scenario}: question {asked} asked, the program ended by the signal")
             return 0
         if scenario.startswith("session-"):
