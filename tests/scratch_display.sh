@@ -54,14 +54,21 @@ scratch_begin() {
 }
 
 scratch_display() {
-  local _
+  local _ turn
+  # Servers that start at the same moment can both take a display number (no lock files are
+  # made here), and one then loses its socket to the other: each start waits its turn until
+  # its server has said which display it holds.
+  exec {turn}>"${TMPDIR:-/tmp}/recallix-xvfb-start.lock"
+  flock -w 60 "$turn" || true
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" \
-    2>"$scratch/xvfb.log" &
+    2>"$scratch/xvfb.log" {turn}>&- &
   started+=($!)
   for _ in $(seq 600); do
     [ -s "$scratch/display" ] && break
     sleep 0.05
   done
+  flock -u "$turn"
+  exec {turn}>&-
   [ -s "$scratch/display" ] || {
     cat "$scratch/xvfb.log" >&2
     return 1
