@@ -125,7 +125,7 @@ std::string LoadCopy(std::string_view bytes, std::vector<Shown>& shown) {
   // Nobody else knows the copy, so its writes need not wait for it to settle.
   if (!WriteNewFile(copy, bytes) || !win::AdoptProfileFile(copy.c_str())) {
     why = Formatted(_("the private copy cannot be written in %s: %s"), directory.c_str(),
-                   std::strerror(errno));
+                    std::strerror(errno));
   } else {
     OpenFile() = {};
     std::memcpy(OpenFile().QuestionFileName, copy.c_str(), copy.size() + 1);

@@ -100,8 +100,7 @@ std::optional<ImportError> Decompress(std::string_view packed, const char* name,
     last = ZSTD_decompressStream(stream.get(), &outBuffer, &in);
     if (ZSTD_isError(last))
       return ImportError{name, Formatted(_("is not valid zstd data: %s"), ZSTD_getErrorName(last))};
-    if (out.size() + outBuffer.pos > kMaxDeckBytes)
-      return ImportError{name, TooLarge(true)};
+    if (out.size() + outBuffer.pos > kMaxDeckBytes) return ImportError{name, TooLarge(true)};
     out.append(chunk.data(), outBuffer.pos);
     if (outBuffer.pos == 0 && in.pos == in.size) break;
   }
@@ -158,8 +157,8 @@ std::optional<ImportError> CheckSchema(sqlite3* db, const char* name) {
     sqlite3_bind_text(s, 1, table, -1, SQLITE_STATIC);
     const int step = sqlite3_step(s);
     if (step == SQLITE_DONE)
-      return ImportError{
-          name, Formatted(_("is not an Anki collection: it has no table \"%s\""), table)};
+      return ImportError{name,
+                         Formatted(_("is not an Anki collection: it has no table \"%s\""), table)};
     if (step != SQLITE_ROW) return DatabaseError(db, name);
     const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
     const std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));

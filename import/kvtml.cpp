@@ -153,11 +153,11 @@ ImportError OneLanguage() {
 
 ImportError LanguagesOutOfRange(int count) {
   return {"", Formatted(P_("the deck has %d language (0 to %d); --from and --to must name two of "
-                          "them",
-                          "the deck has %d languages (0 to %d); --from and --to must name two "
-                          "of them",
-                          count),
-                       count, count - 1)};
+                           "them",
+                           "the deck has %d languages (0 to %d); --from and --to must name two "
+                           "of them",
+                           count),
+                        count, count - 1)};
 }
 
 void ReadVersion2(const xmlNode* root, const Languages& languages, int identifiers, Deck& deck,

@@ -194,8 +194,9 @@ std::string Parse(std::string_view line, StoredState& out) {
         good = value.size() == 8 && ParseNumber(value, out.digest, 16);
         break;
     }
-    if (!good) return Formatted(_("has a bad %s \"%s\""), std::string(name).c_str(),
-                                  std::string(value).c_str());
+    if (!good)
+      return Formatted(_("has a bad %s \"%s\""), std::string(name).c_str(),
+                       std::string(value).c_str());
   }
   for (int f = 0; f < kCount; ++f) {
     if (!seen[f]) return Formatted(_("has no %s"), std::string(kFieldNames[f]).c_str());

@@ -42,10 +42,12 @@ xgettext --language=C++ --from-code=UTF-8 --extract-all --no-wrap --omit-header 
   -o "$scratch/literals.pot" $message_sources 2>/dev/null
 grep -E '^msgid(_plural)? ' "$scratch/recallix.pot" | sed 's/^msgid_plural /msgid /' |
   LC_ALL=C sort -u > "$scratch/marked-forms.ids"
-format_texts='^msgid "(SQLite format 3|notetype column|deck column|tags column|guid column|if matches)"$'
+format_texts='^msgid "(SQLite format 3|notetype column|deck column|tags column|guid column'
+format_texts="$format_texts|if matches)\"\$"
 words=$(grep '^msgid ' "$scratch/literals.pot" | LC_ALL=C sort -u |
   LC_ALL=C comm -23 - "$scratch/marked-forms.ids" |
-  grep -E '[A-Za-z]{2,} [a-z]|[A-Za-z] [a-z]{2,}' | grep -Ev '^msgid "(SELECT|PRAGMA|CREATE) |^msgid "<' |
+  grep -E '[A-Za-z]{2,} [a-z]|[A-Za-z] [a-z]{2,}' |
+  grep -Ev '^msgid "(SELECT|PRAGMA|CREATE) |^msgid "<' |
   grep -Ev "$format_texts" || true)
 if [ -n "$words" ]; then
   echo "Texts of recallix-check or recallix-import not marked _(...), P_(...) or NP_(...):"

@@ -524,7 +524,8 @@ TEST(CheckProgramTest, SpeaksTheLanguageOfTheLocale) {
     EXPECT_EQ(help.out.rfind(c.usage + "\n", 0), 0u) << where << "\n" << help.out;
     const ProgramRun review = RunCheck(dir, {reviewed});
     EXPECT_NE(review.err.find(reviewed + ":10: " + c.review + "\n"), std::string::npos)
-        << where << "\n" << review.err;
+        << where << "\n"
+        << review.err;
   }
 }
 
