@@ -135,7 +135,8 @@ std::vector<Finding> CheckQuestionFile(const char* fileName, std::string* notChe
   if (notChecked != nullptr) {
     *notChecked = std::move(why);
   } else if (!why.empty()) {
-    findings.push_back({Severity::kError, 0, "the check could not run: " + why});
+    findings.push_back(
+        {Severity::kError, 0, Formatted(_("the check could not run: %s"), why.c_str())});
   }
   return findings;
 }

@@ -71,7 +71,7 @@ std::string MakePrivateDirectory(std::string& why) {
   std::vector<std::string> bases;
   if (const char* tmp = std::getenv("TMPDIR"); tmp != nullptr && *tmp != '\0') bases.push_back(tmp);
   bases.emplace_back("/tmp");
-  why = "no temporary directory has a path short enough";
+  why = _("no temporary directory has a path short enough");
   for (const std::string& base : bases) {
     std::string pattern = base + "/recallix-check-XXXXXX";
     if (pattern.size() + sizeof "/copy.rcq" > kFileNameSize) continue;
@@ -79,7 +79,8 @@ std::string MakePrivateDirectory(std::string& why) {
       why.clear();
       return pattern;
     }
-    why = "no private directory can be made in " + base + ": " + std::strerror(errno);
+    why = Formatted(_("no private directory can be made in %s: %s"), base.c_str(),
+                    std::strerror(errno));
   }
   return {};
 }
@@ -105,11 +106,11 @@ bool WriteNewFile(const std::string& path, std::string_view bytes) {
 std::string CopyWriteError(win::ProfileWriteError error) {
   switch (error) {
     case win::ProfileWriteError::kIo:
-      return "the disk refused (no space left, a quota or an I/O error)";
+      return _("the disk refused (no space left, a quota or an I/O error)");
     case win::ProfileWriteError::kFolderReadOnly:
-      return "its directory cannot be written";
+      return _("its directory cannot be written");
     default:
-      return "it cannot be written";
+      return _("it cannot be written");
   }
 }
 
@@ -123,7 +124,8 @@ std::string LoadCopy(std::string_view bytes, std::vector<Shown>& shown) {
   const std::string copy = directory + "/copy.rcq";
   // Nobody else knows the copy, so its writes need not wait for it to settle.
   if (!WriteNewFile(copy, bytes) || !win::AdoptProfileFile(copy.c_str())) {
-    why = "the private copy cannot be written in " + directory + ": " + std::strerror(errno);
+    why = Formatted(_("the private copy cannot be written in %s: %s"), directory.c_str(),
+                    std::strerror(errno));
   } else {
     OpenFile() = {};
     std::memcpy(OpenFile().QuestionFileName, copy.c_str(), copy.size() + 1);
@@ -141,8 +143,8 @@ std::string LoadCopy(std::string_view bytes, std::vector<Shown>& shown) {
     LoadPrioritySettings();
     win::SetMessageSink(std::move(previous));
     if (copyFailed)
-      why =
-          "the private copy in " + directory + " cannot be written: " + CopyWriteError(*copyFailed);
+      why = Formatted(_("the private copy in %s cannot be written: %s"), directory.c_str(),
+                      CopyWriteError(*copyFailed).c_str());
   }
   ::unlink(copy.c_str());
   ::rmdir(directory.c_str());

@@ -48,33 +48,36 @@ void CheckState(CheckedFile& file, const ProfileLine& line, int maximum, review:
   const long q = std::stol(n);
   if (q < 1 || q > maximum || q % 2 == 0) {
     file.Add(Severity::kWarning, line.number,
-             "a review state for " + n + ", which is no question of the file (" +
-                 (q % 2 == 0 && q >= 1 && q <= maximum + 1
-                      ? "an even number is an answer"
-                      : "MaximumQuestion is " + std::to_string(maximum)) +
-                 "): the review never reads it");
+             q % 2 == 0 && q >= 1 && q <= maximum + 1
+                 ? Formatted(_("a review state for %s, which is no question of the file (an even "
+                               "number is an answer): the review never reads it"),
+                             n.c_str())
+                 : Formatted(_("a review state for %s, which is no question of the file "
+                               "(MaximumQuestion is %d): the review never reads it"),
+                             n.c_str(), maximum));
     return;
   }
   const std::string problem = review::StateLineProblem(line.value);
   if (!problem.empty()) {
     file.Add(Severity::kError, line.number,
-             "the review state of question " + n + " " + problem +
-                 ": the review takes the question for new and replaces the line");
+             Formatted(_("the review state of question %s %s: the review takes the question for "
+                         "new and replaces the line"),
+                       n.c_str(), problem.c_str()));
     return;
   }
   const review::StoredState state = *review::ParseStateLine(line.value);
   if (state.memory.lastReview > now) {
     file.Add(Severity::kWarning, line.number,
-             "the review state of question " + n + " has its last review in the future (" +
-                 review::FormatTime(state.memory.lastReview) + ")");
+             Formatted(_("the review state of question %s has its last review in the future (%s)"),
+                       n.c_str(), review::FormatTime(state.memory.lastReview).c_str()));
   }
   const int number = static_cast<int>(q);
   if (review::QuestionDigest(EntryText(file, number), EntryText(file, number + 1)) !=
       state.digest) {
     file.Add(Severity::kWarning, line.number,
-             "question " + n +
-                 " has changed since its last review (its digest differs): the review takes it "
-                 "for new");
+             Formatted(_("question %s has changed since its last review (its digest differs): the "
+                         "review takes it for new"),
+                       n.c_str()));
   }
 }
 
@@ -109,28 +112,30 @@ void CheckReview(CheckedFile& file) {
       if (!percent || *percent < review::kLowestRetentionPercent ||
           *percent > review::kHighestRetentionPercent) {
         file.Add(Severity::kWarning, line.number,
-                 "DesiredRetention " + Quoted(line.value) +
-                     " is not a whole percentage from 70 to 99: the review aims at 90");
+                 Formatted(_("DesiredRetention %s is not a whole percentage from 70 to 99: the "
+                             "review aims at 90"),
+                           Quoted(line.value).c_str()));
       }
     } else if (key == Folded(review::kNewPerDayKey)) {
       const auto count = WholeNumber(line.value);
       if (!count || *count < 0) {
         file.Add(Severity::kWarning, line.number,
-                 "NewPerDay " + Quoted(line.value) +
-                     " is not a number of questions: the review allows 20 new a day");
+                 Formatted(_("NewPerDay %s is not a number of questions: the review allows 20 new "
+                             "a day"),
+                           Quoted(line.value).c_str()));
       }
     } else if (key == Folded(review::kNewSeenKey)) {
       if (!review::ParseNewSeen(line.value)) {
         file.Add(Severity::kWarning, line.number,
-                 "NewSeen " + Quoted(line.value) +
-                     " is not a day and a count (\"2026-03-02 5\"): the review counts the "
-                     "day's new questions from 0");
+                 Formatted(_("NewSeen %s is not a day and a count (\"2026-03-02 5\"): the review "
+                             "counts the day's new questions from 0"),
+                           Quoted(line.value).c_str()));
       }
     } else {
       file.Add(Severity::kWarning, line.number,
-               "key " + Quoted(line.key) +
-                   " is never read: the review reads DesiredRetention, NewPerDay, NewSeen and "
-                   "question numbers");
+               Formatted(_("key %s is never read: the review reads DesiredRetention, NewPerDay, "
+                           "NewSeen and question numbers"),
+                         Quoted(line.key).c_str()));
     }
   }
 }

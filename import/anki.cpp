@@ -48,9 +48,14 @@ constexpr std::uint64_t kStepsPerByte = 64;
 // asks the user to update.
 constexpr std::array kCollections = {"collection.anki21b", "collection.anki21", "collection.anki2"};
 
-std::string TooLarge(const char* what) {
-  return std::string(what) + " larger than " + kMaxDeckText +
-         " unpacked; refused (a deck's text comes nowhere near this)";
+// Whole sentences, one for each thing that grows too large, so that each translates whole.
+std::string TooLarge(bool database) {
+  return database ? Formatted(_("holds a database larger than %s unpacked; refused (a deck's "
+                                "text comes nowhere near this)"),
+                              kMaxDeckText)
+                  : Formatted(_("is larger than %s unpacked; refused (a deck's text comes "
+                                "nowhere near this)"),
+                              kMaxDeckText);
 }
 
 // Read in chunks up to kMaxDeckBytes whatever size the archive claims: the claim is the
@@ -71,7 +76,7 @@ std::optional<ImportError> ReadEntry(zip_t* zip, zip_int64_t index, const char* 
     if (n == 0) break;
     if (out.size() + static_cast<std::size_t>(n) > kMaxDeckBytes) {
       zip_fclose(file);
-      return ImportError{name, TooLarge("is")};
+      return ImportError{name, TooLarge(false)};
     }
     out.append(chunk.data(), static_cast<std::size_t>(n));
   }
@@ -95,8 +100,7 @@ std::optional<ImportError> Decompress(std::string_view packed, const char* name,
     last = ZSTD_decompressStream(stream.get(), &outBuffer, &in);
     if (ZSTD_isError(last))
       return ImportError{name, Formatted(_("is not valid zstd data: %s"), ZSTD_getErrorName(last))};
-    if (out.size() + outBuffer.pos > kMaxDeckBytes)
-      return ImportError{name, TooLarge("holds a database")};
+    if (out.size() + outBuffer.pos > kMaxDeckBytes) return ImportError{name, TooLarge(true)};
     out.append(chunk.data(), outBuffer.pos);
     if (outBuffer.pos == 0 && in.pos == in.size) break;
   }
@@ -153,15 +157,20 @@ std::optional<ImportError> CheckSchema(sqlite3* db, const char* name) {
     sqlite3_bind_text(s, 1, table, -1, SQLITE_STATIC);
     const int step = sqlite3_step(s);
     if (step == SQLITE_DONE)
-      return ImportError{
-          name, std::string("is not an Anki collection: it has no table \"") + table + "\""};
+      return ImportError{name,
+                         Formatted(_("is not an Anki collection: it has no table \"%s\""), table)};
     if (step != SQLITE_ROW) return DatabaseError(db, name);
     const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
     const std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
     if (type != "table" || sqlite3_strnicmp(sql.c_str(), "CREATE VIRTUAL", 14) == 0)
-      return ImportError{name, std::string("is not an Anki collection: \"") + table + "\" is a " +
-                                   (type == "table" ? "virtual table" : type) +
-                                   ", not a table; refused"};
+      return ImportError{
+          name, type == "table"
+                    ? Formatted(_("is not an Anki collection: \"%s\" is a virtual table, not a "
+                                  "table; refused"),
+                                table)
+                    : Formatted(_("is not an Anki collection: \"%s\" is a view, not a table; "
+                                  "refused"),
+                                table)};
   }
   sqlite3_stmt* s = nullptr;
   if (sqlite3_prepare_v2(db,
@@ -175,13 +184,13 @@ std::optional<ImportError> CheckSchema(sqlite3* db, const char* name) {
   while ((step = sqlite3_step(s)) == SQLITE_ROW) {
     ++found;
     if (sqlite3_column_int(s, 1) != 0)
-      return ImportError{name, std::string("is not an Anki collection: notes.") +
-                                   reinterpret_cast<const char*>(sqlite3_column_text(s, 0)) +
-                                   " is computed, not stored; refused"};
+      return ImportError{
+          name, Formatted(_("is not an Anki collection: notes.%s is computed, not stored; refused"),
+                          reinterpret_cast<const char*>(sqlite3_column_text(s, 0)))};
   }
   if (step != SQLITE_DONE) return DatabaseError(db, name);
   if (found != 2)
-    return ImportError{name, "is not an Anki collection: its notes have no id or flds"};
+    return ImportError{name, _("is not an Anki collection: its notes have no id or flds")};
   return std::nullopt;
 }
 
@@ -396,7 +405,8 @@ std::optional<ImportError> ReadNotes(std::string& database, const char* name, De
     if (progress && ++done % 1024 == 0) progress(done, static_cast<std::size_t>(total));
   }
   if (step == SQLITE_INTERRUPT)
-    return ImportError{name, "the database takes far longer to read than its size allows; refused"};
+    return ImportError{name,
+                       _("the database takes far longer to read than its size allows; refused")};
   if (step != SQLITE_DONE) return DatabaseError(db.get(), name);
   return std::nullopt;
 }
@@ -419,7 +429,7 @@ std::optional<ImportError> ReadPackage(zip_t* zip, Deck& deck, const Progress& p
 }
 
 ImportError NotAZip(zip_error_t* error) {
-  return ImportError{"", std::string("not a readable zip archive: ") + zip_error_strerror(error)};
+  return ImportError{"", Formatted(_("not a readable zip archive: %s"), zip_error_strerror(error))};
 }
 
 }  // namespace

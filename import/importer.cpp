@@ -253,7 +253,7 @@ ImportResult RunImport(const ImportOptions& options) {
   if (S_ISDIR(inputStatus.st_mode)) return Failure(input, {"", _("is a directory")});
   const bool seekable = S_ISREG(inputStatus.st_mode);
   auto tooLarge = [&]() {
-    return Failure(input, {"", errno == EFBIG ? std::string("larger than ") + kMaxDeckText
+    return Failure(input, {"", errno == EFBIG ? Formatted(_("larger than %s"), kMaxDeckText)
                                               : std::string(std::strerror(errno))});
   };
 

@@ -147,14 +147,17 @@ struct FirstError {
 
 // --from and --to choose between translations; a list of words has only one.
 ImportError OneLanguage() {
-  return {"",
-          "the deck has one language (a word list: its comments ask, its words answer); "
-          "--from and --to need a deck of two or more"};
+  return {"", _("the deck has one language (a word list: its comments ask, its words answer); "
+                "--from and --to need a deck of two or more")};
 }
 
 ImportError LanguagesOutOfRange(int count) {
-  return {"", "the deck has " + std::to_string(count) + " languages (0 to " +
-                  std::to_string(count - 1) + "); --from and --to must name two of them"};
+  return {"", Formatted(P_("the deck has %d language (0 to %d); --from and --to must name two of "
+                           "them",
+                           "the deck has %d languages (0 to %d); --from and --to must name two "
+                           "of them",
+                           count),
+                        count, count - 1)};
 }
 
 void ReadVersion2(const xmlNode* root, const Languages& languages, int identifiers, Deck& deck,
@@ -302,9 +305,9 @@ std::optional<ImportError> ReadKvtml(std::string_view bytes, const Languages& la
     if (auto error = ReadVersion1(root, languages, deck, x)) return error;
   }
   if (x.exceeded)
-    return ImportError{"", "its entities expand to more than " +
-                               std::to_string(Expansion::kExpansionFactor) +
-                               " times the file's size; refused"};
+    return ImportError{"", Formatted(_("its entities expand to more than %d times the file's size; "
+                                       "refused"),
+                                     static_cast<int>(Expansion::kExpansionFactor))};
   return std::nullopt;
 }
 

@@ -121,22 +121,25 @@ bool MakeQuestionFiles(const std::vector<Card>& cards, const std::string& output
     const auto* maximum = parsed.Find(kSection, kMaximumQuestionKey);
     if (maximum == nullptr || static_cast<std::size_t>(win::profile_detail::ProfileTextToInt(
                                   parsed.ValueOf(*maximum))) != 2 * count - 1) {
-      error = file.path + ": error: MaximumQuestion would not read back";
+      // "error:" stays English: tools look for it.
+      error = file.path + ": error: " + _("MaximumQuestion would not read back");
       return false;
     }
     for (std::size_t n = 1; n <= 2 * count; ++n) {
       const auto key = EntryKey(static_cast<std::int16_t>(n));
       const auto* entry = parsed.Find(kSection, win::profile_detail::TrimBlanks(key.c_str()));
       if (entry == nullptr || parsed.ValueOf(*entry) != shown[n - 1]) {
-        error = file.path + ": error: entry " + std::to_string(n) + " (" +
-                cards[next + (n - 1) / 2].where + ") would not read back as written";
+        error = file.path + ": error: " +
+                Formatted(_("entry %zu (%s) would not read back as written"), n,
+                          cards[next + (n - 1) / 2].where.c_str());
         return false;
       }
     }
     for (const auto& [key, line] : states) {
       const auto* state = parsed.Find(review::kReviewSection, key);
       if (state == nullptr || parsed.ValueOf(*state) != line) {
-        error = file.path + ": the review state of question " + key + " would not read back";
+        error = file.path + ": " +
+                Formatted(_("the review state of question %s would not read back"), key.c_str());
         return false;
       }
     }

@@ -7,6 +7,8 @@
 #include <ctime>
 #include <utility>
 
+#include "util/messagetext.h"
+
 namespace recallix::review {
 
 namespace {
@@ -149,7 +151,7 @@ std::string Parse(std::string_view line, StoredState& out) {
       stateNamed = true;
     }
   }
-  if (!stateNamed) return "does not begin with learning, review or relearning";
+  if (!stateNamed) return _("does not begin with learning, review or relearning");
   MemoryState& m = out.memory;
   for (std::size_t i = 1; i < parts.size(); ++i) {
     const std::string_view part = parts[i];
@@ -161,8 +163,8 @@ std::string Parse(std::string_view line, StoredState& out) {
     for (int f = 0; f < kCount; ++f) {
       if (name == kFieldNames[f]) field = f;
     }
-    if (field < 0) return "has an unknown field \"" + std::string(name) + "\"";
-    if (seen[field]) return "names " + std::string(name) + " twice";
+    if (field < 0) return Formatted(_("has an unknown field \"%s\""), std::string(name).c_str());
+    if (seen[field]) return Formatted(_("names %s twice"), std::string(name).c_str());
     seen[field] = true;
     bool good = false;
     switch (field) {
@@ -192,12 +194,14 @@ std::string Parse(std::string_view line, StoredState& out) {
         good = value.size() == 8 && ParseNumber(value, out.digest, 16);
         break;
     }
-    if (!good) return "has a bad " + std::string(name) + " \"" + std::string(value) + "\"";
+    if (!good)
+      return Formatted(_("has a bad %s \"%s\""), std::string(name).c_str(),
+                       std::string(value).c_str());
   }
   for (int f = 0; f < kCount; ++f) {
-    if (!seen[f]) return "has no " + std::string(kFieldNames[f]);
+    if (!seen[f]) return Formatted(_("has no %s"), std::string(kFieldNames[f]).c_str());
   }
-  if (m.lapses > m.reviews) return "has more lapses than reviews";
+  if (m.lapses > m.reviews) return _("has more lapses than reviews");
   return {};
 }
 

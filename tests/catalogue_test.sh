@@ -1,7 +1,7 @@
 #!/bin/sh
 # Every text the program marks for translation (N_, _ and P_ in the source of the drill and of the
-# programs beside it) has a finished translation in each catalogue of po/, and every string
-# in the message headers is marked. Runs gettext's own tools on the source tree.
+# programs beside it) has a finished translation in each catalogue of po/, every string in the
+# message headers is marked, and so is every worded literal of the command-line programs. Runs gettext's own tools on the source tree.
 # Usage: catalogue_test.sh SOURCE_DIR SCRATCH_DIR LANGUAGE...
 set -eu
 source_dir=$1
@@ -25,6 +25,33 @@ unmarked=$(LC_ALL=C comm -23 "$scratch/headers.ids" "$scratch/marked.ids")
 if [ -n "$unmarked" ]; then
   echo "Texts of a message header not marked N_(...):"
   echo "$unmarked"
+  status=1
+fi
+
+# The command-line programs print their messages from literals spread through their code, and
+# a literal never marked escapes the catalogues: every literal of theirs (and of the code whose
+# texts reach their messages) that holds two words (letters, a blank, letters; one of the two
+# words at least two letters long) must be marked, unless it is a file format's own text. SQL
+# (from SELECT, PRAGMA or CREATE) and markup (from "<") are such texts; the others are listed
+# here: SQLite's magic string and the header keys of Anki's text export.
+message_sources=$(find check import -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
+message_sources="$message_sources util/terminaltext.cpp util/terminaltext.h
+  platform/files/wholefile.cpp review/schedule.cpp"
+# shellcheck disable=SC2086
+xgettext --language=C++ --from-code=UTF-8 --extract-all --no-wrap --omit-header \
+  -o "$scratch/literals.pot" $message_sources 2>/dev/null
+grep -E '^msgid(_plural)? ' "$scratch/recallix.pot" | sed 's/^msgid_plural /msgid /' |
+  LC_ALL=C sort -u > "$scratch/marked-forms.ids"
+format_texts='^msgid "(SQLite format 3|notetype column|deck column|tags column|guid column'
+format_texts="$format_texts|if matches)\"\$"
+words=$(grep '^msgid ' "$scratch/literals.pot" | LC_ALL=C sort -u |
+  LC_ALL=C comm -23 - "$scratch/marked-forms.ids" |
+  grep -E '[A-Za-z]{2,} [a-z]|[A-Za-z] [a-z]{2,}' |
+  grep -Ev '^msgid "(SELECT|PRAGMA|CREATE) |^msgid "<' |
+  grep -Ev "$format_texts" || true)
+if [ -n "$words" ]; then
+  echo "Texts of recallix-check or recallix-import not marked _(...), P_(...) or NP_(...):"
+  echo "$words"
   status=1
 fi
 

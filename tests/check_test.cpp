@@ -462,6 +462,9 @@ TEST(CheckProgramTest, SpeaksTheLanguageOfTheLocale) {
   const std::string bad = (dir.Path() / "bad.rcq").string();
   WriteBytes(warned, kHead + kCards + "7=x\n");
   WriteBytes(bad, "[RECALLIX]\nMaximumQuestion=4\n1=a\n2=b\n");
+  // The review section's findings are the checker's own composed texts, translated too.
+  const std::string reviewed = (dir.Path() / "reviewed.rcq").string();
+  WriteBytes(reviewed, kHead + kCards + "[RECALLIX REVIEW]\nNewPerDay=-1\n");
   const struct {
     const char* language;
     const char* lcAll;
@@ -470,12 +473,15 @@ TEST(CheckProgramTest, SpeaksTheLanguageOfTheLocale) {
     std::string error;
     std::string count;
     std::string usage;
+    std::string review;
   } cases[] = {
       {nullptr, nullptr, "de_DE.UTF-8",
        "warning: der Eintrag 7 liegt \u00fcber MaximumQuestion 5: Er wird nie abgefragt",
        "error: Fehler im Wert MaximumQuestion - Er muss eine positive, ungerade ganze Zahl sein - "
        "Bitte bearbeiten Sie die Fragendatei (MaximumQuestion=4)",
-       "1 Fehler und 1 Warnung in 2 Dateien", "Aufruf: recallix-check [--quiet] DATEI.rcq..."},
+       "1 Fehler und 1 Warnung in 2 Dateien", "Aufruf: recallix-check [--quiet] DATEI.rcq...",
+       "warning: NewPerDay \"-1\" ist keine Anzahl von Fragen: Die Wiederholung erlaubt 20 neue "
+       "am Tag"},
       {nullptr, "fr_FR.UTF-8", "de_DE.UTF-8",
        "warning: l'entr\u00e9e 7 se trouve au-del\u00e0 de MaximumQuestion 5 : elle n'est jamais "
        "pos\u00e9e",
@@ -483,21 +489,27 @@ TEST(CheckProgramTest, SpeaksTheLanguageOfTheLocale) {
        "impair "
        "- Veuillez modifier le fichier de questions (MaximumQuestion=4)",
        "1 erreur et 1 avertissement dans 2 fichiers",
-       "Usage : recallix-check [--quiet] FICHIER.rcq..."},
+       "Usage : recallix-check [--quiet] FICHIER.rcq...",
+       "warning: NewPerDay \"-1\" n'est pas un nombre de questions : la r\u00e9vision en permet "
+       "20 nouvelles par jour"},
       {"es:de", nullptr, "de_DE.UTF-8",
        "warning: la entrada 7 est\u00e1 por encima de MaximumQuestion 5: nunca se pregunta",
        "error: Error en el valor MaximumQuestion - Debe ser un entero positivo e impar - Edite el "
        "archivo de preguntas (MaximumQuestion=4)",
-       "1 error y 1 aviso en 2 archivos", "Uso: recallix-check [--quiet] ARCHIVO.rcq..."},
+       "1 error y 1 aviso en 2 archivos", "Uso: recallix-check [--quiet] ARCHIVO.rcq...",
+       "warning: NewPerDay \"-1\" no es un n\u00famero de preguntas: el repaso permite 20 nuevas "
+       "al d\u00eda"},
       {"de", nullptr, "C", "warning: entry 7 lies above MaximumQuestion 5: it is never asked",
        "error: Error In Maximum Question Value - Must Be A Positive, Odd Integer - Please Edit "
        "Question File (MaximumQuestion=4)",
-       "1 error and 1 warning in 2 files", "Usage: recallix-check [--quiet] FILE.rcq..."},
+       "1 error and 1 warning in 2 files", "Usage: recallix-check [--quiet] FILE.rcq...",
+       "warning: NewPerDay \"-1\" is not a number of questions: the review allows 20 new a day"},
       {nullptr, nullptr, "it_IT.UTF-8",
        "warning: entry 7 lies above MaximumQuestion 5: it is never asked",
        "error: Error In Maximum Question Value - Must Be A Positive, Odd Integer - Please Edit "
        "Question File (MaximumQuestion=4)",
-       "1 error and 1 warning in 2 files", "Usage: recallix-check [--quiet] FILE.rcq..."},
+       "1 error and 1 warning in 2 files", "Usage: recallix-check [--quiet] FILE.rcq...",
+       "warning: NewPerDay \"-1\" is not a number of questions: the review allows 20 new a day"},
   };
   for (const auto& c : cases) {
     const testing::LocaleEnvironment locale(c.language, c.lcAll, nullptr, c.lang);
@@ -510,6 +522,10 @@ TEST(CheckProgramTest, SpeaksTheLanguageOfTheLocale) {
         << where;
     const ProgramRun help = RunCheck(dir, {"--help"});
     EXPECT_EQ(help.out.rfind(c.usage + "\n", 0), 0u) << where << "\n" << help.out;
+    const ProgramRun review = RunCheck(dir, {reviewed});
+    EXPECT_NE(review.err.find(reviewed + ":10: " + c.review + "\n"), std::string::npos)
+        << where << "\n"
+        << review.err;
   }
 }
 

@@ -768,6 +768,11 @@ TEST_F(ImportTest, ProgramExitCodesHelpAndUsage) {
 // The summary, the refusals and the help in the locale's language; English in the C locale.
 TEST_F(ImportTest, ProgramSpeaksTheLanguageOfTheLocale) {
   Input("spanish.tsv", "hola\thello\nadi\u00f3s\tgoodbye\n\tnada\n");
+  // A word list, which --from and --to cannot choose from: a reader's own composed error.
+  Input("words.kvtml",
+        "<kvtml version=\"2.0\"><identifiers><identifier id=\"0\"/></identifiers><entries>"
+        "<entry id=\"0\"><translation id=\"0\"><text>word</text><comment>ask</comment>"
+        "</translation></entry></entries></kvtml>");
   const fs::path& cwd = dir_.Path();
   const struct {
     const char* language;
@@ -775,28 +780,37 @@ TEST_F(ImportTest, ProgramSpeaksTheLanguageOfTheLocale) {
     std::string written;
     std::string exists;
     std::string usage;
+    std::string oneLanguage;
   } cases[] = {
       {nullptr, "de_DE.UTF-8",
        "recallix-import: 2 Fragen nach spanish.rcq geschrieben; 1 Karte \u00fcbersprungen (eine "
        "Seite leer)\n",
        "spanish.rcq: error: ist vorhanden (mit --force ersetzen); nichts geschrieben\n",
-       "Aufruf: recallix-import"},
+       "Aufruf: recallix-import",
+       "das Deck hat eine Sprache (eine Wortliste: Ihre Kommentare fragen, ihre W\u00f6rter "
+       "antworten); --from und --to brauchen ein Deck mit zwei oder mehr"},
       {"fr", "de_DE.UTF-8",
        "recallix-import: 2 questions \u00e9crites dans spanish.rcq ; 1 carte ignor\u00e9e (une "
        "face vide)\n",
        "spanish.rcq: error: existe (utilisez --force pour le remplacer) ; rien n'a "
        "\u00e9t\u00e9 \u00e9crit\n",
-       "usage : recallix-import"},
+       "usage : recallix-import",
+       "le paquet n'a qu'une langue (une liste de mots : ses commentaires posent les questions, "
+       "ses mots r\u00e9pondent) ; --from et --to demandent un paquet de deux langues ou plus"},
       {nullptr, "es_ES.UTF-8",
        "recallix-import: 2 preguntas escritas en spanish.rcq; 1 tarjeta omitida (una cara "
        "vac\u00eda)\n",
        "spanish.rcq: error: ya existe (use --force para reemplazarlo); no se ha escrito "
        "nada\n",
-       "uso: recallix-import"},
+       "uso: recallix-import",
+       "el mazo tiene un solo idioma (una lista de palabras: sus comentarios preguntan, sus "
+       "palabras responden); --from y --to necesitan un mazo de dos o m\u00e1s"},
       {"de", "C",
        "recallix-import: 2 questions written to spanish.rcq; 1 card skipped (one side empty)\n",
        "spanish.rcq: error: exists (use --force to replace it); nothing written\n",
-       "usage: recallix-import"},
+       "usage: recallix-import",
+       "the deck has one language (a word list: its comments ask, its words answer); --from and "
+       "--to need a deck of two or more"},
   };
   for (const auto& c : cases) {
     const testing::LocaleEnvironment locale(c.language, nullptr, nullptr, c.lang);
@@ -808,6 +822,9 @@ TEST_F(ImportTest, ProgramSpeaksTheLanguageOfTheLocale) {
     EXPECT_EQ(run.status, 1) << c.lang;
     EXPECT_EQ(run.err, c.exists) << c.lang;
     EXPECT_TRUE(RunImporter({"--help"}, cwd).out.starts_with(c.usage)) << c.lang;
+    run = RunImporter({"--from", "1", "--to", "0", "words.kvtml"}, cwd);
+    EXPECT_EQ(run.status, 1) << c.lang;
+    EXPECT_EQ(run.err, "words.kvtml: error: " + c.oneLanguage + "\n") << c.lang;
   }
 }
 

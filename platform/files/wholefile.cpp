@@ -205,7 +205,8 @@ bool WholeFileSet::Commit() {
       if (other.replaced) replaced += (replaced.empty() ? "" : ", ") + other.target;
     }
     if (!replaced.empty()) {
-      errorText_ += "; replaced already, the old content lost: " + replaced;
+      errorText_ +=
+          recallix::Formatted(_("; replaced already, the old content lost: %s"), replaced.c_str());
       error_ = s->target + ": " + errorText_;
     }
     wroteAny_ = !replaced.empty();
