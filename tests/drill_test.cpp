@@ -26,6 +26,7 @@
 #include "drill/drillloop.h"
 #include "drill/drillmessages.h"
 #include "drill_fixture.h"
+#include "local_zone.h"
 #include "options/optionsmessages.h"
 #include "platform/files/profile_testing.h"
 #include "platform/files/random.h"
@@ -43,26 +44,7 @@
 namespace recallix {
 namespace {
 
-// The local time zone of a test, set for its length.
-class LocalZone {
- public:
-  explicit LocalZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~LocalZone() {
-    if (old_.empty()) {
-      unsetenv("TZ");
-    } else {
-      setenv("TZ", old_.c_str(), 1);
-    }
-    tzset();
-  }
-
- private:
-  std::string old_;
-};
+using testing::LocalZone;
 
 using win::testing::Modal;
 using win::testing::ModalKind;

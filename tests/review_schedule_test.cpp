@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string>
 
+#include "local_zone.h"
 #include "question_file_fixture.h"
 #include "review/deck.h"
 #include "review/schedule.h"
@@ -18,25 +19,7 @@ constexpr UnixTime kMinute = 60;
 constexpr UnixTime kDay = 86400;
 
 // Central European time, written out so that no time zone database is needed.
-class LocalZone {
- public:
-  explicit LocalZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~LocalZone() {
-    if (old_.empty()) {
-      unsetenv("TZ");
-    } else {
-      setenv("TZ", old_.c_str(), 1);
-    }
-    tzset();
-  }
-
- private:
-  std::string old_;
-};
+using testing::LocalZone;
 constexpr char kBerlin[] = "CET-1CEST,M3.5.0,M10.5.0/3";
 
 TEST(ReviewScheduleTest, StateLinesReadBackAsWritten) {
