@@ -40,6 +40,7 @@
 #include "resources/resources.h"
 #include "review/fsrs.h"
 #include "review/schedule.h"
+#include "saved_environment.h"
 
 namespace recallix {
 namespace {
@@ -887,11 +888,7 @@ TEST_F(DrillTest, EditQuestionFileAsksForAFileFirstAndSaysWhenThereIsNoEditor) {
   const char* names[] = {
       "PATH",   "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS",
       "VISUAL", "EDITOR"};
-  std::vector<std::optional<std::string>> saved;
-  for (const char* name : names) {
-    const char* value = std::getenv(name);
-    saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
-  }
+  const testing::SavedEnvironment restore(names);
   // A desktop without applications and a user without an editor.
   const std::string none = (dir_.Path() / "none").string();
   for (const char* name :
@@ -918,10 +915,6 @@ TEST_F(DrillTest, EditQuestionFileAsksForAFileFirstAndSaysWhenThereIsNoEditor) {
   ExpectMessage(kNoTextEditor);
   EditQuestionFile(main_);
   EXPECT_EQ(testing::ReadBytes(file_), Entries(3));
-
-  for (std::size_t i = 0; i < std::size(names); ++i) {
-    saved[i] ? setenv(names[i], saved[i]->c_str(), 1) : unsetenv(names[i]);
-  }
 }
 
 // The file saved by a text editor during a drill (as from Ctrl+E in a question): the next

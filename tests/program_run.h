@@ -20,6 +20,8 @@ extern char** environ;
 #include <string>
 #include <vector>
 
+#include "saved_environment.h"
+
 namespace recallix::testing {
 
 struct ProgramRun {
@@ -27,6 +29,19 @@ struct ProgramRun {
   std::string out;
   std::string err;
 };
+
+/// Moves what a child wrote to `outFile` and `errFile` into `run`, and removes the files.
+inline void TakeOutput(ProgramRun& run, const std::filesystem::path& outFile,
+                       const std::filesystem::path& errFile) {
+  auto slurp = [](const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  run.out = slurp(outFile);
+  run.err = slurp(errFile);
+  std::filesystem::remove(outFile);
+  std::filesystem::remove(errFile);
+}
 
 /// Runs `program` with `args` in the folder `cwd` (the test's own when empty), its standard
 /// output and error caught in two files of `scratch`, which are removed again.
@@ -52,14 +67,7 @@ inline ProgramRun RunProgram(const std::string& program, std::vector<std::string
     if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
   }
   posix_spawn_file_actions_destroy(&actions);
-  auto slurp = [](const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  run.out = slurp(outFile);
-  run.err = slurp(errFile);
-  std::filesystem::remove(outFile);
-  std::filesystem::remove(errFile);
+  TakeOutput(run, outFile, errFile);
   return run;
 }
 
@@ -145,14 +153,7 @@ inline LimitedRun RunProgramLimited(const std::string& program, std::vector<std:
     if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   }
-  auto slurp = [](const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  run.out = slurp(outFile);
-  run.err = slurp(errFile);
-  std::filesystem::remove(outFile);
-  std::filesystem::remove(errFile);
+  TakeOutput(run, outFile, errFile);
   return run;
 }
 
@@ -164,7 +165,6 @@ class LocaleEnvironment {
                     const char* lang) {
     const std::array<const char*, 4> values = {language, lcAll, lcMessages, lang};
     for (std::size_t i = 0; i < kNames.size(); ++i) {
-      if (const char* old = std::getenv(kNames[i])) saved_[i] = old;
       if (values[i]) {
         ::setenv(kNames[i], values[i], 1);
       } else {
@@ -172,22 +172,11 @@ class LocaleEnvironment {
       }
     }
   }
-  ~LocaleEnvironment() {
-    for (std::size_t i = 0; i < kNames.size(); ++i) {
-      if (saved_[i]) {
-        ::setenv(kNames[i], saved_[i]->c_str(), 1);
-      } else {
-        ::unsetenv(kNames[i]);
-      }
-    }
-  }
-  LocaleEnvironment(const LocaleEnvironment&) = delete;
-  LocaleEnvironment& operator=(const LocaleEnvironment&) = delete;
 
  private:
   static constexpr std::array<const char*, 4> kNames = {"LANGUAGE", "LC_ALL", "LC_MESSAGES",
                                                         "LANG"};
-  std::array<std::optional<std::string>, 4> saved_;
+  const SavedEnvironment saved_{kNames};
 };
 
 }  // namespace recallix::testing

@@ -24,6 +24,7 @@
 #include "platform/windows/user.h"
 #include "program_run.h"
 #include "resources/resources.h"
+#include "saved_environment.h"
 #include "util/language.h"
 
 namespace {
@@ -303,11 +304,7 @@ TEST_F(ShellTest, EditQuestionFileStartsTheUsersTextEditorOnTheFile) {
                          "XDG_CURRENT_DESKTOP",
                          "VISUAL",
                          "EDITOR"};
-  std::vector<std::optional<std::string>> saved;
-  for (const char* name : names) {
-    const char* value = std::getenv(name);
-    saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
-  }
+  const recallix::testing::SavedEnvironment restore(names);
   setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
   setenv("XDG_DATA_HOME", data.c_str(), 1);
   setenv("XDG_DATA_DIRS", (root / "none").c_str(), 1);
@@ -357,10 +354,6 @@ TEST_F(ShellTest, EditQuestionFileStartsTheUsersTextEditorOnTheFile) {
     EXPECT_EQ(EditorArguments(record), c.expected);
   }
   EXPECT_FALSE(fs::exists(root / "pwned")) << "a shell read the file name";
-
-  for (std::size_t i = 0; i < std::size(names); ++i) {
-    saved[i] ? setenv(names[i], saved[i]->c_str(), 1) : unsetenv(names[i]);
-  }
 }
 
 // Ctrl+E in a drill's question dialog is File | Edit Question File, which the main window
@@ -380,11 +373,7 @@ TEST_F(ShellTest, CtrlEInAQuestionStartsTheTextEditorOnTheOpenFileAndTheQuestion
   const char* names[] = {
       "PATH",   "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS",
       "VISUAL", "EDITOR"};
-  std::vector<std::optional<std::string>> saved;
-  for (const char* name : names) {
-    const char* value = std::getenv(name);
-    saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
-  }
+  const recallix::testing::SavedEnvironment restore(names);
   // No desktop default for text: the user's VISUAL is the editor.
   setenv("PATH", ((root / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
   for (const char* name :
@@ -421,10 +410,6 @@ TEST_F(ShellTest, CtrlEInAQuestionStartsTheTextEditorOnTheOpenFileAndTheQuestion
   EXPECT_EQ(shown, "Question 1");
   EXPECT_TRUE(seam_.Messages().empty());
   EXPECT_FALSE(fs::exists(root / "pwned")) << "a shell read the file name";
-
-  for (std::size_t i = 0; i < std::size(names); ++i) {
-    saved[i] ? setenv(names[i], saved[i]->c_str(), 1) : unsetenv(names[i]);
-  }
 }
 
 TEST_F(ShellTest, StartedInTheRootFolderOrAGoneOneTheProgramStandsInTheHomeFolder) {
