@@ -103,7 +103,9 @@ in_root() {
     mount --rbind /sys "$root/sys"
     mount --rbind /dev "$root/dev"
     mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
-    exec chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
+    extra=()
+    [ -f "$root/etc/machine-extra-ca.pem" ] && extra=(NODE_EXTRA_CA_CERTS=/etc/machine-extra-ca.pem)
+    exec chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 "${extra[@]}" \
       PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /bin/bash -c "$2"
   ' bash "$root" "$script"
 }
@@ -136,7 +138,15 @@ fresh_root() {
   mkdir "$root"
   roots+=("$root")
   tar -C "$root" -xf "$pristine"
+  # The top of the root as on any machine (the folder it was made in was private).
+  chmod 755 "$root"
   cp /etc/resolv.conf "$root/etc/resolv.conf"
+  # The certificates this machine's network needs beyond Debian's own (a proxy's, say), as
+  # its administrator put them here; node, which fetches the scheduler's reference from npm,
+  # reads them from NODE_EXTRA_CA_CERTS.
+  if compgen -G "/usr/local/share/ca-certificates/*.crt" >/dev/null; then
+    cat /usr/local/share/ca-certificates/*.crt >"$root/etc/machine-extra-ca.pem"
+  fi
   git clone --quiet --no-hardlinks "$source_dir" "$root/root/recallix"
 }
 
