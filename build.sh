@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 
 packages=(cmake make g++ qt6-base-dev libgl-dev libxcb1-dev libgtest-dev libgmock-dev
   libbenchmark-dev pkg-config libsqlite3-dev libzip-dev libzstd-dev libxml2-dev
-  libxxhash-dev fonts-dejavu-core)
+  libxxhash-dev nettle-dev fonts-dejavu-core)
 # The translations: Qt's lrelease and its CMake package compile the catalogues for the drill,
 # gettext's msgfmt for the programs beside it; Qt's own catalogues translate its standard
 # buttons and the file dialog.
