@@ -138,6 +138,10 @@ Statement Prepare(sqlite3* db, const char* sql) {
   return Statement(s);
 }
 
+// Tells recallix-import that the fields are texts exactly, blanks and all, not HTML to tidy
+// (import/anki.cpp looks for the same words). Anki's own export of the notes leaves it out.
+constexpr char kExactTextMark[] = "\"recallixText\":\"exact\"";
+
 constexpr std::int64_t kModelId = 1342697561419;  // Anki's "Basic" keeps one id everywhere.
 
 std::string ModelJson(std::int64_t mod, std::int64_t deck) {
@@ -348,7 +352,7 @@ std::string MakeAnkiPackage(const std::vector<Deck>& decks, UnixTime now) {
       Number(firstDeck) + "],\"nextPos\":" + Number(static_cast<std::int64_t>(total + 1)) +
       ",\"sortType\":\"noteFld\",\"sortBackwards\":false,\"addToCur\":true,"
       "\"collapseTime\":1200,\"estTimes\":true,\"dueCounts\":true,\"curModel\":" +
-      Number(kModelId) + ",\"newSpread\":0,\"timeLim\":0,\"fsrs\":true}";
+      Number(kModelId) + ",\"newSpread\":0,\"timeLim\":0,\"fsrs\":true," + kExactTextMark + "}";
   {
     Statement col = Prepare(db.get(),
                             "INSERT INTO col VALUES (1, ?1, ?2, ?2, 11, 0, 0, 0, ?3, ?4, ?5, ?6, '{}')");

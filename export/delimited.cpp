@@ -27,8 +27,6 @@ std::string Number(double value) {
   return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
 }
 
-constexpr const char* kStateWords[] = {"new", "learning", "review", "relearning"};
-
 }  // namespace
 
 std::string MakeSeparatedText(const std::vector<Deck>& decks, char separator, bool schedule) {
@@ -40,7 +38,7 @@ std::string MakeSeparatedText(const std::vector<Deck>& decks, char separator, bo
   out.push_back(separator);
   out += "Answer";
   if (schedule) {
-    for (const char* column : kScheduleColumns) {
+    for (const char* column : review::kScheduleColumns) {
       out.push_back(separator);
       AppendField(out, column, separator);
     }
@@ -56,7 +54,7 @@ std::string MakeSeparatedText(const std::vector<Deck>& decks, char separator, bo
         const bool reviewed = m.state != review::CardState::kNew;
         const std::string cells[] = {
             deck.name,
-            kStateWords[static_cast<int>(m.state)],
+            review::StateName(m.state),
             reviewed ? review::FormatTime(m.due) : "",
             reviewed ? Number(m.stability) : "",
             reviewed ? Number(m.difficulty) : "",

@@ -53,13 +53,9 @@ Format FormatOfWord(std::string_view word);
 std::string MakeAnkiPackage(const std::vector<Deck>& decks, review::UnixTime now);
 
 /// The separated text: UTF-8, CRLF line ends, RFC 4180 quoting, a header line, the question
-/// and the answer, then with `schedule` the deck and the state's columns (kScheduleColumns).
+/// and the answer, then with `schedule` the deck and the state's columns
+/// (review::kScheduleColumns).
 std::string MakeSeparatedText(const std::vector<Deck>& decks, char separator, bool schedule);
-
-/// The header's names after Question and Answer when the schedule is written.
-inline constexpr const char* kScheduleColumns[] = {"Deck",       "State",   "Due",
-                                                   "Stability",  "Difficulty", "Reviews",
-                                                   "Lapses",     "Step",    "Last review"};
 
 /// The text as Anki's field holds it: &, <, >, " and ' as entities, the " / " that stands for
 /// a line break in a question file as <br>.
