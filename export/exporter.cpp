@@ -72,7 +72,7 @@ ExportResult RunExport(const ExportOptions& options) {
         in.st_ino == out.st_ino)
       return Failure(1, options.output + ": error: " + _("is an input; not replaced"));
     Deck deck = ReadDeck(path, name, error);
-    if (!error.empty()) return Failure(1, error + _("; nothing written"));
+    if (!error.empty()) return Failure(1, Formatted(_("%s; nothing written"), error.c_str()));
     result.questions += deck.questions.size();
     leftOut += deck.leftOut;
     decks.push_back(std::move(deck));
@@ -98,11 +98,11 @@ ExportResult RunExport(const ExportOptions& options) {
   result.message = Formatted(P_("%zu question written to %s", "%zu questions written to %s",
                                 result.questions),
                              result.questions, options.output.c_str());
-  result.message += Formatted(P_(" from %zu deck", " from %zu decks", result.decks), result.decks);
+  result.message += " (" + Formatted(P_("%zu deck", "%zu decks", result.decks), result.decks) + ")";
   if (leftOut > 0)
-    result.message += Formatted(P_("; %zu question without an answer left out",
-                                   "; %zu questions without an answer left out", leftOut),
-                                leftOut);
+    result.message += "; " + Formatted(P_("%zu question without an answer left out",
+                                          "%zu questions without an answer left out", leftOut),
+                                       leftOut);
   return result;
 }
 

@@ -303,18 +303,18 @@ std::optional<double> JsonNumber(std::string_view json, std::string_view key) {
 // is) and the ease (2500 permille, Anki's start, giving the middle difficulty 5). Learning and
 // new cards come in new. Review dues are days from the collection's creation; relearning dues
 // in the learning queue are times.
-// A learning card with FSRS's memory state comes in learning, at the step its steps left
-// tell; one without comes in new. A review's exact due time, which Anki's day number rounds,
+// A learning card of a package recallix-export wrote (`exact`), whose steps are the review's,
+// comes in learning at the step its steps left tell; any other comes in new. A review's exact due time, which Anki's day number rounds,
 // is taken from the custom data recallix-export leaves ("cd": {"due": ...}) while it still
 // falls on the day Anki has the card due (a review in Anki since moves the day).
 std::optional<review::MemoryState> MemoryOf(const Scheduling& c, sqlite3_int64 created,
-                                            Counts& counts) {
+                                            bool exact, Counts& counts) {
   using review::CardState;
   const auto stability = JsonNumber(c.data, "s");
   const auto difficulty = JsonNumber(c.data, "d");
   const bool fsrs = stability && difficulty && *stability >= 0.001 && *stability <= 36500 &&
                     *difficulty >= 1 && *difficulty <= 10;
-  if (c.type != 2 && c.type != 3 && !(c.type == 1 && fsrs)) {
+  if (c.type != 2 && c.type != 3 && !(c.type == 1 && fsrs && exact)) {
     ++counts.newCards;
     return std::nullopt;
   }
@@ -470,7 +470,7 @@ std::optional<ImportError> ReadNotes(std::string& database, const char* name, De
       ++deck.counts.newCards;
       return;
     }
-    deck.cards.back().memory = MemoryOf(found->second, created, deck.counts);
+    deck.cards.back().memory = MemoryOf(found->second, created, exact, deck.counts);
   };
   sqlite3_stmt* s = nullptr;
   if (sqlite3_prepare_v2(db.get(), "SELECT id, flds FROM notes ORDER BY id", -1, &s, nullptr) !=

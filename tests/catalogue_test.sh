@@ -9,7 +9,7 @@ scratch=$2
 shift 2
 mkdir -p "$scratch"
 cd "$source_dir"
-sources=$(find app check drill filedialog import options platform questionfile resources review util \
+sources=$(find app check drill export filedialog import options platform questionfile resources review sync util \
   -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
 xgettext --language=C++ --from-code=UTF-8 --keyword=N_ --keyword=_ --keyword=P_:1,2 --keyword=NP_:1,2 --no-wrap \
   -o "$scratch/recallix.pot" $sources
@@ -34,7 +34,7 @@ fi
 # words at least two letters long) must be marked, unless it is a file format's own text. SQL
 # (from SELECT, PRAGMA or CREATE) and markup (from "<") are such texts; the others are listed
 # here: SQLite's magic string and the header keys of Anki's text export.
-message_sources=$(find check import -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
+message_sources=$(find check export import -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
 message_sources="$message_sources util/terminaltext.cpp util/terminaltext.h
   platform/files/wholefile.cpp review/schedule.cpp"
 # shellcheck disable=SC2086

@@ -263,7 +263,7 @@ TEST_F(ExportTest, BadInputOrAnOutputThatExistsWritesNothing) {
       RECALLIX_EXPORT, {"-o", Path("f.csv").string(), Path("decks").string()}, {}, dir_.Path());
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "recallix-export: 1 question written to " + Path("f.csv").string() +
-                         " from 1 deck\n");
+                         " (1 deck)\n");
 }
 
 // What a reader of Anki packages that no one here wrote sees: the notes' fields, the decks
