@@ -16,6 +16,7 @@
 
 #include "export/exporter.h"
 #include "review/schedule.h"
+#include "util/messagetext.h"
 
 namespace recallix::exporter {
 
@@ -262,11 +263,11 @@ std::string ZipPackage(const std::string& collection) {
   }
   zip_stat_t st;
   if (zip_source_stat(buffer, &st) != 0 || zip_source_open(buffer) != 0)
-    throw std::runtime_error("zip buffer");
+    throw std::runtime_error(_("the zip archive cannot be read back from memory"));
   std::string bytes(static_cast<std::size_t>(st.size), '\0');
   const zip_int64_t read = zip_source_read(buffer, bytes.data(), st.size);
   zip_source_close(buffer);
-  if (read != static_cast<zip_int64_t>(st.size)) throw std::runtime_error("zip buffer");
+  if (read != static_cast<zip_int64_t>(st.size)) throw std::runtime_error(_("the zip archive cannot be read back from memory"));
   return bytes;
 }
 
@@ -317,7 +318,7 @@ std::string MakeAnkiPackage(const std::vector<Deck>& decks, UnixTime now) {
   if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
       SQLITE_OK) {
     sqlite3_close(raw);
-    throw std::runtime_error("cannot open an SQLite database in memory");
+    throw std::runtime_error(_("cannot open an SQLite database in memory"));
   }
   std::unique_ptr<sqlite3, SqliteCloser> db(raw);
   Exec(db.get(), "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF");
@@ -414,7 +415,7 @@ std::string MakeAnkiPackage(const std::vector<Deck>& decks, UnixTime now) {
   Exec(db.get(), "COMMIT");
   sqlite3_int64 size = 0;
   unsigned char* bytes = sqlite3_serialize(db.get(), "main", &size, 0);
-  if (bytes == nullptr) throw std::runtime_error("cannot serialize the collection");
+  if (bytes == nullptr) throw std::runtime_error(_("the collection cannot be serialized"));
   const std::string collection(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
   sqlite3_free(bytes);
   return ZipPackage(collection);
