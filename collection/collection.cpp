@@ -12,6 +12,7 @@
 
 #include "platform/files/profile.h"
 #include "questionfile/messages.h"
+#include "sync/conflictname.h"
 
 namespace recallix::collection {
 
@@ -129,12 +130,7 @@ std::int64_t Nanoseconds(const timespec& t) {
 
 }  // namespace
 
-bool IsSyncConflictCopy(std::string_view name) {
-  // Until the merge of such copies lands, this recognises the three tools' names and no more.
-  if (name.find(".sync-conflict-") != std::string_view::npos) return true;
-  return name.find(" (conflicted copy ") != std::string_view::npos ||
-         name.find("'s conflicted copy ") != std::string_view::npos;
-}
+bool IsSyncConflictCopy(std::string_view name) { return sync::IsConflictCopyName(name); }
 
 NameRule RuleFor(std::string_view name, bool isFolder) {
   if (name.empty() || name.front() == '.') return NameRule::kHidden;

@@ -43,9 +43,8 @@ enum class NameRule { kListed, kHidden, kSyncConflictCopy, kNotAQuestionFile };
 /// The rule that decides for `name` (a name in a folder, no path), a folder or a file.
 NameRule RuleFor(std::string_view name, bool isFolder);
 
-/// Whether `name` is a conflict copy a file-sync tool left beside a deck: Syncthing's
-/// "NAME.sync-conflict-YYYYMMDD-HHMMSS-DEVICE.rcq", and the copies "NAME (conflicted copy
-/// ...).rcq" and "NAME (HOST's conflicted copy ...).rcq" of other tools.
+/// Whether `name` is a conflict copy a file-sync tool left beside a deck, by the names
+/// sync/conflictname.h knows.
 bool IsSyncConflictCopy(std::string_view name);
 
 /// The order of names in a list: numbers by value, letters without regard to ASCII case,

@@ -155,7 +155,7 @@ class Review {
     if (!writing_[index].writable) return;
     if (!SaveDeck(source_.DeckAt(index), ReviewDayOf(Now())) && !failureSaid_[index]) {
       failureSaid_[index] = true;
-      Say(owner_, kReviewNotSaved);
+      Say(owner_, ReviewSaveFailureMessage(win::GetLastProfileWriteError()));
     }
   }
 
