@@ -20,6 +20,11 @@ inline constexpr win::Message kReviewNotSaved{
     N_("Cannot Save The Review's Schedule - Please Check That The .RCQ File Can Be Written - The "
        "Review Keeps Its Changes Until It Ends"),
     win::MB_ICONSTOP};
+inline constexpr win::Message kReviewNotLogged{
+    N_(".RCQ Error"),
+    N_("Cannot Add To The Review Log Beside The .RCQ File - The Grades Are Kept In The Schedule "
+       "But Will Be Missing From The Statistics"),
+    win::MB_ICONEXCLAMATION};
 /// Caption and style of the summary at the end of a review; its text is made from the counts.
 inline constexpr char kReviewSummaryCaption[] = N_("Review");
 
