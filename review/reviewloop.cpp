@@ -163,7 +163,7 @@ class Review {
     if (readOnly_) return;
     if (!SaveDeck(deck_, ReviewDayOf(Now())) && !failureSaid_) {
       failureSaid_ = true;
-      Say(owner_, kReviewNotSaved);
+      Say(owner_, ReviewSaveFailureMessage(win::GetLastProfileWriteError()));
     }
   }
 

@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "drill/drillmessages.h"
@@ -13,6 +15,7 @@
 #include "history/reviewlog.h"
 #include "message_records.h"
 #include "platform/files/filelock.h"
+#include "platform/files/profile.h"
 #include "questionfile/messages.h"
 #include "review/deck.h"
 #include "review/reviewdialogs.h"
@@ -300,6 +303,53 @@ TEST_F(ReviewTest, AReadOnlyOrLockedFileIsReviewedInMemoryAndSaysSoOnce) {
     Review();
     EXPECT_EQ(testing::ReadBytes(file_), kDeck);
     EXPECT_FALSE(std::filesystem::exists(file_.string() + ".log")) << "nothing kept, nothing logged";
+  }
+}
+
+// A grade whose save fails says why, by the cause the file service tells: a file that would
+// pass the size limit, a link put in the deck's place (which receives nothing), a deck
+// deleted. The review goes on with its changes in memory while the deck is there to ask.
+TEST_F(ReviewTest, AFailedSaveSaysItsCause) {
+  const std::filesystem::path notes = file_.parent_path() / "notes.txt";
+  const struct {
+    const char* name;
+    std::function<void()> spoil;  // what happens to the file while the first answer is up
+    const win::Message* told;
+    bool goesOn;  // the second question is still there to ask
+  } cases[] = {
+      {"grown to the size limit",
+       [&] {
+         std::string bytes = kDeck + "; ";
+         bytes.append(win::kMaxProfileFileSize - bytes.size() - 40, 'x');
+         testing::WriteBytes(file_, bytes + "\n");
+       },
+       &kReviewNotSavedTooLarge, true},
+      {"a link in its place",
+       [&] {
+         std::filesystem::rename(file_, file_.parent_path() / "moved.rcq");
+         std::filesystem::create_symlink(notes.filename(), file_);
+       },
+       &kReviewNotSavedReplaced, false},
+      {"deleted", [&] { std::filesystem::remove(file_); }, &kReviewNotSavedGone, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(file_);
+    testing::WriteBytes(file_, kDeck);
+    testing::WriteBytes(notes, "my notes\n");
+    ExpectOpen();
+    ExpectQuestion("What is the capital of France?", Enter());
+    ExpectAnswer("Paris", {}, [&](Modal& m) {
+      c.spoil();
+      m.PressEnter();
+    });
+    ExpectMessage(*c.told);
+    if (c.goesOn) ExpectQuestion("Tokyo is the capital of?", Escape());
+    ExpectSummary("Reviewed 1 - Again 0 - New 1 - " +
+                  (c.goesOn ? "The Next Question Is Due " + LocalMinute(kT + 10 * kMinute)
+                            : std::string("Nothing Is Due")));
+    Review();
+    EXPECT_EQ(testing::ReadBytes(notes), "my notes\n");
   }
 }
 

@@ -690,8 +690,9 @@ BOOL Fail(ProfileWriteError error) {
   return 0;
 }
 
-BOOL Edit(std::string_view section, const char* fileName, const ProfileEdit& edit,
-          const ProfileEditOptions& options, ProfileVersion* written) {
+// `place` null: the write goes where the name leads at this moment (the classic one-key write).
+BOOL Edit(std::string_view section, const char* fileName, const ProfilePlace* place,
+          const ProfileEdit& edit, const ProfileEditOptions& options, ProfileVersion* written) {
   Target target;
   if (!ResolveTarget(fileName, target)) return Fail(ProfileWriteError::kPath);
   // The directory is opened first: everything after happens inside it, and without it the
@@ -702,10 +703,11 @@ BOOL Edit(std::string_view section, const char* fileName, const ProfileEdit& edi
                 : errno == EACCES ? ProfileWriteError::kFolderReadOnly
                                   : ProfileWriteError::kPath);
   }
-  if (options.place != nullptr && options.place->known) {
+  if (place != nullptr) {
+    if (!place->known) return Fail(ProfileWriteError::kPath);
     struct stat folder {};
-    if (::fstat(directory.get(), &folder) != 0 || folder.st_dev != options.place->folderDevice ||
-        folder.st_ino != options.place->folderInode || target.name != options.place->name) {
+    if (::fstat(directory.get(), &folder) != 0 || folder.st_dev != place->folderDevice ||
+        folder.st_ino != place->folderInode || target.name != place->name) {
       return Fail(ProfileWriteError::kElsewhere);
     }
   }
@@ -813,10 +815,12 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   const ProfileEdit one = [&](const ProfileContent&) {
     return std::vector<ProfileKeyValue>{{std::string(keyName), std::string(value)}};
   };
-  return Edit(sectionName, fileName, one, {.mayCreate = true, .requireSection = false}, nullptr);
+  return Edit(sectionName, fileName, nullptr, one, {.mayCreate = true, .requireSection = false},
+              nullptr);
 }
 
-BOOL EditPrivateProfileSection(const char* section, const char* fileName, const ProfileEdit& edit,
+BOOL EditPrivateProfileSection(const char* section, const char* fileName,
+                               const ProfilePlace& openedAt, const ProfileEdit& edit,
                                const ProfileEditOptions& options, ProfileVersion* written) {
   if (section == nullptr || fileName == nullptr || *fileName == '\0' || !edit) {
     return Fail(ProfileWriteError::kRefused);
@@ -825,7 +829,7 @@ BOOL EditPrivateProfileSection(const char* section, const char* fileName, const 
   if (!profile_detail::IsWritableSectionName(sectionName)) {
     return Fail(ProfileWriteError::kRefused);
   }
-  return Edit(sectionName, fileName, edit, options, written);
+  return Edit(sectionName, fileName, &openedAt, edit, options, written);
 }
 
 ProfileWriteError GetLastProfileWriteError() { return t_lastError; }
