@@ -39,6 +39,9 @@ test_packages+=(openbox)
 # The review's scheduler is compared with the reference implementation, run by node and
 # installed from npm in the test set-up.
 test_packages+=(nodejs npm)
+# The locales the files are tested under (de, fr, es, ru, ar, tr), made by the build from the
+# C library's locale sources into its own folder.
+test_packages+=(locales)
 # The fuzzers: clang with libFuzzer, and the runtimes of its sanitizers (leaks included).
 fuzz_packages=(clang libclang-rt-dev)
 # The fuzzers are built in the tree of the tests, which needs GoogleTest and zlib to configure.
