@@ -1,5 +1,6 @@
 #include "review/reviewloop.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -8,6 +9,7 @@
 
 #include "drill/drillmessages.h"
 #include "filedialog/questionfiledialog.h"
+#include "history/reviewlog.h"
 #include "platform/files/filelock.h"
 #include "platform/files/profile.h"
 #include "platform/windows/commdlg.h"
@@ -25,6 +27,15 @@
 namespace recallix::review {
 
 namespace {
+
+// The moment of a grade given at `now`, to the millisecond of the system clock when `now` is
+// its second (a test's clock gives whole seconds).
+history::MomentMs MomentOfGrade(UnixTime now) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+  return ms / 1000 == now ? ms : now * 1000;
+}
 
 std::string ReadText(const char* fileName, int n) {
   char buffer[kEntryTextSize];
@@ -68,6 +79,7 @@ class Review {
       schedulers_.push_back(DeckScheduler(source_.DeckAt(i)));
     }
     failureSaid_.assign(source_.DeckCount(), false);
+    logFailureSaid_.assign(source_.DeckCount(), false);
   }
 
   ReviewTally Run() {
@@ -126,6 +138,7 @@ class Review {
     const std::array<Outcome, 4> outcomes = schedulers_[pick->deck].Preview(q.memory, now);
     std::array<UnixTime, 4> intervals;
     for (std::size_t i = 0; i < 4; ++i) intervals[i] = outcomes[i].state.due - now;
+    const auto shown = std::chrono::steady_clock::now();
     const int result = ShowReviewAnswer(answer.c_str(), intervals, &owner_);
     if (result == kDisableCommand) {
       q.disabled = true;
@@ -142,11 +155,34 @@ class Review {
     }
     ++tally_.reviewed;
     if (*grade == Grade::kAgain) ++tally_.again;
-    q.memory = outcomes[static_cast<std::size_t>(*grade) - 1].state;
+    const Outcome& outcome = outcomes[static_cast<std::size_t>(*grade) - 1];
+    Log(pick->deck, q, *grade, outcome, now, std::chrono::steady_clock::now() - shown);
+    q.memory = outcome.state;
     q.changed = true;
     source_.Changed(pick->deck);
     Save(pick->deck);
     return true;
+  }
+
+  // The grade's line in the log beside its deck, before the schedule is written: a kill
+  // between the two leaves a logged grade the schedule lacks, never a state without its grade.
+  void Log(std::size_t index, const ReviewQuestion& q, Grade grade, const Outcome& outcome,
+           UnixTime now, std::chrono::steady_clock::duration took) {
+    if (!writing_[index].writable) return;
+    history::LoggedReview line;
+    line.moment = MomentOfGrade(now);
+    line.question = q.number;
+    line.digest = q.digest;
+    line.grade = static_cast<int>(grade);
+    line.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    line.elapsedDays = q.memory.state == CardState::kNew ? 0 : outcome.elapsedDays;
+    line.before = q.memory;
+    line.after = outcome.state;
+    const std::string& file = source_.DeckAt(index).fileName;
+    if (!history::AppendToLog(history::LogPathOf(file), line) && !logFailureSaid_[index]) {
+      logFailureSaid_[index] = true;
+      Say(owner_, kReviewNotLogged);
+    }
   }
 
   // Everything since the deck's last write, onto its file as it is now. A failure is said once
@@ -164,6 +200,7 @@ class Review {
   std::vector<DeckWriting> writing_;
   std::vector<Scheduler> schedulers_;
   std::vector<bool> failureSaid_;
+  std::vector<bool> logFailureSaid_;
   ReviewTally tally_;
 };
 
