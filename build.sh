@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 # What `./build.sh run` needs to configure, build and start the program: no test or benchmark
 # library (it configures without tests/ and bench/).
 packages=(cmake make g++ qt6-base-dev libgl-dev libxcb1-dev pkg-config libsqlite3-dev
-  libzip-dev libzstd-dev libxml2-dev libxxhash-dev fonts-dejavu-core)
+  libzip-dev libzstd-dev libxml2-dev libxxhash-dev nettle-dev fonts-dejavu-core)
 # The translations: Qt's lrelease and its CMake package compile the catalogues for the drill,
 # gettext's msgfmt for the programs beside it; Qt's own catalogues translate its standard
 # buttons and the file dialog.
@@ -42,6 +42,9 @@ test_packages+=(openbox)
 # The review's scheduler is compared with the reference implementation, run by node and
 # installed from npm in the test set-up.
 test_packages+=(nodejs npm)
+# The locales the files are tested under (de, fr, es, ru, ar, tr), made by the build from the
+# C library's locale sources into its own folder.
+test_packages+=(locales)
 # The fuzzers: clang with libFuzzer, and the runtimes of its sanitizers (leaks included).
 fuzz_packages=(clang libclang-rt-dev)
 # The fuzzers are built in the tree of the tests, which needs GoogleTest and zlib to configure.
