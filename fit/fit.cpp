@@ -1,0 +1,349 @@
+#include "fit/fit.h"
+
+#include <ceres/ceres.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "fit/model.h"
+
+namespace recallix::fit {
+
+namespace {
+
+// FSRS-6's weights stay where its formulas mean something: positive stabilities, difficulty
+// changes that keep 1 to 10, a decay between the power curves of the published models.
+constexpr std::array<Range, kWeights> kRanges{{
+    {0.001, 100}, {0.001, 100}, {0.001, 100}, {0.001, 100},  // first stabilities
+    {1, 10},        {0.001, 4},   {0.001, 4},   {0.001, 0.75},  // difficulty
+    {0, 4.5},       {0, 0.8},     {0.001, 3.5},                 // recall
+    {0.001, 5},     {0.001, 0.25}, {0.001, 0.9}, {0, 4},        // lapse
+    {0, 1},         {1, 6},                                     // hard and easy
+    {0, 2},         {0, 2},       {0.01, 0.8},                  // same day
+    {0.1, 0.8},                                                 // decay
+}};
+
+// The reference drops a first grade's rarest first long-term intervals: at least 20 of its
+// items, or one in 20, the smallest groups first (the shorter interval first among equals),
+// and any group of fewer than 6 or beyond an interval of 100 days (365 after Easy).
+constexpr std::size_t kOutliersAtLeast = 20;
+constexpr std::size_t kOutlierShare = 20;
+constexpr std::size_t kSmallestGroup = 6;
+constexpr int kLongestFirstInterval = 100;
+constexpr int kLongestFirstIntervalEasy = 365;
+
+// Later items weigh more: from a quarter for the first to 1 for the last, by a cube.
+double RecencyWeight(std::size_t index, std::size_t count) {
+  if (count < 2) return 1;
+  const double x = static_cast<double>(index) / static_cast<double>(count - 1);
+  return 0.25 + 0.75 * x * x * x;
+}
+
+constexpr double kSmallestProbability = 1e-7;
+
+template <typename T>
+T ItemLoss(const T& recall, int grade) {
+  using std::log;
+  const T p = model::Clamped(recall, kSmallestProbability, 1 - kSmallestProbability);
+  return grade > 1 ? -log(p) : -log(T(1.0) - p);
+}
+
+// The bins of the RMSE: the interval before the item, the number of long-term reviews and the
+// lapses before it, each on a geometric scale.
+long GeometricBin(double value, double scale, double base) {
+  if (value <= 0) return 0;
+  const double power = std::floor(std::log(value) / std::log(base));
+  return std::lround(scale * std::pow(base, power) * 100);
+}
+
+// The loss the fit minimises, in the transformed weights: each weight is its range's low end
+// plus its width times a logistic of an unbounded variable, so that L-BFGS never leaves the
+// ranges.
+struct Objective {
+  const Items* items;
+  Weights centre;
+  double penalty;  // per unit of the scaled squared distance from the centre
+  double totalWeight;
+
+  template <typename T>
+  static T Weight(const T& x, std::size_t i) {
+    using std::exp;
+    return T(kRanges[i].low) + T(kRanges[i].high - kRanges[i].low) / (T(1.0) + exp(-x));
+  }
+
+  template <typename T>
+  bool operator()(const T* x, T* cost) const {
+    std::array<T, kWeights> w;
+    for (std::size_t i = 0; i < kWeights; ++i) w[i] = Weight(x[i], i);
+    T sum(0.0);
+    for (const auto& question : items->Questions()) {
+      model::Memory<T> m = model::First<T>(w, question.front().grade);
+      for (std::size_t k = 1; k < question.size(); ++k) {
+        const Items::Step& step = question[k];
+        if (step.weight > 0) {
+          sum += T(step.weight) * ItemLoss(model::Recall<T>(w, step.elapsed, m.stability),
+                                           step.grade);
+        }
+        if (k + 1 < question.size()) m = model::Next<T>(w, m, step.elapsed, step.grade);
+      }
+    }
+    T distance(0.0);
+    for (std::size_t i = 0; i < kWeights; ++i) {
+      const T scaled = (w[i] - T(centre[i])) / T((kRanges[i].high - kRanges[i].low) / 8);
+      distance += scaled * scaled;
+    }
+    *cost = sum / T(totalWeight) + T(penalty) * distance;
+    return true;
+  }
+};
+
+double Logit(double w, std::size_t i) {
+  const double width = kRanges[i].high - kRanges[i].low;
+  const double u = std::clamp((w - kRanges[i].low) / width, 1e-4, 1 - 1e-4);
+  return std::log(u / (1 - u));
+}
+
+// The stability after a first grade that best predicts the first long-term reviews after it:
+// their recall by interval, held towards `prior` as if by one more item.
+struct FirstStability {
+  std::vector<std::pair<double, std::pair<double, double>>> groups;  // interval, (recalled, all)
+  double decayWeight;
+  double prior;
+
+  template <typename T>
+  bool operator()(const T* logStability, T* cost) const {
+    using std::exp;
+    using std::log;
+    const T s = exp(logStability[0]);
+    std::array<T, kWeights> w{};
+    w[20] = T(decayWeight);
+    T sum(0.0);
+    double total = 0;
+    for (const auto& [elapsed, outcome] : groups) {
+      const T p = model::Clamped(model::Recall<T>(w, elapsed, s), kSmallestProbability,
+                                 1 - kSmallestProbability);
+      sum -= T(outcome.first) * log(p) + T(outcome.second - outcome.first) * log(T(1.0) - p);
+      total += outcome.second;
+    }
+    const T away = logStability[0] - T(std::log(prior));
+    *cost = sum / T(total) + away * away / T(total);
+    return true;
+  }
+};
+
+ceres::GradientProblemSolver::Options SolverOptions(int iterations) {
+  ceres::GradientProblemSolver::Options options;
+  options.line_search_direction_type = ceres::LBFGS;
+  options.max_num_iterations = iterations;
+  options.function_tolerance = 1e-9;
+  options.gradient_tolerance = 1e-9;
+  options.parameter_tolerance = 1e-9;
+  options.logging_type = ceres::SILENT;
+  return options;
+}
+
+// The first stabilities from the items a first grade alone predicts; `w` keeps a grade's
+// stability where it has no such items.
+void Pretrain(const Items& items, Weights& w) {
+  std::array<std::map<int, std::pair<double, double>>, 4> byGrade;
+  for (const auto& question : items.Questions()) {
+    for (const Items::Step& step : question) {
+      if (!step.pretrain || step.weight <= 0) continue;
+      auto& group = byGrade[static_cast<std::size_t>(question.front().grade - 1)][step.elapsed];
+      group.first += step.grade > 1 ? step.weight : 0;
+      group.second += step.weight;
+    }
+  }
+  for (std::size_t g = 0; g < 4; ++g) {
+    if (byGrade[g].empty()) continue;
+    auto* functor = new FirstStability{{byGrade[g].begin(), byGrade[g].end()}, w[20], w[g]};
+    ceres::GradientProblem problem(
+        new ceres::AutoDiffFirstOrderFunction<FirstStability, 1>(functor));
+    double x = std::log(std::clamp(w[g], kRanges[g].low, kRanges[g].high));
+    ceres::GradientProblemSolver::Summary summary;
+    ceres::Solve(SolverOptions(100), problem, &x, &summary);
+    if (summary.IsSolutionUsable() && std::isfinite(x)) {
+      w[g] = std::clamp(std::exp(x), kRanges[g].low, kRanges[g].high);
+    }
+  }
+}
+
+}  // namespace
+
+Range ParameterRange(std::size_t i) { return kRanges.at(i); }
+
+bool WeightsValid(const Weights& w) {
+  for (std::size_t i = 0; i < kWeights; ++i) {
+    if (!std::isfinite(w[i]) || w[i] < kRanges[i].low || w[i] > kRanges[i].high) return false;
+  }
+  return true;
+}
+
+Items::Items(const std::vector<History>& histories) {
+  // Each question's reviews with their intervals, and where each item stands.
+  struct Candidate {
+    std::size_t question;
+    std::size_t step;
+    int firstGrade;
+    int firstInterval;  // of the question's first long-term review, which groups the outliers
+  };
+  std::vector<Candidate> pretrain;
+  std::vector<Candidate> train;
+  for (const History& history : histories) {
+    std::vector<Step> steps;
+    long lastDay = 0;
+    for (const Review& review : history) {
+      if (review.grade < 1 || review.grade > 4) continue;
+      Step step;
+      step.grade = review.grade;
+      if (!steps.empty()) {
+        // A day before the last (a clock set back) counts as the same day.
+        step.elapsed = static_cast<int>(std::clamp(review.day - lastDay, 0L, 1L << 30));
+      }
+      lastDay = review.day;
+      steps.push_back(step);
+    }
+    if (steps.size() < 2) continue;
+    const std::size_t q = questions_.size();
+    int longTerm = 0;
+    int firstInterval = 0;
+    for (std::size_t k = 1; k < steps.size(); ++k) {
+      if (steps[k].elapsed == 0) continue;
+      if (++longTerm == 1) firstInterval = steps[k].elapsed;
+      const Candidate c{q, k, steps[0].grade, firstInterval};
+      (longTerm == 1 ? pretrain : train).push_back(c);
+    }
+    questions_.push_back(std::move(steps));
+  }
+
+  // The outliers: by first grade, the groups of the same first interval. The items that
+  // pretrain come first, group by group in the order they were weighed, then the others in
+  // the questions' order.
+  std::array<std::map<int, std::vector<const Candidate*>>, 5> groups;
+  for (const Candidate& c : pretrain) {
+    groups[static_cast<std::size_t>(c.firstGrade)][c.firstInterval].push_back(&c);
+  }
+  std::set<std::pair<int, int>> removed;
+  std::vector<std::pair<const Candidate*, bool>> kept;  // the item, and whether it pretrains
+  for (int grade = 1; grade <= 4; ++grade) {
+    std::vector<std::pair<std::size_t, int>> bySize;  // size, interval
+    std::size_t total = 0;
+    for (const auto& [interval, members] : groups[static_cast<std::size_t>(grade)]) {
+      bySize.emplace_back(members.size(), interval);
+      total += members.size();
+    }
+    std::sort(bySize.begin(), bySize.end());
+    const std::size_t quota = std::max(kOutliersAtLeast, total / kOutlierShare);
+    const int longest = grade == 4 ? kLongestFirstIntervalEasy : kLongestFirstInterval;
+    std::size_t gone = 0;
+    for (const auto& [size, interval] : bySize) {
+      if (gone + size < quota) {
+        gone += size;
+        removed.emplace(grade, interval);
+      } else if (size < kSmallestGroup || interval > longest) {
+        removed.emplace(grade, interval);
+      } else {
+        for (const Candidate* c : groups[static_cast<std::size_t>(grade)][interval]) {
+          kept.emplace_back(c, true);
+        }
+      }
+    }
+  }
+  for (const Candidate& c : train) {
+    if (!removed.contains({c.firstGrade, c.firstInterval})) kept.emplace_back(&c, false);
+  }
+  count_ = kept.size();
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    Step& step = questions_[kept[i].first->question][kept[i].first->step];
+    step.weight = RecencyWeight(i, kept.size());
+    step.pretrain = kept[i].second;
+  }
+}
+
+Metrics Evaluate(const Items& items, const Weights& w) {
+  Metrics out;
+  if (items.Count() == 0) return out;
+  struct Bin {
+    double predicted = 0;
+    double recalled = 0;
+    double weight = 0;
+  };
+  std::map<std::array<long, 3>, Bin> bins;
+  double loss = 0;
+  double total = 0;
+  for (const auto& question : items.Questions()) {
+    model::Memory<double> m = model::First<double>(w, question.front().grade);
+    int longTerm = 0;
+    int lapses = 0;
+    for (std::size_t k = 1; k < question.size(); ++k) {
+      const Items::Step& step = question[k];
+      if (step.elapsed > 0) ++longTerm;
+      if (step.weight > 0) {
+        const double p = model::Recall<double>(w, step.elapsed, m.stability);
+        loss += step.weight * ItemLoss(p, step.grade);
+        total += step.weight;
+        Bin& bin = bins[{GeometricBin(step.elapsed, 2.48, 3.62),
+                         GeometricBin(longTerm + 1, 1.99, 1.89),
+                         GeometricBin(lapses, 1.65, 1.73)}];
+        bin.predicted += step.weight * p;
+        bin.recalled += step.weight * (step.grade > 1 ? 1 : 0);
+        bin.weight += step.weight;
+      }
+      if (step.elapsed > 0 && step.grade == 1) ++lapses;
+      m = model::Next<double>(w, m, step.elapsed, step.grade);
+    }
+  }
+  out.logLoss = loss / total;
+  double squares = 0;
+  for (const auto& [key, bin] : bins) {
+    const double gap = (bin.predicted - bin.recalled) / bin.weight;
+    squares += gap * gap * bin.weight;
+  }
+  out.rmse = std::sqrt(squares / total);
+  return out;
+}
+
+std::optional<FitResult> Fit(const std::vector<History>& histories, const Weights& start) {
+  const Items items(histories);
+  if (items.Count() < kMinimumItems) return std::nullopt;
+  Weights begin = start;
+  for (std::size_t i = 0; i < kWeights; ++i) {
+    if (!std::isfinite(begin[i])) begin[i] = kRanges[i].low;
+    begin[i] = std::clamp(begin[i], kRanges[i].low, kRanges[i].high);
+  }
+  FitResult result;
+  result.items = items.Count();
+  result.before = Evaluate(items, begin);
+  Pretrain(items, begin);
+
+  double totalWeight = 0;
+  for (const auto& question : items.Questions()) {
+    for (const Items::Step& step : question) totalWeight += step.weight;
+  }
+  auto* objective = new Objective{&items, begin,
+                                  1.0 / static_cast<double>(items.Count()), totalWeight};
+  ceres::GradientProblem problem(
+      new ceres::AutoDiffFirstOrderFunction<Objective, static_cast<int>(kWeights)>(objective));
+  std::array<double, kWeights> x;
+  for (std::size_t i = 0; i < kWeights; ++i) x[i] = Logit(begin[i], i);
+  ceres::GradientProblemSolver::Summary summary;
+  ceres::Solve(SolverOptions(200), problem, x.data(), &summary);
+  Weights fitted = begin;
+  if (summary.IsSolutionUsable()) {
+    for (std::size_t i = 0; i < kWeights; ++i) fitted[i] = Objective::Weight(x[i], i);
+  }
+  if (!WeightsValid(fitted)) fitted = begin;
+  result.weights = fitted;
+  result.after = Evaluate(items, fitted);
+  // The pretraining alone may already be the better of the two.
+  if (const Metrics pretrained = Evaluate(items, begin); pretrained.logLoss < result.after.logLoss) {
+    result.weights = begin;
+    result.after = pretrained;
+  }
+  return result;
+}
+
+}  // namespace recallix::fit
