@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "fit/model.h"
@@ -44,6 +45,13 @@ double RecencyWeight(std::size_t index, std::size_t count) {
 
 constexpr double kSmallestProbability = 1e-7;
 
+// The pull towards the start: one item's loss per unit of squared distance, in eighths of
+// each weight's range. It keeps a weight the items hardly speak of where it was, so that the
+// fit predicts reviews it has not seen better than a looser one does (docs/decisions.md).
+constexpr double kPenalty = 1;
+// L-BFGS gains less than 1e-4 of log loss after this many steps on a year's reviews.
+constexpr int kIterations = 50;
+
 template <typename T>
 T ItemLoss(const T& recall, int grade) {
   using std::log;
@@ -59,58 +67,121 @@ long GeometricBin(double value, double scale, double base) {
   return std::lround(scale * std::pow(base, power) * 100);
 }
 
-// The loss the fit minimises, in the transformed weights: each weight is its range's low end
-// plus its width times a logistic of an unbounded variable, so that L-BFGS never leaves the
-// ranges.
-struct Objective {
-  const Items* items;
-  Weights centre;
-  double penalty;  // per unit of the scaled squared distance from the centre
-  double totalWeight;
+// The weights in the variables the solver moves: each weight is its range's low end plus its
+// width times a logistic of an unbounded variable, so that L-BFGS never leaves the ranges.
+template <typename T>
+T FromVariable(const T& x, std::size_t i) {
+  using std::exp;
+  return T(kRanges[i].low) + T(kRanges[i].high - kRanges[i].low) / (T(1.0) + exp(-x));
+}
 
-  template <typename T>
-  static T Weight(const T& x, std::size_t i) {
-    using std::exp;
-    return T(kRanges[i].low) + T(kRanges[i].high - kRanges[i].low) / (T(1.0) + exp(-x));
-  }
-
-  template <typename T>
-  bool operator()(const T* x, T* cost) const {
-    std::array<T, kWeights> w;
-    for (std::size_t i = 0; i < kWeights; ++i) w[i] = Weight(x[i], i);
-    T sum(0.0);
-    for (const auto& question : items->Questions()) {
-      model::Memory<T> m = model::First<T>(w, question.front().grade);
-      for (std::size_t k = 1; k < question.size(); ++k) {
-        const Items::Step& step = question[k];
-        if (step.weight > 0) {
-          sum += T(step.weight) * ItemLoss(model::Recall<T>(w, step.elapsed, m.stability),
-                                           step.grade);
-        }
-        if (k + 1 < question.size()) m = model::Next<T>(w, m, step.elapsed, step.grade);
-      }
-    }
-    T distance(0.0);
-    for (std::size_t i = 0; i < kWeights; ++i) {
-      const T scaled = (w[i] - T(centre[i])) / T((kRanges[i].high - kRanges[i].low) / 8);
-      distance += scaled * scaled;
-    }
-    *cost = sum / T(totalWeight) + T(penalty) * distance;
-    return true;
-  }
-};
-
-double Logit(double w, std::size_t i) {
+double ToVariable(double w, std::size_t i) {
   const double width = kRanges[i].high - kRanges[i].low;
   const double u = std::clamp((w - kRanges[i].low) / width, 1e-4, 1 - 1e-4);
   return std::log(u / (1 - u));
 }
 
+using Question = std::vector<Items::Step>;
+
+// The weighted loss of questions [begin, end).
+template <typename T>
+T QuestionsLoss(const model::Model<T>& m, const Question* begin, const Question* end) {
+  T sum(0.0);
+  for (const Question* q = begin; q != end; ++q) {
+    model::Memory<T> memory = m.First(q->front().grade);
+    for (std::size_t k = 1; k < q->size(); ++k) {
+      const Items::Step& step = (*q)[k];
+      if (step.weight > 0) {
+        sum += T(step.weight) * ItemLoss(m.Recall(step.elapsed, memory.stability), step.grade);
+      }
+      if (k + 1 < q->size()) memory = m.Next(memory, step.elapsed, step.grade);
+    }
+  }
+  return sum;
+}
+
+// The loss the fit minimises, and its gradient by Ceres' Jets: the weighted log loss of the
+// items plus a small pull towards the start, the questions shared out among a few threads.
+class Objective final : public ceres::FirstOrderFunction {
+ public:
+  Objective(const Items& items, const Weights& centre, double penalty)
+      : questions_(items.Questions()), centre_(centre), penalty_(penalty) {
+    for (const Question& q : questions_) {
+      for (const Items::Step& step : q) totalWeight_ += step.weight;
+    }
+    // Slices of about equal work, each a few thousand reviews at least.
+    std::size_t reviews = 0;
+    for (const Question& q : questions_) reviews += q.size();
+    const std::size_t threads = std::clamp<std::size_t>(
+        std::min<std::size_t>(std::thread::hardware_concurrency(), kMostThreads), 1,
+        std::max<std::size_t>(1, reviews / kLeastReviewsPerThread));
+    const std::size_t share = reviews / threads + 1;
+    std::size_t done = 0;
+    slices_.push_back(0);
+    for (std::size_t i = 0; i < questions_.size(); ++i) {
+      done += questions_[i].size();
+      if (done >= share * slices_.size() && i + 1 < questions_.size()) slices_.push_back(i + 1);
+    }
+    slices_.push_back(questions_.size());
+  }
+
+  int NumParameters() const override { return static_cast<int>(kWeights); }
+
+  bool Evaluate(const double* x, double* cost, double* gradient) const override {
+    if (gradient == nullptr) {
+      *cost = Cost<double>(x, [](double v, std::size_t) { return v; });
+    } else {
+      const Jet value = Cost<Jet>(x, [](double v, std::size_t i) { return Jet(v, static_cast<int>(i)); });
+      *cost = value.a;
+      for (std::size_t i = 0; i < kWeights; ++i) gradient[i] = value.v[static_cast<int>(i)];
+    }
+    return std::isfinite(*cost);
+  }
+
+ private:
+  using Jet = ceres::Jet<double, static_cast<int>(kWeights)>;
+  static constexpr std::size_t kMostThreads = 4;
+  static constexpr std::size_t kLeastReviewsPerThread = 500;
+
+  template <typename T, typename Seed>
+  T Cost(const double* x, Seed seed) const {
+    std::array<T, kWeights> w;
+    for (std::size_t i = 0; i < kWeights; ++i) w[i] = FromVariable(seed(x[i], i), i);
+    const model::Model<T> m(w);
+    const std::size_t count = slices_.size() - 1;
+    std::vector<T> parts(count, T(0.0));
+    const Question* base = questions_.data();
+    {
+      std::vector<std::jthread> helpers;
+      for (std::size_t s = 1; s < count; ++s) {
+        helpers.emplace_back([&, s] {
+          parts[s] = QuestionsLoss(m, base + slices_[s], base + slices_[s + 1]);
+        });
+      }
+      parts[0] = QuestionsLoss(m, base + slices_[0], base + slices_[1]);
+    }
+    T sum(0.0);
+    for (const T& part : parts) sum += part;
+    T distance(0.0);
+    for (std::size_t i = 0; i < kWeights; ++i) {
+      const T scaled = (w[i] - T(centre_[i])) / T((kRanges[i].high - kRanges[i].low) / 8);
+      distance += scaled * scaled;
+    }
+    return sum / T(totalWeight_) + T(penalty_) * distance;
+  }
+
+  const std::vector<Question>& questions_;
+  Weights centre_;
+  double penalty_;
+  double totalWeight_ = 0;
+  std::vector<std::size_t> slices_;  // the first question of each thread's share, and the end
+};
+
 // The stability after a first grade that best predicts the first long-term reviews after it:
 // their recall by interval, held towards `prior` as if by one more item.
 struct FirstStability {
   std::vector<std::pair<double, std::pair<double, double>>> groups;  // interval, (recalled, all)
-  double decayWeight;
+  Weights weights;  // for the forgetting curve
   double prior;
 
   template <typename T>
@@ -118,12 +189,13 @@ struct FirstStability {
     using std::exp;
     using std::log;
     const T s = exp(logStability[0]);
-    std::array<T, kWeights> w{};
-    w[20] = T(decayWeight);
+    std::array<T, kWeights> w;
+    for (std::size_t i = 0; i < kWeights; ++i) w[i] = T(weights[i]);
+    const model::Model<T> m(w);
     T sum(0.0);
     double total = 0;
     for (const auto& [elapsed, outcome] : groups) {
-      const T p = model::Clamped(model::Recall<T>(w, elapsed, s), kSmallestProbability,
+      const T p = model::Clamped(m.Recall(elapsed, s), kSmallestProbability,
                                  1 - kSmallestProbability);
       sum -= T(outcome.first) * log(p) + T(outcome.second - outcome.first) * log(T(1.0) - p);
       total += outcome.second;
@@ -159,7 +231,7 @@ void Pretrain(const Items& items, Weights& w) {
   }
   for (std::size_t g = 0; g < 4; ++g) {
     if (byGrade[g].empty()) continue;
-    auto* functor = new FirstStability{{byGrade[g].begin(), byGrade[g].end()}, w[20], w[g]};
+    auto* functor = new FirstStability{{byGrade[g].begin(), byGrade[g].end()}, w, w[g]};
     ceres::GradientProblem problem(
         new ceres::AutoDiffFirstOrderFunction<FirstStability, 1>(functor));
     double x = std::log(std::clamp(w[g], kRanges[g].low, kRanges[g].high));
@@ -266,40 +338,45 @@ Items::Items(const std::vector<History>& histories) {
 Metrics Evaluate(const Items& items, const Weights& w) {
   Metrics out;
   if (items.Count() == 0) return out;
+  // A bin's predicted and actual recall are plain means; its squared gap counts by the
+  // recency weight of its items.
   struct Bin {
     double predicted = 0;
     double recalled = 0;
+    double count = 0;
     double weight = 0;
   };
   std::map<std::array<long, 3>, Bin> bins;
   double loss = 0;
   double total = 0;
+  const model::Model<double> m(w);
   for (const auto& question : items.Questions()) {
-    model::Memory<double> m = model::First<double>(w, question.front().grade);
+    model::Memory<double> memory = m.First(question.front().grade);
     int longTerm = 0;
     int lapses = 0;
     for (std::size_t k = 1; k < question.size(); ++k) {
       const Items::Step& step = question[k];
       if (step.elapsed > 0) ++longTerm;
       if (step.weight > 0) {
-        const double p = model::Recall<double>(w, step.elapsed, m.stability);
+        const double p = m.Recall(step.elapsed, memory.stability);
         loss += step.weight * ItemLoss(p, step.grade);
         total += step.weight;
         Bin& bin = bins[{GeometricBin(step.elapsed, 2.48, 3.62),
                          GeometricBin(longTerm + 1, 1.99, 1.89),
                          GeometricBin(lapses, 1.65, 1.73)}];
-        bin.predicted += step.weight * p;
-        bin.recalled += step.weight * (step.grade > 1 ? 1 : 0);
+        bin.predicted += p;
+        bin.recalled += step.grade > 1 ? 1 : 0;
+        bin.count += 1;
         bin.weight += step.weight;
       }
       if (step.elapsed > 0 && step.grade == 1) ++lapses;
-      m = model::Next<double>(w, m, step.elapsed, step.grade);
+      memory = m.Next(memory, step.elapsed, step.grade);
     }
   }
   out.logLoss = loss / total;
   double squares = 0;
   for (const auto& [key, bin] : bins) {
-    const double gap = (bin.predicted - bin.recalled) / bin.weight;
+    const double gap = (bin.predicted - bin.recalled) / bin.count;
     squares += gap * gap * bin.weight;
   }
   out.rmse = std::sqrt(squares / total);
@@ -319,21 +396,14 @@ std::optional<FitResult> Fit(const std::vector<History>& histories, const Weight
   result.before = Evaluate(items, begin);
   Pretrain(items, begin);
 
-  double totalWeight = 0;
-  for (const auto& question : items.Questions()) {
-    for (const Items::Step& step : question) totalWeight += step.weight;
-  }
-  auto* objective = new Objective{&items, begin,
-                                  1.0 / static_cast<double>(items.Count()), totalWeight};
-  ceres::GradientProblem problem(
-      new ceres::AutoDiffFirstOrderFunction<Objective, static_cast<int>(kWeights)>(objective));
+  ceres::GradientProblem problem(new Objective(items, begin, kPenalty / static_cast<double>(items.Count())));
   std::array<double, kWeights> x;
-  for (std::size_t i = 0; i < kWeights; ++i) x[i] = Logit(begin[i], i);
+  for (std::size_t i = 0; i < kWeights; ++i) x[i] = ToVariable(begin[i], i);
   ceres::GradientProblemSolver::Summary summary;
-  ceres::Solve(SolverOptions(200), problem, x.data(), &summary);
+  ceres::Solve(SolverOptions(kIterations), problem, x.data(), &summary);
   Weights fitted = begin;
   if (summary.IsSolutionUsable()) {
-    for (std::size_t i = 0; i < kWeights; ++i) fitted[i] = Objective::Weight(x[i], i);
+    for (std::size_t i = 0; i < kWeights; ++i) fitted[i] = FromVariable(x[i], i);
   }
   if (!WeightsValid(fitted)) fitted = begin;
   result.weights = fitted;

@@ -1,9 +1,12 @@
 // FSRS-6's memory model as the optimizer sees it: one question's stability and difficulty
 // through its reviews, and the recall it predicts. A template on the number type, so that
-// Ceres' Jets carry the derivatives through it; internal to fit/.
+// Ceres' Jets carry the derivatives through it; internal to fit/ (and the tests' simulated
+// students, who remember by it).
 #pragma once
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 
 namespace recallix::fit::model {
 
@@ -23,59 +26,78 @@ T Clamped(const T& x, double low, double high) {
   return x;
 }
 
-// The probability of recall `elapsed` days after a review that left `stability`.
-template <typename T, typename W>
-T Recall(const W& w, double elapsed, const T& stability) {
-  using std::pow;
-  const T decay = -w[20];
-  const T factor = pow(T(0.9), T(1.0) / decay) - T(1.0);
-  return pow(T(1.0) + factor * T(elapsed) / stability, decay);
-}
-
-template <typename T, typename W>
-T InitialDifficulty(const W& w, int grade) {
+// a to the power b by one logarithm and one exponential: Ceres' pow of two Jets takes two
+// powers and a logarithm, and the fit spends most of its time here.
+template <typename T>
+T Power(const T& a, const T& b) {
   using std::exp;
-  return w[4] - exp(w[5] * T(grade - 1)) + T(1.0);
+  using std::log;
+  return exp(b * log(a));
 }
 
-template <typename T, typename W>
-Memory<T> First(const W& w, int grade) {
-  return {Clamped(w[grade - 1], kMinimumStability, kMaximumStability),
-          Clamped(InitialDifficulty<T>(w, grade), 1, 10)};
-}
-
-// The memory after `grade` given `elapsed` days after the review that left `m`.
-template <typename T, typename W>
-Memory<T> Next(const W& w, const Memory<T>& m, int elapsed, int grade) {
-  using std::exp;
-  using std::pow;
-  const T& s = m.stability;
-  const T& d = m.difficulty;
-  T next;
-  if (elapsed == 0) {
-    // A same-day review: the short-term formula, which only Again lowers.
-    T increase = exp(w[17] * (T(grade - 3) + w[18])) * pow(s, -w[19]);
-    if (grade >= 2 && increase < T(1.0)) increase = T(1.0);
-    next = s * increase;
-  } else {
-    const T r = Recall<T>(w, elapsed, s);
-    if (grade == 1) {
-      next = w[11] * pow(d, -w[12]) * (pow(s + T(1.0), w[13]) - T(1.0)) *
-             exp((T(1.0) - r) * w[14]);
-      // A lapse leaves the question no more stable than the short-term formula would.
-      const T ceiling = s / exp(w[17] * w[18]);
-      if (ceiling < next) next = ceiling;
-    } else {
-      const T hard = grade == 2 ? w[15] : T(1.0);
-      const T easy = grade == 4 ? w[16] : T(1.0);
-      next = s * (T(1.0) + exp(w[8]) * (T(11.0) - d) * pow(s, -w[9]) *
-                              (exp((T(1.0) - r) * w[10]) - T(1.0)) * hard * easy);
-    }
+template <typename T>
+class Model {
+ public:
+  explicit Model(const std::array<T, 21>& w) : w_(w) {
+    using std::exp;
+    decay_ = -w_[20];
+    factor_ = Power(T(0.9), T(1.0) / decay_) - T(1.0);
+    for (int g = 1; g <= 4; ++g) sameDay_[static_cast<std::size_t>(g - 1)] = exp(w_[17] * (T(g - 3) + w_[18]));
+    growth_ = exp(w_[8]);
+    easyDifficulty_ = InitialDifficulty(4);
+    lapseDivisor_ = exp(w_[17] * w_[18]);
   }
-  const T delta = -w[6] * T(grade - 3);
-  const T damped = d + delta * (T(10.0) - d) / T(9.0);
-  const T reverted = w[7] * InitialDifficulty<T>(w, 4) + (T(1.0) - w[7]) * damped;
-  return {Clamped(next, kMinimumStability, kMaximumStability), Clamped(reverted, 1, 10)};
-}
+
+  /// The probability of recall `elapsed` days after a review that left `stability`.
+  T Recall(double elapsed, const T& stability) const {
+    return Power(T(1.0) + factor_ * T(elapsed) / stability, decay_);
+  }
+
+  Memory<T> First(int grade) const {
+    return {Clamped(w_[static_cast<std::size_t>(grade - 1)], kMinimumStability, kMaximumStability),
+            Clamped(InitialDifficulty(grade), 1, 10)};
+  }
+
+  /// The memory after `grade` given `elapsed` days after the review that left `m`.
+  Memory<T> Next(const Memory<T>& m, int elapsed, int grade) const {
+    using std::exp;
+    const T& s = m.stability;
+    const T& d = m.difficulty;
+    T next;
+    if (elapsed == 0) {
+      // A same-day review: the short-term formula, which only Again lowers.
+      T increase = sameDay_[static_cast<std::size_t>(grade - 1)] * Power(s, -w_[19]);
+      if (grade >= 2 && increase < T(1.0)) increase = T(1.0);
+      next = s * increase;
+    } else {
+      const T r = Recall(elapsed, s);
+      if (grade == 1) {
+        next = w_[11] * Power(d, -w_[12]) * (Power(s + T(1.0), w_[13]) - T(1.0)) *
+               exp((T(1.0) - r) * w_[14]);
+        // A lapse leaves the question no more stable than the short-term formula would.
+        const T ceiling = s / lapseDivisor_;
+        if (ceiling < next) next = ceiling;
+      } else {
+        T gain = growth_ * (T(11.0) - d) * Power(s, -w_[9]) * (exp((T(1.0) - r) * w_[10]) - T(1.0));
+        if (grade == 2) gain *= w_[15];
+        if (grade == 4) gain *= w_[16];
+        next = s * (T(1.0) + gain);
+      }
+    }
+    const T damped = d - w_[6] * T(grade - 3) * (T(10.0) - d) / T(9.0);
+    const T reverted = w_[7] * easyDifficulty_ + (T(1.0) - w_[7]) * damped;
+    return {Clamped(next, kMinimumStability, kMaximumStability), Clamped(reverted, 1, 10)};
+  }
+
+ private:
+  T InitialDifficulty(int grade) const {
+    using std::exp;
+    return w_[4] - exp(w_[5] * T(grade - 1)) + T(1.0);
+  }
+
+  std::array<T, 21> w_;
+  T decay_, factor_, growth_, easyDifficulty_, lapseDivisor_;
+  std::array<T, 4> sameDay_;  // the short-term formula's factor by grade
+};
 
 }  // namespace recallix::fit::model

@@ -32,7 +32,12 @@ for (const line of readFileSync(tablePath, 'utf8').split('\n')) {
 }
 if (flags.includes('--fit')) {
   const start = process.hrtime.bigint();
-  const fitted = await computeParameters(items, { enableShortTerm: true, numRelearningSteps: 1 });
+  const fitted = await computeParameters(items, {
+    enableShortTerm: true, numRelearningSteps: 1,
+    // How often the call looks for the result, in milliseconds: the default (500) makes every
+    // fit take half a second, however soon it is done.
+    timeout: 1,
+  });
   const seconds = Number(process.hrtime.bigint() - start) / 1e9;
   console.log(`fitted ${fitted.join(',')} ${seconds}`);
   weights.push(['fitted', fitted]);

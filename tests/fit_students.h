@@ -42,6 +42,7 @@ inline std::vector<fit::History> SimulateStudent(const Student& student) {
   std::mt19937_64 random(student.seed);
   const auto chance = [&random] { return std::uniform_real_distribution<double>(0, 1)(random); };
   const review::Scheduler scheduler;
+  const fit::model::Model<double> memory(student.memory);
 
   struct Question {
     review::MemoryState card;
@@ -67,14 +68,13 @@ inline std::vector<fit::History> SimulateStudent(const Student& student) {
     if (question.card.state == review::CardState::kNew) {
       const double draw = chance();
       grade = draw < 0.25 ? 1 : draw < 0.35 ? 2 : draw < 0.9 ? 3 : 4;
-      question.memory = fit::model::First<double>(student.memory, grade);
+      question.memory = memory.First(grade);
     } else {
       const int elapsed = static_cast<int>(today - question.lastDay);
-      const double recall =
-          fit::model::Recall<double>(student.memory, elapsed, question.memory.stability);
+      const double recall = memory.Recall(elapsed, question.memory.stability);
       const double draw = chance();
       grade = chance() >= recall ? 1 : draw < 0.15 ? 2 : draw < 0.88 ? 3 : 4;
-      question.memory = fit::model::Next<double>(student.memory, question.memory, elapsed, grade);
+      question.memory = memory.Next(question.memory, elapsed, grade);
     }
     question.lastDay = today;
     histories[q].push_back({today, grade});

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -105,8 +106,8 @@ TEST(FitReferenceTest, EvaluationMatchesTheReference) {
       ASSERT_TRUE(reference.evaluated.contains(label));
       const Metrics ours = Evaluate(items, w);
       const Metrics theirs = reference.evaluated.at(label);
-      EXPECT_NEAR(ours.logLoss, theirs.logLoss, 1e-4);
-      EXPECT_NEAR(ours.rmse, theirs.rmse, 1e-3);
+      EXPECT_NEAR(ours.logLoss, theirs.logLoss, 1e-5);
+      EXPECT_NEAR(ours.rmse, theirs.rmse, 1e-5);
     }
   }
 }
@@ -135,6 +136,58 @@ TEST(FitReferenceTest, FittedWeightsGainAtLeastNinetyPercentOfWhatTheReferenceGa
     // What the fit reports of itself is what the reference measures.
     EXPECT_NEAR(ours->before.logLoss, defaults, 1e-4);
     EXPECT_NEAR(ours->after.logLoss, mine, 1e-4);
+  }
+}
+
+}  // namespace
+}  // namespace recallix::fit
+
+namespace recallix::fit {
+namespace {
+
+TEST(FitTest, ItemsAreTheReviewsOnLaterDaysAndTooFewAreNotFitted) {
+  // Same-day reviews (the learning steps) and grades out of range are no items; a question
+  // reviewed once has none.
+  const std::vector<History> histories{
+      {{10, 3}, {10, 3}, {12, 3}, {12, 1}, {12, 3}, {15, 3}},
+      {{10, 1}, {10, 0}, {10, 5}, {11, 3}},
+      {{20, 4}},
+  };
+  std::size_t weighed = 0;
+  const Items items(histories);
+  for (const auto& question : items.Questions()) {
+    for (const Items::Step& step : question) weighed += step.weight > 0 ? 1 : 0;
+  }
+  EXPECT_EQ(items.Questions().size(), 2u);
+  // The first intervals (2 days after Good, 1 after Again) are single groups, outliers all:
+  // the reference leaves at least 20 of each first grade out.
+  EXPECT_EQ(items.Count(), 0u);
+  EXPECT_EQ(weighed, 0u);
+  EXPECT_EQ(Fit(histories, kDefaults), std::nullopt);
+
+  // Enough questions alike: every review on a later day is an item.
+  const std::vector<History> alike(60, histories[0]);
+  EXPECT_EQ(Items(alike).Count(), 120u);
+  EXPECT_EQ(Fit(alike, kDefaults), std::nullopt);  // fewer than kMinimumItems
+  const std::vector<History> more(kMinimumItems / 2, histories[0]);
+  EXPECT_TRUE(Fit(more, kDefaults).has_value());
+}
+
+TEST(FitTest, WeightsOutsideTheirRangesAreInvalid) {
+  EXPECT_TRUE(WeightsValid(kDefaults));
+  struct Case {
+    std::size_t index;
+    double value;
+  };
+  for (const Case c : {Case{0, 0}, Case{3, 101}, Case{4, 0.5}, Case{7, 0.9}, Case{16, 0.5},
+                       Case{20, 0.05}, Case{20, std::numeric_limits<double>::quiet_NaN()},
+                       Case{9, std::numeric_limits<double>::infinity()}}) {
+    Weights w = kDefaults;
+    w[c.index] = c.value;
+    EXPECT_FALSE(WeightsValid(w)) << c.index << ' ' << c.value;
+  }
+  for (std::size_t i = 0; i < kWeights; ++i) {
+    EXPECT_LT(ParameterRange(i).low, ParameterRange(i).high);
   }
 }
 
