@@ -6,7 +6,6 @@
 #include <cmath>
 #include <map>
 #include <set>
-#include <thread>
 #include <utility>
 
 #include "fit/model.h"
@@ -49,8 +48,12 @@ constexpr double kSmallestProbability = 1e-7;
 // each weight's range. It keeps a weight the items hardly speak of where it was, so that the
 // fit predicts reviews it has not seen better than a looser one does (docs/decisions.md).
 constexpr double kPenalty = 1;
-// L-BFGS gains less than 1e-4 of log loss after this many steps on a year's reviews.
-constexpr int kIterations = 50;
+// Levenberg-Marquardt has come within 1e-4 of its end after this many steps on a year's
+// reviews of simulated students (most converge in fewer).
+constexpr int kIterations = 20;
+// The questions' residuals are shared out among this many threads.
+constexpr int kThreads = 4;
+constexpr int kParameters = static_cast<int>(kWeights);
 
 template <typename T>
 T ItemLoss(const T& recall, int grade) {
@@ -67,114 +70,46 @@ long GeometricBin(double value, double scale, double base) {
   return std::lround(scale * std::pow(base, power) * 100);
 }
 
-// The weights in the variables the solver moves: each weight is its range's low end plus its
-// width times a logistic of an unbounded variable, so that L-BFGS never leaves the ranges.
-template <typename T>
-T FromVariable(const T& x, std::size_t i) {
-  using std::exp;
-  return T(kRanges[i].low) + T(kRanges[i].high - kRanges[i].low) / (T(1.0) + exp(-x));
-}
-
-double ToVariable(double w, std::size_t i) {
-  const double width = kRanges[i].high - kRanges[i].low;
-  const double u = std::clamp((w - kRanges[i].low) / width, 1e-4, 1 - 1e-4);
-  return std::log(u / (1 - u));
-}
-
 using Question = std::vector<Items::Step>;
 
-// The weighted loss of questions [begin, end).
-template <typename T>
-T QuestionsLoss(const model::Model<T>& m, const Question* begin, const Question* end) {
-  T sum(0.0);
-  for (const Question* q = begin; q != end; ++q) {
-    model::Memory<T> memory = m.First(q->front().grade);
-    for (std::size_t k = 1; k < q->size(); ++k) {
-      const Items::Step& step = (*q)[k];
-      if (step.weight > 0) {
-        sum += T(step.weight) * ItemLoss(m.Recall(step.elapsed, memory.stability), step.grade);
-      }
-      if (k + 1 < q->size()) memory = m.Next(memory, step.elapsed, step.grade);
-    }
-  }
-  return sum;
-}
+// One question's items as residuals of a least-squares problem: the square root of each
+// item's share of the weighted log loss, so that the sum of their squares is that loss.
+struct QuestionResiduals {
+  const Question* question;
+  double scale;  // 1 over the items' total weight
 
-// The loss the fit minimises, and its gradient by Ceres' Jets: the weighted log loss of the
-// items plus a small pull towards the start, the questions shared out among a few threads.
-class Objective final : public ceres::FirstOrderFunction {
- public:
-  Objective(const Items& items, const Weights& centre, double penalty)
-      : questions_(items.Questions()), centre_(centre), penalty_(penalty) {
-    for (const Question& q : questions_) {
-      for (const Items::Step& step : q) totalWeight_ += step.weight;
-    }
-    // Slices of about equal work, each a few thousand reviews at least.
-    std::size_t reviews = 0;
-    for (const Question& q : questions_) reviews += q.size();
-    const std::size_t threads = std::clamp<std::size_t>(
-        std::min<std::size_t>(std::thread::hardware_concurrency(), kMostThreads), 1,
-        std::max<std::size_t>(1, reviews / kLeastReviewsPerThread));
-    const std::size_t share = reviews / threads + 1;
-    std::size_t done = 0;
-    slices_.push_back(0);
-    for (std::size_t i = 0; i < questions_.size(); ++i) {
-      done += questions_[i].size();
-      if (done >= share * slices_.size() && i + 1 < questions_.size()) slices_.push_back(i + 1);
-    }
-    slices_.push_back(questions_.size());
-  }
-
-  int NumParameters() const override { return static_cast<int>(kWeights); }
-
-  bool Evaluate(const double* x, double* cost, double* gradient) const override {
-    if (gradient == nullptr) {
-      *cost = Cost<double>(x, [](double v, std::size_t) { return v; });
-    } else {
-      const Jet value = Cost<Jet>(x, [](double v, std::size_t i) { return Jet(v, static_cast<int>(i)); });
-      *cost = value.a;
-      for (std::size_t i = 0; i < kWeights; ++i) gradient[i] = value.v[static_cast<int>(i)];
-    }
-    return std::isfinite(*cost);
-  }
-
- private:
-  using Jet = ceres::Jet<double, static_cast<int>(kWeights)>;
-  static constexpr std::size_t kMostThreads = 4;
-  static constexpr std::size_t kLeastReviewsPerThread = 500;
-
-  template <typename T, typename Seed>
-  T Cost(const double* x, Seed seed) const {
+  template <typename T>
+  bool operator()(const T* weights, T* residuals) const {
+    using std::sqrt;
     std::array<T, kWeights> w;
-    for (std::size_t i = 0; i < kWeights; ++i) w[i] = FromVariable(seed(x[i], i), i);
+    for (std::size_t i = 0; i < kWeights; ++i) w[i] = weights[i];
     const model::Model<T> m(w);
-    const std::size_t count = slices_.size() - 1;
-    std::vector<T> parts(count, T(0.0));
-    const Question* base = questions_.data();
-    {
-      std::vector<std::jthread> helpers;
-      for (std::size_t s = 1; s < count; ++s) {
-        helpers.emplace_back([&, s] {
-          parts[s] = QuestionsLoss(m, base + slices_[s], base + slices_[s + 1]);
-        });
+    const Question& q = *question;
+    model::Memory<T> memory = m.First(q.front().grade);
+    std::size_t r = 0;
+    for (std::size_t k = 1; k < q.size(); ++k) {
+      const Items::Step& step = q[k];
+      if (step.weight > 0) {
+        residuals[r++] = sqrt(T(step.weight * scale) *
+                              ItemLoss(m.Recall(step.elapsed, memory.stability), step.grade));
       }
-      parts[0] = QuestionsLoss(m, base + slices_[0], base + slices_[1]);
+      if (k + 1 < q.size()) memory = m.Next(memory, step.elapsed, step.grade);
     }
-    T sum(0.0);
-    for (const T& part : parts) sum += part;
-    T distance(0.0);
-    for (std::size_t i = 0; i < kWeights; ++i) {
-      const T scaled = (w[i] - T(centre_[i])) / T((kRanges[i].high - kRanges[i].low) / 8);
-      distance += scaled * scaled;
-    }
-    return sum / T(totalWeight_) + T(penalty_) * distance;
+    return true;
   }
+};
 
-  const std::vector<Question>& questions_;
-  Weights centre_;
-  double penalty_;
-  double totalWeight_ = 0;
-  std::vector<std::size_t> slices_;  // the first question of each thread's share, and the end
+struct PullResiduals {
+  Weights centre;
+  double root;  // of the penalty
+
+  template <typename T>
+  bool operator()(const T* w, T* residuals) const {
+    for (std::size_t i = 0; i < kWeights; ++i) {
+      residuals[i] = T(root) * (w[i] - T(centre[i])) / T((kRanges[i].high - kRanges[i].low) / 8);
+    }
+    return true;
+  }
 };
 
 // The stability after a first grade that best predicts the first long-term reviews after it:
@@ -206,10 +141,10 @@ struct FirstStability {
   }
 };
 
-ceres::GradientProblemSolver::Options SolverOptions(int iterations) {
+ceres::GradientProblemSolver::Options PretrainOptions() {
   ceres::GradientProblemSolver::Options options;
   options.line_search_direction_type = ceres::LBFGS;
-  options.max_num_iterations = iterations;
+  options.max_num_iterations = 100;
   options.function_tolerance = 1e-9;
   options.gradient_tolerance = 1e-9;
   options.parameter_tolerance = 1e-9;
@@ -236,7 +171,7 @@ void Pretrain(const Items& items, Weights& w) {
         new ceres::AutoDiffFirstOrderFunction<FirstStability, 1>(functor));
     double x = std::log(std::clamp(w[g], kRanges[g].low, kRanges[g].high));
     ceres::GradientProblemSolver::Summary summary;
-    ceres::Solve(SolverOptions(100), problem, &x, &summary);
+    ceres::Solve(PretrainOptions(), problem, &x, &summary);
     if (summary.IsSolutionUsable() && std::isfinite(x)) {
       w[g] = std::clamp(std::exp(x), kRanges[g].low, kRanges[g].high);
     }
@@ -396,15 +331,39 @@ std::optional<FitResult> Fit(const std::vector<History>& histories, const Weight
   result.before = Evaluate(items, begin);
   Pretrain(items, begin);
 
-  ceres::GradientProblem problem(new Objective(items, begin, kPenalty / static_cast<double>(items.Count())));
-  std::array<double, kWeights> x;
-  for (std::size_t i = 0; i < kWeights; ++i) x[i] = ToVariable(begin[i], i);
-  ceres::GradientProblemSolver::Summary summary;
-  ceres::Solve(SolverOptions(kIterations), problem, x.data(), &summary);
   Weights fitted = begin;
-  if (summary.IsSolutionUsable()) {
-    for (std::size_t i = 0; i < kWeights; ++i) fitted[i] = FromVariable(x[i], i);
+  ceres::Problem problem;
+  double total = 0;
+  for (const Question& q : items.Questions()) {
+    for (const Items::Step& step : q) total += step.weight;
   }
+  for (const Question& q : items.Questions()) {
+    const auto count = std::count_if(q.begin(), q.end(), [](const Items::Step& s) { return s.weight > 0; });
+    if (count == 0) continue;
+    problem.AddResidualBlock(
+        new ceres::AutoDiffCostFunction<QuestionResiduals, ceres::DYNAMIC, kParameters>(
+            new QuestionResiduals{&q, 1 / total}, static_cast<int>(count)),
+        nullptr, fitted.data());
+  }
+  problem.AddResidualBlock(
+      new ceres::AutoDiffCostFunction<PullResiduals, kParameters, kParameters>(new PullResiduals{
+          begin, std::sqrt(kPenalty / static_cast<double>(items.Count()))}),
+      nullptr, fitted.data());
+  for (std::size_t i = 0; i < kWeights; ++i) {
+    problem.SetParameterLowerBound(fitted.data(), static_cast<int>(i), kRanges[i].low);
+    problem.SetParameterUpperBound(fitted.data(), static_cast<int>(i), kRanges[i].high);
+  }
+  ceres::Solver::Options options;
+  options.minimizer_type = ceres::TRUST_REGION;
+  options.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
+  options.linear_solver_type = ceres::DENSE_NORMAL_CHOLESKY;
+  options.max_num_iterations = kIterations;
+  options.function_tolerance = 1e-8;
+  options.num_threads = kThreads;
+  options.logging_type = ceres::SILENT;
+  ceres::Solver::Summary summary;
+  ceres::Solve(options, &problem, &summary);
+  if (!summary.IsSolutionUsable()) fitted = begin;
   if (!WeightsValid(fitted)) fitted = begin;
   result.weights = fitted;
   result.after = Evaluate(items, fitted);

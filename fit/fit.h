@@ -12,9 +12,10 @@
 //   their first grade are left out, as outliers; later items count more than earlier ones.
 //   The figures are those of the reference optimizer's evaluation on the same items.
 // - Fit starts from the initial stabilities of the first reviews' outcomes, then moves all
-//   21 weights within their ranges (ParameterRange) by L-BFGS on the exact gradient of the
-//   weighted log loss (automatic differentiation), held near the start by a small penalty.
-//   Histories with fewer than kMinimumItems items are not fitted: Fit returns nothing.
+//   21 weights within their ranges (ParameterRange) by Levenberg-Marquardt on the weighted
+//   log loss written as a sum of squares, with exact derivatives (automatic
+//   differentiation), held near the start by a small penalty. Histories with fewer than
+//   kMinimumItems items are not fitted: Fit returns nothing.
 #pragma once
 
 #include <array>
