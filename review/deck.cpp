@@ -33,6 +33,7 @@ bool UsableMaximumQuestion(int maximumQuestion) {
 Deck LoadDeck(const char* fileName) {
   Deck deck;
   deck.fileName = fileName;
+  deck.place = win::GetProfilePlace(fileName);
   deck.maximumQuestion = win::GetPrivateProfileInt(kSection, kMaximumQuestionKey, 0, fileName);
   const int retention = win::GetPrivateProfileInt(kReviewSection, kDesiredRetentionKey,
                                                   kDefaultRetentionPercent, fileName);
@@ -159,7 +160,7 @@ bool SaveDeck(Deck& deck, const ReviewDay& day) {
       }
       return keys;
     };
-    if (!win::EditPrivateProfileSection(kReviewSection, file, edit,
+    if (!win::EditPrivateProfileSection(kReviewSection, file, deck.place, edit,
                                         {.mayCreate = false, .requireSection = false}, nullptr)) {
       return false;
     }
@@ -182,7 +183,7 @@ bool SaveDeck(Deck& deck, const ReviewDay& day) {
       }
       return std::vector<win::ProfileKeyValue>{{kPriorityListKey, status}};
     };
-    if (!win::EditPrivateProfileSection(kSection, file, edit,
+    if (!win::EditPrivateProfileSection(kSection, file, deck.place, edit,
                                         {.mayCreate = false, .requireSection = true}, nullptr)) {
       return false;
     }
