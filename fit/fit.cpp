@@ -14,17 +14,7 @@ namespace recallix::fit {
 
 namespace {
 
-// FSRS-6's weights stay where its formulas mean something: positive stabilities, difficulty
-// changes that keep 1 to 10, a decay between the power curves of the published models.
-constexpr std::array<Range, kWeights> kRanges{{
-    {0.001, 100}, {0.001, 100}, {0.001, 100}, {0.001, 100},  // first stabilities
-    {1, 10},        {0.001, 4},   {0.001, 4},   {0.001, 0.75},  // difficulty
-    {0, 4.5},       {0, 0.8},     {0.001, 3.5},                 // recall
-    {0.001, 5},     {0.001, 0.25}, {0.001, 0.9}, {0, 4},        // lapse
-    {0, 1},         {1, 6},                                     // hard and easy
-    {0, 2},         {0, 2},       {0.01, 0.8},                  // same day
-    {0.1, 0.8},                                                 // decay
-}};
+constexpr const auto& kRanges = review::kWeightRanges;
 
 // The reference drops a first grade's rarest first long-term intervals: at least 20 of its
 // items, or one in 20, the smallest groups first (the shorter interval first among equals),
@@ -179,15 +169,6 @@ void Pretrain(const Items& items, Weights& w) {
 }
 
 }  // namespace
-
-Range ParameterRange(std::size_t i) { return kRanges.at(i); }
-
-bool WeightsValid(const Weights& w) {
-  for (std::size_t i = 0; i < kWeights; ++i) {
-    if (!std::isfinite(w[i]) || w[i] < kRanges[i].low || w[i] > kRanges[i].high) return false;
-  }
-  return true;
-}
 
 Items::Items(const std::vector<History>& histories) {
   // Each question's reviews with their intervals, and where each item stands.
@@ -364,7 +345,10 @@ std::optional<FitResult> Fit(const std::vector<History>& histories, const Weight
   ceres::Solver::Summary summary;
   ceres::Solve(options, &problem, &summary);
   if (!summary.IsSolutionUsable()) fitted = begin;
-  if (!WeightsValid(fitted)) fitted = begin;
+  // Four decimals, as the published weights are given: a file's line a person can read, at a
+  // cost below 1e-5 of log loss. The ranges' ends have no more, so rounding stays within them.
+  for (double& w : fitted) w = std::round(w * 1e4) / 1e4;
+  if (review::FirstWeightOutOfRange(fitted) < kWeights) fitted = begin;
   result.weights = fitted;
   result.after = Evaluate(items, fitted);
   // The pretraining alone may already be the better of the two.

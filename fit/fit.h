@@ -12,7 +12,7 @@
 //   their first grade are left out, as outliers; later items count more than earlier ones.
 //   The figures are those of the reference optimizer's evaluation on the same items.
 // - Fit starts from the initial stabilities of the first reviews' outcomes, then moves all
-//   21 weights within their ranges (ParameterRange) by Levenberg-Marquardt on the weighted
+//   21 weights within their ranges (review/weights.h) by Levenberg-Marquardt on the weighted
 //   log loss written as a sum of squares, with exact derivatives (automatic
 //   differentiation), held near the start by a small penalty. Histories with fewer than
 //   kMinimumItems items are not fitted: Fit returns nothing.
@@ -23,10 +23,12 @@
 #include <optional>
 #include <vector>
 
+#include "review/weights.h"
+
 namespace recallix::fit {
 
-inline constexpr std::size_t kWeights = 21;
-using Weights = std::array<double, kWeights>;
+inline constexpr std::size_t kWeights = review::kWeightCount;
+using Weights = review::WeightSet;
 
 struct Review {
   long day = 0;
@@ -36,15 +38,6 @@ using History = std::vector<Review>;
 
 /// The fewest items a fit needs (see docs/decisions.md).
 inline constexpr std::size_t kMinimumItems = 400;
-
-/// The interval FSRS-6's formulas keep their meaning in, for weight `i`.
-struct Range {
-  double low;
-  double high;
-};
-Range ParameterRange(std::size_t i);
-/// True when every weight is finite and in its range.
-bool WeightsValid(const Weights& w);
 
 /// The histories as items, the outliers left out, in the order that sets their weights.
 class Items {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
-#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -118,7 +117,7 @@ TEST(FitReferenceTest, FittedWeightsGainAtLeastNinetyPercentOfWhatTheReferenceGa
     const std::vector<History> histories = SimulateStudent(c.student);
     const std::optional<FitResult> ours = Fit(histories, kDefaults);
     ASSERT_TRUE(ours.has_value());
-    EXPECT_TRUE(WeightsValid(ours->weights));
+    EXPECT_EQ(review::FirstWeightOutOfRange(ours->weights), kWeights);
     const Reference reference =
         RunReference(histories, {{"defaults", kDefaults}, {"ours", ours->weights}}, true);
     const double defaults = reference.evaluated.at("defaults").logLoss;
@@ -171,24 +170,6 @@ TEST(FitTest, ItemsAreTheReviewsOnLaterDaysAndTooFewAreNotFitted) {
   EXPECT_EQ(Fit(alike, kDefaults), std::nullopt);  // fewer than kMinimumItems
   const std::vector<History> more(kMinimumItems / 2, histories[0]);
   EXPECT_TRUE(Fit(more, kDefaults).has_value());
-}
-
-TEST(FitTest, WeightsOutsideTheirRangesAreInvalid) {
-  EXPECT_TRUE(WeightsValid(kDefaults));
-  struct Case {
-    std::size_t index;
-    double value;
-  };
-  for (const Case c : {Case{0, 0}, Case{3, 101}, Case{4, 0.5}, Case{7, 0.9}, Case{16, 0.5},
-                       Case{20, 0.05}, Case{20, std::numeric_limits<double>::quiet_NaN()},
-                       Case{9, std::numeric_limits<double>::infinity()}}) {
-    Weights w = kDefaults;
-    w[c.index] = c.value;
-    EXPECT_FALSE(WeightsValid(w)) << c.index << ' ' << c.value;
-  }
-  for (std::size_t i = 0; i < kWeights; ++i) {
-    EXPECT_LT(ParameterRange(i).low, ParameterRange(i).high);
-  }
 }
 
 }  // namespace
