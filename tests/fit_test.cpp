@@ -51,7 +51,10 @@ struct Reference {
 // own when `fit` is set.
 Reference RunReference(const std::vector<History>& histories,
                        const std::map<std::string, Weights>& weights, bool fit) {
-  const std::filesystem::path scratch = std::filesystem::path(RECALLIX_TEST_SCRATCH) / "fit";
+  // A folder of each test's own: ctest runs them at once.
+  const std::filesystem::path scratch =
+      std::filesystem::path(RECALLIX_TEST_SCRATCH) / "fit" /
+      ::testing::UnitTest::GetInstance()->current_test_info()->name();
   std::filesystem::create_directories(scratch);
   std::string table = recallix::testing::OracleTable(histories);
   for (const auto& [label, w] : weights) table += "weights " + label + ' ' + Join(w) + '\n';
