@@ -1,6 +1,6 @@
 // Runs the reference optimizer on review histories and prints what it makes of them.
 // Input lines: "question DAY:GRADE DAY:GRADE ..." (one question's reviews in time order) and
-// "weights LABEL W0,...,W20". Every review after the first on a later day than the one before
+// "weights LABEL W0, ..., W20". Every review after the first on a later day than the one before
 // is one item, with the reviews before it (as fit/fit.h makes them).
 // Output lines: "fitted W0,...,W20 SECONDS" when called with --fit, then for every weights line
 // (and the fitted weights, labelled "fitted"): "evaluate LABEL LOG_LOSS RMSE".
@@ -27,7 +27,7 @@ for (const line of readFileSync(tablePath, 'utf8').split('\n')) {
       }
     }
   } else if (f[0] === 'weights') {
-    weights.push([f[1], f[2].split(',').map(Number)]);
+    weights.push([f[1], f.slice(2).join('').split(',').map(Number)]);
   }
 }
 if (flags.includes('--fit')) {

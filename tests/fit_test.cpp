@@ -15,6 +15,7 @@
 #include "fit_students.h"
 #include "program_run.h"
 #include "review/fsrs.h"
+#include "review/schedule.h"
 
 namespace recallix::fit {
 namespace {
@@ -23,17 +24,6 @@ using recallix::testing::SimulateStudent;
 using recallix::testing::Student;
 
 const Weights kDefaults = review::Parameters{}.w;
-
-std::string Join(const Weights& w) {
-  std::string out;
-  for (double x : w) {
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, x).ptr;
-    if (!out.empty()) out += ',';
-    out.append(buffer, end);
-  }
-  return out;
-}
 
 double Number(const std::string& text) {
   double x = 0;
@@ -57,7 +47,7 @@ Reference RunReference(const std::vector<History>& histories,
       ::testing::UnitTest::GetInstance()->current_test_info()->name();
   std::filesystem::create_directories(scratch);
   std::string table = recallix::testing::OracleTable(histories);
-  for (const auto& [label, w] : weights) table += "weights " + label + ' ' + Join(w) + '\n';
+  for (const auto& [label, w] : weights) table += "weights " + label + ' ' + review::FormatParameters(w) + '\n';
   std::ofstream(scratch / "histories.txt") << table;
   std::vector<std::string> args{RECALLIX_FIT_ORACLE, (scratch / "histories.txt").string(),
                                 RECALLIX_BINDING_MODULE};
