@@ -42,6 +42,10 @@ struct StatementCloser {
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
 
+// What recallix-export puts in the collection's configuration: its notes' fields are texts
+// exactly (export/apkg.cpp writes the same words).
+constexpr char kExactTextMark[] = "\"recallixText\":\"exact\"";
+
 // SQLite instructions allowed per byte of the collection (see StepBudget).
 constexpr std::uint64_t kStepsPerByte = 64;
 
@@ -197,6 +201,50 @@ std::optional<ImportError> CheckSchema(sqlite3* db, const char* name) {
 
 // Adds the cards of one note; `added` is told of each card whether it was added and its
 // template (or cloze) number as the collection counts it.
+// A field as recallix-export writes it: the text with &, <, >, " and ' as entities and a line
+// break as <br>, and nothing else that is markup. nullopt for any other field.
+std::optional<std::string> ExactText(std::string_view field) {
+  static constexpr std::pair<std::string_view, char> kEscapes[] = {
+      {"<br>", '\n'}, {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}};
+  std::string text;
+  text.reserve(field.size());
+  for (std::size_t i = 0; i < field.size();) {
+    const char c = field[i];
+    if (c != '<' && c != '&') {
+      text.push_back(c);
+      ++i;
+      continue;
+    }
+    bool known = false;
+    for (const auto& [escape, character] : kEscapes) {
+      if (field.substr(i, escape.size()) == escape) {
+        text.push_back(character);
+        i += escape.size();
+        known = true;
+        break;
+      }
+    }
+    if (!known) return std::nullopt;
+  }
+  return text;
+}
+
+// Adds the one card of a note recallix-export wrote, whose fields are its texts exactly: blanks
+// as they were, no cloze read into text that only looks like one.
+template <typename Added>
+bool AddExactNote(Deck& deck, std::string_view fields, const std::string& where,
+                  const Added& added) {
+  const std::size_t split = fields.find('\x1f');
+  if (split == std::string_view::npos) return false;
+  std::string_view second = fields.substr(split + 1);
+  second = second.substr(0, second.find('\x1f'));
+  auto question = ExactText(fields.substr(0, split));
+  auto answer = ExactText(second);
+  if (!question || !answer) return false;
+  added(AddCard(deck, std::move(*question), std::move(*answer), where), 0);
+  return true;
+}
+
 template <typename Added>
 void AddNote(Deck& deck, std::string_view fields, const std::string& where, const Added& added) {
   std::size_t* media = &deck.counts.mediaDropped;
@@ -233,12 +281,15 @@ struct Scheduling {
   int factor = 0;    // ease in permille
   int reps = 0;
   int lapses = 0;
+  int left = 0;      // learning steps left: those of today times 1000, plus all of them
   std::string data;  // JSON; FSRS keeps "s" and "d" (and "lrt", the last review) here
 };
 
-// The number after "key": in Anki's card data, if any.
+// The number after "key": in Anki's card data, if any; a key given with its quotes (as it
+// stands escaped in a string of custom data) is looked for as given.
 std::optional<double> JsonNumber(std::string_view json, std::string_view key) {
-  const std::string quoted = "\"" + std::string(key) + "\":";
+  const std::string quoted =
+      key.starts_with('\\') ? std::string(key) + ":" : "\"" + std::string(key) + "\":";
   const std::size_t at = json.find(quoted);
   if (at == std::string_view::npos) return std::nullopt;
   std::string_view number = json.substr(at + quoted.size(), 32);
@@ -256,21 +307,41 @@ std::optional<double> JsonNumber(std::string_view json, std::string_view key) {
 // is) and the ease (2500 permille, Anki's start, giving the middle difficulty 5). Learning and
 // new cards come in new. Review dues are days from the collection's creation; relearning dues
 // in the learning queue are times.
+// A learning card of a package recallix-export wrote (`exact`), whose steps are the review's,
+// comes in learning at the step its steps left tell; any other comes in new. A review's exact due time, which Anki's day number rounds,
+// is taken from the custom data recallix-export leaves ("cd": {"due": ...}) while it still
+// falls on the day Anki has the card due (a review in Anki since moves the day).
 std::optional<review::MemoryState> MemoryOf(const Scheduling& c, sqlite3_int64 created,
-                                            Counts& counts) {
+                                            bool exact, Counts& counts) {
   using review::CardState;
-  if (c.type != 2 && c.type != 3) {
+  const auto stability = JsonNumber(c.data, "s");
+  const auto difficulty = JsonNumber(c.data, "d");
+  const bool fsrs = stability && difficulty && *stability >= 0.001 && *stability <= 36500 &&
+                    *difficulty >= 1 && *difficulty <= 10;
+  if (c.type != 2 && c.type != 3 && !(c.type == 1 && fsrs && exact)) {
     ++counts.newCards;
     return std::nullopt;
   }
   review::MemoryState m;
-  m.state = c.type == 2 ? CardState::kReview : CardState::kRelearning;
-  const bool inSeconds = c.type == 3 && c.queue == 1;
+  m.state = c.type == 2 ? CardState::kReview
+            : c.type == 1 ? CardState::kLearning
+                          : CardState::kRelearning;
+  // A learning step in the learning queue is due at a time, one that spans days at a day; a
+  // suspended or buried step keeps its due, told by its size as Anki tells it.
+  const bool inSeconds = c.type != 2 && (c.queue == 1 || (c.queue < 0 && c.due > 1000000000));
   m.due = inSeconds ? c.due : created + c.due * 86400;
-  const auto stability = JsonNumber(c.data, "s");
-  const auto difficulty = JsonNumber(c.data, "d");
-  if (stability && difficulty && *stability >= 0.001 && *stability <= 36500 && *difficulty >= 1 &&
-      *difficulty <= 10) {
+  if (c.type == 2) {
+    if (const auto exact = JsonNumber(c.data, "\\\"due\\\"")) {
+      const auto due = static_cast<review::UnixTime>(*exact);
+      if (due >= m.due - 43200 && due < m.due + 86400 + 43200) m.due = due;
+    }
+  } else {
+    const review::Parameters parameters;
+    const int steps = static_cast<int>(c.type == 1 ? parameters.learningSteps.size()
+                                                   : parameters.relearningSteps.size());
+    m.step = std::clamp(steps - c.left % 1000, 0, steps - 1);
+  }
+  if (fsrs) {
     m.stability = *stability;
     m.difficulty = *difficulty;
     ++counts.fsrsStates;
@@ -299,7 +370,8 @@ std::map<std::pair<sqlite3_int64, int>, Scheduling> ReadScheduling(sqlite3* db,
     if (sqlite3_step(s) == SQLITE_ROW) created = sqlite3_column_int64(s, 0);
   }
   if (sqlite3_prepare_v2(db,
-                         "SELECT nid, ord, type, queue, due, ivl, factor, reps, lapses, data "
+                         "SELECT nid, ord, type, queue, due, ivl, factor, reps, lapses, data, "
+                         "left "
                          "FROM cards ORDER BY id",
                          -1, &s, nullptr) != SQLITE_OK) {
     return cards;
@@ -316,9 +388,21 @@ std::map<std::pair<sqlite3_int64, int>, Scheduling> ReadScheduling(sqlite3* db,
     c.lapses = sqlite3_column_int(s, 8);
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(s, 9));
     c.data = data != nullptr ? data : "";
+    c.left = sqlite3_column_int(s, 10);
     cards.emplace(std::make_pair(sqlite3_column_int64(s, 0), sqlite3_column_int(s, 1)), c);
   }
   return cards;
+}
+
+// Whether recallix-export made the collection: its configuration says that the notes' fields
+// are texts exactly (kExactTextMark), which Anki's own export of it no longer says.
+bool WrittenByExport(sqlite3* db) {
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT instr(conf, ?1) > 0 FROM col", -1, &s, nullptr) != SQLITE_OK)
+    return false;
+  Statement statement(s);
+  sqlite3_bind_text(s, 1, kExactTextMark, -1, SQLITE_STATIC);
+  return sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 0) == 1;
 }
 
 std::optional<ImportError> ReadNotes(std::string& database, const char* name, Deck& deck,
@@ -380,6 +464,7 @@ std::optional<ImportError> ReadNotes(std::string& database, const char* name, De
   }
   sqlite3_int64 created = 0;
   const auto scheduling = ReadScheduling(db.get(), created);
+  const bool exact = WrittenByExport(db.get());
   deck.counts.schedules = true;
   // The card of the note's template or cloze `ord` as imported just now, with its memory.
   const auto remember = [&](bool added, sqlite3_int64 note, int ord) {
@@ -389,7 +474,7 @@ std::optional<ImportError> ReadNotes(std::string& database, const char* name, De
       ++deck.counts.newCards;
       return;
     }
-    deck.cards.back().memory = MemoryOf(found->second, created, deck.counts);
+    deck.cards.back().memory = MemoryOf(found->second, created, exact, deck.counts);
   };
   sqlite3_stmt* s = nullptr;
   if (sqlite3_prepare_v2(db.get(), "SELECT id, flds FROM notes ORDER BY id", -1, &s, nullptr) !=
@@ -401,11 +486,11 @@ std::optional<ImportError> ReadNotes(std::string& database, const char* name, De
   while ((step = sqlite3_step(s)) == SQLITE_ROW) {
     const sqlite3_int64 note = sqlite3_column_int64(s, 0);
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
-    AddNote(deck,
-            std::string_view(text != nullptr ? text : "",
-                             static_cast<std::size_t>(sqlite3_column_bytes(s, 1))),
-            "note " + std::to_string(note),
-            [&](bool added, int ord) { remember(added, note, ord); });
+    const std::string_view fields(text != nullptr ? text : "",
+                                  static_cast<std::size_t>(sqlite3_column_bytes(s, 1)));
+    const std::string where = "note " + std::to_string(note);
+    const auto added = [&](bool added, int ord) { remember(added, note, ord); };
+    if (!exact || !AddExactNote(deck, fields, where, added)) AddNote(deck, fields, where, added);
     if (progress && ++done % 1024 == 0) progress(done, static_cast<std::size_t>(total));
   }
   if (step == SQLITE_INTERRUPT)
