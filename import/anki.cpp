@@ -25,6 +25,7 @@
 #include "import/html.h"
 #include "import/readers.h"
 #include "import/text.h"
+#include "review/schedule.h"
 #include "util/messagetext.h"
 
 namespace recallix::import {
@@ -113,6 +114,13 @@ std::optional<ImportError> DatabaseError(sqlite3* db, const char* name) {
   return ImportError{name, Formatted(_("the database cannot be read: %s"), sqlite3_errmsg(db))};
 }
 
+// A statement that stopped before its end: the step budget ran out, or the database is broken.
+ImportError StepError(sqlite3* db, const char* name, int step) {
+  if (step == SQLITE_INTERRUPT)
+    return {name, _("the database takes far longer to read than its size allows; refused")};
+  return *DatabaseError(db, name);
+}
+
 // SQLite's own heap while a collection is read: a sort or an index that would need more is
 // refused as out of memory. The collection's bytes are the importer's, not counted here.
 constexpr sqlite3_int64 kSqliteHeap = sqlite3_int64{256} << 20;
@@ -160,7 +168,7 @@ std::optional<ImportError> CheckSchema(sqlite3* db, const char* name) {
     if (step == SQLITE_DONE)
       return ImportError{name,
                          Formatted(_("is not an Anki collection: it has no table \"%s\""), table)};
-    if (step != SQLITE_ROW) return DatabaseError(db, name);
+    if (step != SQLITE_ROW) return StepError(db, name, step);
     const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
     const std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
     if (type != "table" || sqlite3_strnicmp(sql.c_str(), "CREATE VIRTUAL", 14) == 0)
@@ -173,25 +181,41 @@ std::optional<ImportError> CheckSchema(sqlite3* db, const char* name) {
                                   "refused"),
                                 table)};
   }
-  sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v2(db,
-                         "SELECT lower(name), hidden FROM pragma_table_xinfo('notes')"
-                         " WHERE lower(name) IN ('id', 'flds')",
-                         -1, &s, nullptr) != SQLITE_OK)
-    return DatabaseError(db, name);
-  Statement columns(s);
-  int found = 0;
-  int step;
-  while ((step = sqlite3_step(s)) == SQLITE_ROW) {
-    ++found;
-    if (sqlite3_column_int(s, 1) != 0)
-      return ImportError{
-          name, Formatted(_("is not an Anki collection: notes.%s is computed, not stored; refused"),
-                          reinterpret_cast<const char*>(sqlite3_column_text(s, 0)))};
+  // Every column read, in every table: a computed one costs what its expression costs at each
+  // row, which no count of SQLite's instructions bounds (a dozen nested replace() over a
+  // long text is one instruction).
+  const struct {
+    const char* table;
+    const char* columns;
+    int required;
+  } reads[] = {
+      {"col", "'crt'", 0},
+      {"notes", "'id', 'flds'", 2},
+      {"cards",
+       "'nid', 'ord', 'type', 'queue', 'due', 'ivl', 'factor', 'reps', 'lapses', "
+       "'data', 'odue', 'odid'",
+       0},
+  };
+  for (const auto& read : reads) {
+    sqlite3_stmt* s = nullptr;
+    const std::string sql = std::string("SELECT lower(name), hidden FROM pragma_table_xinfo('") +
+                            read.table + "') WHERE lower(name) IN (" + read.columns + ")";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
+      return DatabaseError(db, name);
+    Statement columns(s);
+    int found = 0;
+    int step;
+    while ((step = sqlite3_step(s)) == SQLITE_ROW) {
+      ++found;
+      if (sqlite3_column_int(s, 1) != 0)
+        return ImportError{
+            name, Formatted(_("is not an Anki collection: %s.%s is computed, not stored; refused"),
+                            read.table, reinterpret_cast<const char*>(sqlite3_column_text(s, 0)))};
+    }
+    if (step != SQLITE_DONE) return StepError(db, name, step);
+    if (found < read.required)
+      return ImportError{name, _("is not an Anki collection: its notes have no id or flds")};
   }
-  if (step != SQLITE_DONE) return DatabaseError(db, name);
-  if (found != 2)
-    return ImportError{name, _("is not an Anki collection: its notes have no id or flds")};
   return std::nullopt;
 }
 
@@ -234,6 +258,10 @@ struct Scheduling {
   int reps = 0;
   int lapses = 0;
   std::string data;  // JSON; FSRS keeps "s" and "d" (and "lrt", the last review) here
+  // In a filtered deck (Custom Study), the deck the card came from and its due there; `due`
+  // then holds its place in the filtered deck (-100000 + n for a review card).
+  sqlite3_int64 originalDue = 0;
+  sqlite3_int64 originalDeck = 0;
 };
 
 // The number after "key": in Anki's card data, if any.
@@ -255,18 +283,26 @@ std::optional<double> JsonNumber(std::string_view json, std::string_view key) {
 // else one made from the interval (a stability of as many days, as an interval at 90 % recall
 // is) and the ease (2500 permille, Anki's start, giving the middle difficulty 5). Learning and
 // new cards come in new. Review dues are days from the collection's creation; relearning dues
-// in the learning queue are times.
+// in the learning queue are times. A card in a filtered deck keeps its own due in `odue`.
+// Without FSRS's last review, it is the due less the interval, but never later than `now`:
+// Set Due Date moves the due and keeps the interval. A card whose times come out before 1970
+// (a due the collection does not hold) comes in new rather than with an invented history.
 std::optional<review::MemoryState> MemoryOf(const Scheduling& c, sqlite3_int64 created,
-                                            Counts& counts) {
+                                            review::UnixTime now, Counts& counts) {
   using review::CardState;
-  if (c.type != 2 && c.type != 3) {
+  constexpr review::UnixTime kDay = 86400;
+  const sqlite3_int64 due = c.originalDeck != 0 && c.originalDue != 0 ? c.originalDue : c.due;
+  const bool inSeconds = c.type == 3 && c.queue == 1;
+  review::MemoryState m;
+  m.due = inSeconds ? due : created + due * kDay;
+  const auto last = JsonNumber(c.data, "lrt");
+  m.lastReview = std::min(
+      last ? static_cast<review::UnixTime>(*last) : m.due - std::max(1, c.interval) * kDay, now);
+  if ((c.type != 2 && c.type != 3) || m.due <= 0 || m.lastReview <= 0) {
     ++counts.newCards;
     return std::nullopt;
   }
-  review::MemoryState m;
   m.state = c.type == 2 ? CardState::kReview : CardState::kRelearning;
-  const bool inSeconds = c.type == 3 && c.queue == 1;
-  m.due = inSeconds ? c.due : created + c.due * 86400;
   const auto stability = JsonNumber(c.data, "s");
   const auto difficulty = JsonNumber(c.data, "d");
   if (stability && difficulty && *stability >= 0.001 && *stability <= 36500 && *difficulty >= 1 &&
@@ -279,33 +315,42 @@ std::optional<review::MemoryState> MemoryOf(const Scheduling& c, sqlite3_int64 c
     m.difficulty = std::clamp(5 + (2500 - c.factor) / 200.0, 1.0, 10.0);
     ++counts.intervalStates;
   }
-  const auto last = JsonNumber(c.data, "lrt");
-  m.lastReview = last ? static_cast<review::UnixTime>(*last)
-                      : m.due - std::max(1, c.interval) * review::UnixTime{86400};
   m.reviews = std::max(1, c.reps);
   m.lapses = std::clamp(c.lapses, 0, m.reviews);
   return m;
 }
 
-// Every card's scheduling by note and template (or cloze) number. A collection without the
-// table, or one that cannot be read, gives none: its cards come in new.
-std::map<std::pair<sqlite3_int64, int>, Scheduling> ReadScheduling(sqlite3* db,
-                                                                   sqlite3_int64& created) {
-  std::map<std::pair<sqlite3_int64, int>, Scheduling> cards;
+using SchedulingMap = std::map<std::pair<sqlite3_int64, int>, Scheduling>;
+
+// Every card's scheduling by note and template (or cloze) number. A collection whose tables
+// lack the columns gives none: its cards come in new. One that stops while it is read (the step
+// budget spent, a broken page) is refused.
+std::optional<ImportError> ReadScheduling(sqlite3* db, const char* name, sqlite3_int64& created,
+                                          SchedulingMap& cards) {
   sqlite3_stmt* s = nullptr;
   created = 0;
   if (sqlite3_prepare_v2(db, "SELECT crt FROM col", -1, &s, nullptr) == SQLITE_OK) {
     Statement col(s);
-    if (sqlite3_step(s) == SQLITE_ROW) created = sqlite3_column_int64(s, 0);
+    const int step = sqlite3_step(s);
+    if (step == SQLITE_ROW) {
+      created = sqlite3_column_int64(s, 0);
+    } else if (step != SQLITE_DONE) {
+      return StepError(db, name, step);
+    }
   }
   if (sqlite3_prepare_v2(db,
-                         "SELECT nid, ord, type, queue, due, ivl, factor, reps, lapses, data "
-                         "FROM cards ORDER BY id",
+                         "SELECT nid, ord, type, queue, due, ivl, factor, reps, lapses, data, "
+                         "odue, odid FROM cards ORDER BY id",
+                         -1, &s, nullptr) != SQLITE_OK &&
+      sqlite3_prepare_v2(db,
+                         "SELECT nid, ord, type, queue, due, ivl, factor, reps, lapses, data, "
+                         "0, 0 FROM cards ORDER BY id",
                          -1, &s, nullptr) != SQLITE_OK) {
-    return cards;
+    return std::nullopt;
   }
   Statement rows(s);
-  while (sqlite3_step(s) == SQLITE_ROW) {
+  int step;
+  while ((step = sqlite3_step(s)) == SQLITE_ROW) {
     Scheduling c;
     c.type = sqlite3_column_int(s, 2);
     c.queue = sqlite3_column_int(s, 3);
@@ -316,9 +361,12 @@ std::map<std::pair<sqlite3_int64, int>, Scheduling> ReadScheduling(sqlite3* db,
     c.lapses = sqlite3_column_int(s, 8);
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(s, 9));
     c.data = data != nullptr ? data : "";
+    c.originalDue = sqlite3_column_int64(s, 10);
+    c.originalDeck = sqlite3_column_int64(s, 11);
     cards.emplace(std::make_pair(sqlite3_column_int64(s, 0), sqlite3_column_int(s, 1)), c);
   }
-  return cards;
+  if (step != SQLITE_DONE) return StepError(db, name, step);
+  return std::nullopt;
 }
 
 std::optional<ImportError> ReadNotes(std::string& database, const char* name, Deck& deck,
@@ -375,11 +423,14 @@ std::optional<ImportError> ReadNotes(std::string& database, const char* name, De
     if (sqlite3_prepare_v2(db.get(), "SELECT count(*) FROM notes", -1, &s, nullptr) != SQLITE_OK)
       return DatabaseError(db.get(), name);
     Statement count(s);
-    if (sqlite3_step(s) != SQLITE_ROW) return DatabaseError(db.get(), name);
+    if (const int step = sqlite3_step(s); step != SQLITE_ROW)
+      return StepError(db.get(), name, step);
     total = sqlite3_column_int64(s, 0);
   }
   sqlite3_int64 created = 0;
-  const auto scheduling = ReadScheduling(db.get(), created);
+  SchedulingMap scheduling;
+  const review::UnixTime now = review::Now();
+  if (auto error = ReadScheduling(db.get(), name, created, scheduling)) return error;
   deck.counts.schedules = true;
   // The card of the note's template or cloze `ord` as imported just now, with its memory.
   const auto remember = [&](bool added, sqlite3_int64 note, int ord) {
@@ -389,7 +440,7 @@ std::optional<ImportError> ReadNotes(std::string& database, const char* name, De
       ++deck.counts.newCards;
       return;
     }
-    deck.cards.back().memory = MemoryOf(found->second, created, deck.counts);
+    deck.cards.back().memory = MemoryOf(found->second, created, now, deck.counts);
   };
   sqlite3_stmt* s = nullptr;
   if (sqlite3_prepare_v2(db.get(), "SELECT id, flds FROM notes ORDER BY id", -1, &s, nullptr) !=
@@ -408,10 +459,7 @@ std::optional<ImportError> ReadNotes(std::string& database, const char* name, De
             [&](bool added, int ord) { remember(added, note, ord); });
     if (progress && ++done % 1024 == 0) progress(done, static_cast<std::size_t>(total));
   }
-  if (step == SQLITE_INTERRUPT)
-    return ImportError{name,
-                       _("the database takes far longer to read than its size allows; refused")};
-  if (step != SQLITE_DONE) return DatabaseError(db.get(), name);
+  if (step != SQLITE_DONE) return StepError(db.get(), name, step);
   return std::nullopt;
 }
 
