@@ -186,21 +186,24 @@ std::optional<ImportError> CheckSchema(sqlite3* db, const char* name) {
   // long text is one instruction).
   const struct {
     const char* table;
-    const char* columns;
+    const char* query;  // the columns read, with whether each is computed
     int required;
   } reads[] = {
-      {"col", "'crt'", 0},
-      {"notes", "'id', 'flds'", 2},
+      {"col", "SELECT lower(name), hidden FROM pragma_table_xinfo('col') WHERE lower(name) = 'crt'",
+       0},
+      {"notes",
+       "SELECT lower(name), hidden FROM pragma_table_xinfo('notes')"
+       " WHERE lower(name) IN ('id', 'flds')",
+       2},
       {"cards",
-       "'nid', 'ord', 'type', 'queue', 'due', 'ivl', 'factor', 'reps', 'lapses', "
-       "'data', 'odue', 'odid'",
+       "SELECT lower(name), hidden FROM pragma_table_xinfo('cards') WHERE lower(name) IN"
+       " ('nid', 'ord', 'type', 'queue', 'due', 'ivl', 'factor', 'reps', 'lapses', 'data',"
+       " 'odue', 'odid')",
        0},
   };
   for (const auto& read : reads) {
     sqlite3_stmt* s = nullptr;
-    const std::string sql = std::string("SELECT lower(name), hidden FROM pragma_table_xinfo('") +
-                            read.table + "') WHERE lower(name) IN (" + read.columns + ")";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db, read.query, -1, &s, nullptr) != SQLITE_OK)
       return DatabaseError(db, name);
     Statement columns(s);
     int found = 0;
