@@ -37,14 +37,6 @@ std::optional<long> WholeNumber(std::string_view text) {
   return negative ? -n : n;
 }
 
-// The text the drill reads for entry n: at most 1023 bytes, "!" when absent.
-std::string EntryText(const CheckedFile& file, int n) {
-  if (n < 1 || n >= static_cast<int>(file.entries.size()) || file.entries[n] == nullptr) {
-    return "!";
-  }
-  return file.entries[n]->value.substr(0, kEntryBytes);
-}
-
 void CheckState(CheckedFile& file, const ProfileLine& line, int maximum, review::UnixTime now) {
   const std::string n = line.key;
   long q = 0;
@@ -92,6 +84,13 @@ void CheckState(CheckedFile& file, const ProfileLine& line, int maximum, review:
 }
 
 }  // namespace
+
+std::string EntryText(const CheckedFile& file, int n) {
+  if (n < 1 || n >= static_cast<int>(file.entries.size()) || file.entries[n] == nullptr) {
+    return "!";
+  }
+  return file.entries[n]->value.substr(0, kEntryBytes);
+}
 
 void CheckReview(CheckedFile& file) {
   if (file.reviewSection == nullptr) return;

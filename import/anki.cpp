@@ -43,6 +43,10 @@ struct StatementCloser {
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
 
+// What recallix-export puts in the collection's configuration: its notes' fields are texts
+// exactly (export/apkg.cpp writes the same words).
+constexpr char kExactTextMark[] = "\"recallixText\":\"exact\"";
+
 // SQLite instructions allowed per byte of the collection (see StepBudget).
 constexpr std::uint64_t kStepsPerByte = 64;
 
@@ -189,7 +193,9 @@ std::optional<ImportError> CheckSchema(sqlite3* db, const char* name) {
     const char* query;  // the columns read, with whether each is computed
     int required;
   } reads[] = {
-      {"col", "SELECT lower(name), hidden FROM pragma_table_xinfo('col') WHERE lower(name) = 'crt'",
+      {"col",
+       "SELECT lower(name), hidden FROM pragma_table_xinfo('col') WHERE lower(name) IN ('crt', "
+       "'conf')",
        0},
       {"notes",
        "SELECT lower(name), hidden FROM pragma_table_xinfo('notes')"
@@ -198,7 +204,7 @@ std::optional<ImportError> CheckSchema(sqlite3* db, const char* name) {
       {"cards",
        "SELECT lower(name), hidden FROM pragma_table_xinfo('cards') WHERE lower(name) IN"
        " ('nid', 'ord', 'type', 'queue', 'due', 'ivl', 'factor', 'reps', 'lapses', 'data',"
-       " 'odue', 'odid')",
+       " 'left', 'odue', 'odid')",
        0},
   };
   for (const auto& read : reads) {
@@ -224,6 +230,51 @@ std::optional<ImportError> CheckSchema(sqlite3* db, const char* name) {
 
 // Adds the cards of one note; `added` is told of each card whether it was added and its
 // template (or cloze) number as the collection counts it.
+// A field as recallix-export writes it: the text with &, <, >, " and ' as entities and a line
+// break as <br>, and nothing else that is markup. nullopt for any other field.
+std::optional<std::string> ExactText(std::string_view field) {
+  static constexpr std::pair<std::string_view, char> kEscapes[] = {
+      {"<br>", '\n'}, {"&amp;", '&'},  {"&lt;", '<'},
+      {"&gt;", '>'},  {"&quot;", '"'}, {"&#39;", '\''}};
+  std::string text;
+  text.reserve(field.size());
+  for (std::size_t i = 0; i < field.size();) {
+    const char c = field[i];
+    if (c != '<' && c != '&') {
+      text.push_back(c);
+      ++i;
+      continue;
+    }
+    bool known = false;
+    for (const auto& [escape, character] : kEscapes) {
+      if (field.substr(i, escape.size()) == escape) {
+        text.push_back(character);
+        i += escape.size();
+        known = true;
+        break;
+      }
+    }
+    if (!known) return std::nullopt;
+  }
+  return text;
+}
+
+// Adds the one card of a note recallix-export wrote, whose fields are its texts exactly: blanks
+// as they were, no cloze read into text that only looks like one.
+template <typename Added>
+bool AddExactNote(Deck& deck, std::string_view fields, const std::string& where,
+                  const Added& added) {
+  const std::size_t split = fields.find('\x1f');
+  if (split == std::string_view::npos) return false;
+  std::string_view second = fields.substr(split + 1);
+  second = second.substr(0, second.find('\x1f'));
+  auto question = ExactText(fields.substr(0, split));
+  auto answer = ExactText(second);
+  if (!question || !answer) return false;
+  added(AddCard(deck, std::move(*question), std::move(*answer), where), 0);
+  return true;
+}
+
 template <typename Added>
 void AddNote(Deck& deck, std::string_view fields, const std::string& where, const Added& added) {
   std::size_t* media = &deck.counts.mediaDropped;
@@ -260,6 +311,7 @@ struct Scheduling {
   int factor = 0;    // ease in permille
   int reps = 0;
   int lapses = 0;
+  int left = 0;      // learning steps left: those of today times 1000, plus all of them
   std::string data;  // JSON; FSRS keeps "s" and "d" (and "lrt", the last review) here
   // In a filtered deck (Custom Study), the deck the card came from and its due there; `due`
   // then holds its place in the filtered deck (-100000 + n for a review card).
@@ -267,9 +319,11 @@ struct Scheduling {
   sqlite3_int64 originalDeck = 0;
 };
 
-// The number after "key": in Anki's card data, if any.
+// The number after "key": in Anki's card data, if any; a key given with its quotes (as it
+// stands escaped in a string of custom data) is looked for as given.
 std::optional<double> JsonNumber(std::string_view json, std::string_view key) {
-  const std::string quoted = "\"" + std::string(key) + "\":";
+  const std::string quoted =
+      key.starts_with('\\') ? std::string(key) + ":" : "\"" + std::string(key) + "\":";
   const std::size_t at = json.find(quoted);
   if (at == std::string_view::npos) return std::nullopt;
   std::string_view number = json.substr(at + quoted.size(), 32);
@@ -287,29 +341,52 @@ std::optional<double> JsonNumber(std::string_view json, std::string_view key) {
 // is) and the ease (2500 permille, Anki's start, giving the middle difficulty 5). Learning and
 // new cards come in new. Review dues are days from the collection's creation; relearning dues
 // in the learning queue are times. A card in a filtered deck keeps its own due in `odue`.
-// Without FSRS's last review, it is the due less the interval, but never later than `now`:
-// Set Due Date moves the due and keeps the interval. A card whose times come out before 1970
-// (a due the collection does not hold) comes in new rather than with an invented history.
-std::optional<review::MemoryState> MemoryOf(const Scheduling& c, sqlite3_int64 created,
+// A learning card of a package recallix-export wrote (`exact`), whose steps are the review's,
+// comes in learning at the step its steps left tell; any other comes in new. A review's exact
+// due time, which Anki's day number rounds, is taken from the custom data recallix-export
+// leaves ("cd": {"due": ...}) while it still falls on the day Anki has the card due (a review
+// in Anki since moves the day). Without FSRS's last review, it is the due less the interval,
+// but never later than `now`: Set Due Date moves the due and keeps the interval. A card whose
+// times come out before 1970 (a due the collection does not hold) comes in new rather than
+// with an invented history.
+std::optional<review::MemoryState> MemoryOf(const Scheduling& c, sqlite3_int64 created, bool exact,
                                             review::UnixTime now, Counts& counts) {
   using review::CardState;
   constexpr review::UnixTime kDay = 86400;
-  const sqlite3_int64 due = c.originalDeck != 0 && c.originalDue != 0 ? c.originalDue : c.due;
-  const bool inSeconds = c.type == 3 && c.queue == 1;
+  const auto stability = JsonNumber(c.data, "s");
+  const auto difficulty = JsonNumber(c.data, "d");
+  const bool fsrs = stability && difficulty && *stability >= 0.001 && *stability <= 36500 &&
+                    *difficulty >= 1 && *difficulty <= 10;
   review::MemoryState m;
+  const sqlite3_int64 due = c.originalDeck != 0 && c.originalDue != 0 ? c.originalDue : c.due;
+  // A learning step in the learning queue is due at a time, one that spans days at a day; a
+  // suspended or buried step keeps its due, told by its size as Anki tells it.
+  const bool inSeconds = c.type != 2 && (c.queue == 1 || (c.queue < 0 && due > 1000000000));
   m.due = inSeconds ? due : created + due * kDay;
+  if (c.type == 2) {
+    if (const auto exactDue = JsonNumber(c.data, "\\\"due\\\"")) {
+      const auto at = static_cast<review::UnixTime>(*exactDue);
+      if (at >= m.due - 43200 && at < m.due + kDay + 43200) m.due = at;
+    }
+  }
   const auto last = JsonNumber(c.data, "lrt");
   m.lastReview = std::min(
       last ? static_cast<review::UnixTime>(*last) : m.due - std::max(1, c.interval) * kDay, now);
-  if ((c.type != 2 && c.type != 3) || m.due <= 0 || m.lastReview <= 0) {
+  if ((c.type != 2 && c.type != 3 && !(c.type == 1 && fsrs && exact)) || m.due <= 0 ||
+      m.lastReview <= 0) {
     ++counts.newCards;
     return std::nullopt;
   }
-  m.state = c.type == 2 ? CardState::kReview : CardState::kRelearning;
-  const auto stability = JsonNumber(c.data, "s");
-  const auto difficulty = JsonNumber(c.data, "d");
-  if (stability && difficulty && *stability >= 0.001 && *stability <= 36500 && *difficulty >= 1 &&
-      *difficulty <= 10) {
+  m.state = c.type == 2   ? CardState::kReview
+            : c.type == 1 ? CardState::kLearning
+                          : CardState::kRelearning;
+  if (c.type != 2) {
+    const review::Parameters parameters;
+    const int steps = static_cast<int>(c.type == 1 ? parameters.learningSteps.size()
+                                                   : parameters.relearningSteps.size());
+    m.step = std::clamp(steps - c.left % 1000, 0, steps - 1);
+  }
+  if (fsrs) {
     m.stability = *stability;
     m.difficulty = *difficulty;
     ++counts.fsrsStates;
@@ -343,11 +420,11 @@ std::optional<ImportError> ReadScheduling(sqlite3* db, const char* name, sqlite3
   }
   if (sqlite3_prepare_v2(db,
                          "SELECT nid, ord, type, queue, due, ivl, factor, reps, lapses, data, "
-                         "odue, odid FROM cards ORDER BY id",
+                         "left, odue, odid FROM cards ORDER BY id",
                          -1, &s, nullptr) != SQLITE_OK &&
       sqlite3_prepare_v2(db,
                          "SELECT nid, ord, type, queue, due, ivl, factor, reps, lapses, data, "
-                         "0, 0 FROM cards ORDER BY id",
+                         "left, 0, 0 FROM cards ORDER BY id",
                          -1, &s, nullptr) != SQLITE_OK) {
     return std::nullopt;
   }
@@ -364,12 +441,24 @@ std::optional<ImportError> ReadScheduling(sqlite3* db, const char* name, sqlite3
     c.lapses = sqlite3_column_int(s, 8);
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(s, 9));
     c.data = data != nullptr ? data : "";
-    c.originalDue = sqlite3_column_int64(s, 10);
-    c.originalDeck = sqlite3_column_int64(s, 11);
+    c.left = sqlite3_column_int(s, 10);
+    c.originalDue = sqlite3_column_int64(s, 11);
+    c.originalDeck = sqlite3_column_int64(s, 12);
     cards.emplace(std::make_pair(sqlite3_column_int64(s, 0), sqlite3_column_int(s, 1)), c);
   }
   if (step != SQLITE_DONE) return StepError(db, name, step);
   return std::nullopt;
+}
+
+// Whether recallix-export made the collection: its configuration says that the notes' fields
+// are texts exactly (kExactTextMark), which Anki's own export of it no longer says.
+bool WrittenByExport(sqlite3* db) {
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT instr(conf, ?1) > 0 FROM col", -1, &s, nullptr) != SQLITE_OK)
+    return false;
+  Statement statement(s);
+  sqlite3_bind_text(s, 1, kExactTextMark, -1, SQLITE_STATIC);
+  return sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 0) == 1;
 }
 
 std::optional<ImportError> ReadNotes(std::string& database, const char* name, Deck& deck,
@@ -434,6 +523,7 @@ std::optional<ImportError> ReadNotes(std::string& database, const char* name, De
   SchedulingMap scheduling;
   const review::UnixTime now = review::Now();
   if (auto error = ReadScheduling(db.get(), name, created, scheduling)) return error;
+  const bool exact = WrittenByExport(db.get());
   deck.counts.schedules = true;
   // The card of the note's template or cloze `ord` as imported just now, with its memory.
   const auto remember = [&](bool added, sqlite3_int64 note, int ord) {
@@ -443,7 +533,7 @@ std::optional<ImportError> ReadNotes(std::string& database, const char* name, De
       ++deck.counts.newCards;
       return;
     }
-    deck.cards.back().memory = MemoryOf(found->second, created, now, deck.counts);
+    deck.cards.back().memory = MemoryOf(found->second, created, exact, now, deck.counts);
   };
   sqlite3_stmt* s = nullptr;
   if (sqlite3_prepare_v2(db.get(), "SELECT id, flds FROM notes ORDER BY id", -1, &s, nullptr) !=
@@ -455,11 +545,11 @@ std::optional<ImportError> ReadNotes(std::string& database, const char* name, De
   while ((step = sqlite3_step(s)) == SQLITE_ROW) {
     const sqlite3_int64 note = sqlite3_column_int64(s, 0);
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
-    AddNote(deck,
-            std::string_view(text != nullptr ? text : "",
-                             static_cast<std::size_t>(sqlite3_column_bytes(s, 1))),
-            "note " + std::to_string(note),
-            [&](bool added, int ord) { remember(added, note, ord); });
+    const std::string_view fields(text != nullptr ? text : "",
+                                  static_cast<std::size_t>(sqlite3_column_bytes(s, 1)));
+    const std::string where = "note " + std::to_string(note);
+    const auto added = [&](bool added, int ord) { remember(added, note, ord); };
+    if (!exact || !AddExactNote(deck, fields, where, added)) AddNote(deck, fields, where, added);
     if (progress && ++done % 1024 == 0) progress(done, static_cast<std::size_t>(total));
   }
   if (step != SQLITE_DONE) return StepError(db.get(), name, step);

@@ -21,6 +21,11 @@ inline constexpr win::Message kReviewNotSaved{
     N_("Cannot Save The Review's Schedule - Please Check That The .RCQ File Can Be Written - The "
        "Review Keeps Its Changes Until It Ends"),
     win::MB_ICONSTOP};
+inline constexpr win::Message kReviewNotLogged{
+    N_(".RCQ Error"),
+    N_("Cannot Add To The Review Log Beside The .RCQ File - The Grades Are Kept In The Schedule "
+       "But Will Be Missing From The Statistics"),
+    win::MB_ICONEXCLAMATION};
 inline constexpr win::Message kReviewNotSavedTooLarge{
     N_(".RCQ Error"),
     N_("Cannot Save The Review's Schedule - The .RCQ File Would Be Larger Than 16 MB - The Review "

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "history/reviewlog.h"
 #include "program_run.h"
 #include "question_file_fixture.h"
 #include "review/schedule.h"
@@ -337,6 +338,68 @@ TEST(CheckFileTest, FilesTheDrillCannotOpen) {
   }
 }
 
+// The review log beside the file: each line the history would lose or mistake is named with
+// its line in the log; the file's own findings come first.
+TEST(CheckFileTest, TheReviewLogBesideTheFile) {
+  TempDirectory dir;
+  const std::filesystem::path file = dir.Path() / "q.rcq";
+  WriteBytes(file, kHead + kCards);
+  history::LoggedReview r;
+  r.moment = 1772443800000;  // 2026-03-02T09:30:00Z
+  r.question = 1;
+  r.digest = review::QuestionDigest("a", "b");
+  r.grade = 3;
+  r.after = {review::CardState::kLearning, 2.3, 2.1, 1, 0, 1, 1772444400, 1772443800};
+  history::LoggedReview early = r;  // earlier than the review its state was earned at
+  early.moment -= 3600000;
+  early.before = r.after;
+  history::LoggedReview unknown = r;
+  unknown.question = 9;
+  history::LoggedReview undo;
+  undo.kind = history::LogKind::kUndone;
+  undo.moment = r.moment + 1000;
+  undo.question = 1;
+  undo.digest = r.digest;
+  undo.undoes = r.moment + 5;  // no grade at that moment
+  const std::string line = history::FormatLogLine(r);
+  std::string outOfRange = line;
+  outOfRange.replace(outOfRange.find("grade=3"), 7, "grade=7");
+  WriteBytes(history::LogPathOf(file.string()),
+             line + history::FormatLogLine(early) + "not a review\n" + outOfRange +
+                 history::FormatLogLine(unknown) + history::FormatLogLine(unknown) +
+                 history::FormatLogLine(undo) + line.substr(0, 30));
+  std::vector<std::string> printed;
+  for (const Finding& finding : CheckQuestionFile(file.c_str())) {
+    std::string text = FormatFinding("q.rcq", finding);
+    if (text.starts_with(dir.Path().string() + "/")) text.erase(0, dir.Path().string().size() + 1);
+    printed.push_back(text);
+  }
+  const std::vector<std::string> expected = {
+      "q.rcq.log:2: warning: the review of question 1 at 2026-03-02T08:30:00Z comes before the "
+      "review its state was earned at (2026-03-02T09:30:00Z): the clock went back, or lines were "
+      "mixed up",
+      "q.rcq.log:3: error: the line is no review of the log: it is skipped",
+      "q.rcq.log:4: error: grade 7 is out of range (1 Again to 4 Easy): the line is skipped",
+      "q.rcq.log:5: warning: question 9 is no question of the file: its reviews are left out of "
+      "the statistics",
+      "q.rcq.log:7: warning: the undo of question 1 names no grade of the log "
+      "(2026-03-02T09:30:00Z)",
+      "q.rcq.log:8: warning: the last line was cut short (a write stopped by a kill or a full "
+      "disk): it is skipped"};
+  EXPECT_EQ(printed, expected);
+
+  // A log of another file's questions.
+  WriteBytes(history::LogPathOf(file.string()), line);
+  WriteBytes(file, "[RECALLIX]\nMaximumQuestion=1\n1=other\n2=text\n");
+  printed.clear();
+  for (const Finding& finding : CheckQuestionFile(file.c_str()))
+    printed.push_back(finding.text);
+  ASSERT_FALSE(printed.empty());
+  EXPECT_EQ(printed.back(),
+            "no review of the log is of a question the file holds now: the log may belong to "
+            "another file");
+}
+
 TEST(CheckFileTest, FileThatCannotBeWritten) {
   TempDirectory dir;
   const std::filesystem::path file = dir.Path() / "q.rcq";
@@ -344,7 +407,8 @@ TEST(CheckFileTest, FileThatCannotBeWritten) {
   const std::vector<Finding> expected = {
       {Severity::kWarning, 0,
        "the file cannot be written: the drill keeps neither the priority list nor the disabled "
-       "questions"}};
+       "questions",
+       {}}};
   ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
   EXPECT_EQ(CheckQuestionFile(file.c_str()), expected) << "a read-only file";
   ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
@@ -419,6 +483,51 @@ TEST(CheckProgramTest, HelpAndVersion) {
   const ProgramRun version = RunCheck(dir, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "recallix-check " RECALLIX_VERSION "\n");
+}
+
+// A folder stands for the question files of the collection below it, in list order; --counts
+// prints each deck's counts as the main window shows them.
+TEST(CheckProgramTest, AFolderIsEveryQuestionFileBelowItAndCountsAreOneLinePerDeck) {
+  TempDirectory dir;
+  const std::filesystem::path root = dir.Path() / "decks";
+  std::filesystem::create_directories(root / "sub");
+  std::filesystem::create_directories(root / ".hidden");
+  // Question 1 in review, due long ago; question 3 in learning, due long after today.
+  review::StoredState due;
+  due.memory = {review::CardState::kReview, 3, 5, 2, 0, 0, 1583020800, 1582761600};
+  due.digest = review::QuestionDigest("a", "b");
+  review::StoredState later = due;
+  later.memory.state = review::CardState::kLearning;
+  later.memory.due = 253402300000;
+  later.digest = review::QuestionDigest("c", "d");
+  WriteBytes(root / "good.rcq", kGood + "[RECALLIX REVIEW]\n1=" + review::FormatStateLine(due) +
+                                    "\n3=" + review::FormatStateLine(later) + "\n");
+  WriteBytes(root / "sub" / "warned.rcq", kHead + kCards + "7=x\n");
+  WriteBytes(root / "sub" / "bad.rcq", "[RECALLIX]\nMaximumQuestion=4\n1=a\n2=b\n");
+  WriteBytes(root / ".hidden" / "bad.rcq", "[RECALLIX]\nMaximumQuestion=4\n");
+  WriteBytes(root / "notes.txt", "not a deck\n");
+  WriteBytes(root / "good.sync-conflict-20260302-101500-ABCDEFG.rcq", "x\n");
+  const std::string good = (root / "good.rcq").string();
+  const std::string bad = (root / "sub" / "bad.rcq").string();
+  const std::string warned = (root / "sub" / "warned.rcq").string();
+
+  const ProgramRun check = RunCheck(dir, {"--quiet", root.string()});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.err, bad +
+                           ":2: error: Error In Maximum Question Value - Must Be A Positive, Odd "
+                           "Integer - Please Edit Question File (MaximumQuestion=4)\n"
+                           "1 error and 1 warning in 3 files\n");
+
+  const ProgramRun counts = RunCheck(dir, {"--counts", root.string()});
+  EXPECT_EQ(counts.status, 1);
+  EXPECT_EQ(counts.out, good + "\t1\t0\t1\n" + bad +
+                            "\t-\t-\t-\tError In Maximum Question Value - Must Be A Positive, "
+                            "Odd Integer - Please Edit Question File\n" +
+                            warned + "\t3\t0\t0\n");
+  EXPECT_EQ(counts.err, "");
+  const ProgramRun one = RunCheck(dir, {"--counts", good});
+  EXPECT_EQ(one.status, 0);
+  EXPECT_EQ(one.out, good + "\t1\t0\t1\n");
 }
 
 // The checker's private copy is its own business: a temporary directory too small for the copy,

@@ -12,6 +12,7 @@
 
 #include "drill/drillmessages.h"
 #include "drill_fixture.h"
+#include "history/reviewlog.h"
 #include "message_records.h"
 #include "platform/files/filelock.h"
 #include "platform/files/profile.h"
@@ -163,6 +164,46 @@ TEST_F(ReviewTest, GradesByKeyAndButtonAndAnAgainComesBackInTheSameReview) {
                      {{again, Grade::kAgain}, {good, Grade::kGood}}) +
                 "\nNewSeen=2026-03-02 2\n3=" +
                 Line("Tokyo is the capital of?", "Japan", {{easy, Grade::kEasy}}) + "\n");
+
+  // Every grade is in the log beside the file, with the states before and after it.
+  const history::LogContents log = history::ReadLog(file_.string() + ".log");
+  ASSERT_EQ(log.reviews.size(), 3u);
+  EXPECT_TRUE(log.unreadable.empty());
+  const struct {
+    int question, grade;
+    UnixTime at;
+  } kLogged[] = {{1, 1, again}, {3, 4, easy}, {1, 3, good}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const history::LoggedReview& r = log.reviews[i];
+    EXPECT_EQ(r.kind, history::LogKind::kGraded);
+    EXPECT_EQ(r.question, kLogged[i].question);
+    EXPECT_EQ(r.grade, kLogged[i].grade);
+    EXPECT_EQ(r.moment, kLogged[i].at * 1000);
+    EXPECT_GE(r.durationMs, 0);
+    EXPECT_EQ(r.elapsedDays, 0);
+  }
+  EXPECT_EQ(log.reviews[0].digest, QuestionDigest("What is the capital of France?", "Paris"));
+  EXPECT_EQ(log.reviews[0].before, MemoryState{});
+  EXPECT_EQ(log.reviews[0].after, afterAgain);
+  EXPECT_EQ(log.reviews[2].before, afterAgain);
+  EXPECT_EQ(log.reviews[2].after, scheduler.Next(afterAgain, good, Grade::kGood).state);
+}
+
+TEST_F(ReviewTest, ALogThatCannotBeWrittenIsSaidOnceAndTheScheduleIsKept) {
+  testing::WriteBytes(file_, kDeck);
+  std::filesystem::create_directory(file_.string() + ".log");
+  ExpectOpen();
+  ExpectQuestion("What is the capital of France?", Enter());
+  ExpectAnswer("Paris", {}, Key('3'));
+  ExpectMessage(kReviewNotLogged);
+  ExpectQuestion("Tokyo is the capital of?", Enter());
+  ExpectAnswer("Japan", {}, Key('4'));
+  ExpectQuestion("What is the capital of France?", Enter());
+  ExpectAnswer("Paris", {}, Escape());
+  ExpectSummary("Reviewed 2 - Again 0 - New 2 - The Next Question Is Due " +
+                LocalMinute(kT + 10 * kMinute));
+  Review();
+  EXPECT_NE(testing::ReadBytes(file_).find("NewSeen=2026-03-02 2"), std::string::npos);
 }
 
 TEST_F(ReviewTest, TheDailyLimitOfNewQuestionsEndsAtFourInTheMorning) {
@@ -261,6 +302,7 @@ TEST_F(ReviewTest, AReadOnlyOrLockedFileIsReviewedInMemoryAndSaysSoOnce) {
                   LocalMinute(kT + kMinute));
     Review();
     EXPECT_EQ(testing::ReadBytes(file_), kDeck);
+    EXPECT_FALSE(std::filesystem::exists(file_.string() + ".log")) << "nothing kept, nothing logged";
   }
 }
 
