@@ -6,8 +6,13 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <tuple>
 #include <unordered_map>
 
+#include "platform/files/profile_listing.h"
+#include "questionfile/format.h"
+#include "questionfile/openfile.h"
 #include "review/schedule.h"
 
 namespace recallix::stats {
@@ -54,10 +59,66 @@ std::string MonthBefore(const std::string& month) {
 
 }  // namespace
 
+namespace {
+
+std::string Folded(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+// The questions and states review::LoadDeck reads, from one read of the file: the profile
+// service looks at the file again for every key, some fifteen hundred times for a full deck,
+// which a collection's statistics would pay for every deck.
+review::Deck ReadDeck(const std::string& path) {
+  review::Deck deck;
+  deck.fileName = path;
+  const win::ProfileListing listing = win::ListProfile(path.c_str());
+  const std::string main = Folded(kSection), schedule = Folded(review::kReviewSection);
+  std::unordered_map<std::string, const win::ProfileLine*> entries, states;
+  for (const win::ProfileLine& line : listing.lines) {
+    if (line.kind != win::ProfileLineKind::kEntry || !line.read) continue;
+    const std::string section = Folded(line.section);
+    if (section == main) entries.emplace(Folded(line.key), &line);
+    if (section == schedule) states.emplace(Folded(line.key), &line);
+  }
+  // As GetPrivateProfileString gives it into the review's buffer of kEntryTextSize bytes.
+  const auto text = [&entries](const std::string& key, const char* absent) {
+    const auto found = entries.find(key);
+    return found == entries.end() ? std::string(absent)
+                                  : found->second->value.substr(0, kEntryTextSize - 1);
+  };
+  const auto maximum = entries.find(Folded(kMaximumQuestionKey));
+  deck.maximumQuestion = maximum == entries.end() ? 0 : win::ProfileLineInt(*maximum->second);
+  if (!review::UsableMaximumQuestion(deck.maximumQuestion)) return deck;
+  const std::string status = text(Folded(kPriorityListKey), kPriorityListDefault);
+  for (int q = 1; q <= deck.maximumQuestion; q += 2) {
+    review::ReviewQuestion question;
+    question.number = q;
+    const std::string asked = text(std::to_string(q), "!");
+    const std::string answer = text(std::to_string(q + 1), "!");
+    question.missing = IsMissingEntry(asked);
+    question.answerMissing = IsMissingEntry(answer);
+    question.disabled =
+        static_cast<std::size_t>(q) < status.size() && IsDisabledStatus(status[static_cast<std::size_t>(q)]);
+    question.digest = review::QuestionDigest(asked, answer);
+    if (const auto line = states.find(std::to_string(q)); line != states.end()) {
+      const auto stored = review::ParseStateLine(line->second->value.substr(0, kEntryTextSize - 1));
+      if (stored && stored->digest == question.digest) question.memory = stored->memory;
+    }
+    deck.questions.push_back(question);
+  }
+  return deck;
+}
+
+}  // namespace
+
 DeckHistory ReadDeckHistory(const std::string& path) {
   DeckHistory d;
   d.path = path;
-  d.deck = review::LoadDeck(path.c_str());
+  d.deck = ReadDeck(path);
   d.log = history::ReadLog(history::LogPathOf(path));
   return d;
 }
@@ -141,59 +202,80 @@ Statistics Compute(const std::vector<DeckHistory>& decks, UnixTime now) {
   s.months.back().start = today.name.substr(0, 7);
   for (int m = kRetentionMonths - 2; m >= 0; --m) s.months[m].start = MonthBefore(s.months[m + 1].start);
 
-  // The grades of every deck, by moment, each with the review day it fell on.
-  std::vector<LoggedReview> grades;
+  // Each deck's grades in the order of their moments (a log is written in that order, so it
+  // is sorted only when a merge or a clock put lines out of it), the same line twice once, a
+  // grade taken back left out; the review day found again only when it changes.
+  std::map<std::string, DayFigures> reviewDays;
   for (const DeckHistory& d : decks) {
-    std::vector<LoggedReview> g = history::EffectiveGrades(d.log.reviews);
-    grades.insert(grades.end(), g.begin(), g.end());
     s.unreadableLines += static_cast<int>(d.log.unreadable.size());
-  }
-  std::sort(grades.begin(), grades.end(), [](const LoggedReview& a, const LoggedReview& b) {
-    return a.moment < b.moment;
-  });
-  s.reviews = static_cast<int>(grades.size());
-  ReviewDay day;
-  int index = -1;  // in s.year, or -1
-  for (const LoggedReview& r : grades) {
-    const UnixTime t = r.moment / 1000 - (r.moment % 1000 < 0);
-    if (s.reviewDays.empty() || t < day.start || t >= day.end) {
-      day = review::ReviewDayOf(t);
-      if (s.reviewDays.empty() || s.reviewDays.back().date != day.name) {
-        s.reviewDays.push_back({});
-        s.reviewDays.back().date = day.name;
+    std::vector<const LoggedReview*> grades;
+    grades.reserve(d.log.reviews.size());
+    std::vector<std::tuple<history::MomentMs, int, std::uint32_t>> undone;
+    for (const LoggedReview& r : d.log.reviews) {
+      if (r.kind == history::LogKind::kGraded) {
+        grades.push_back(&r);
+      } else {
+        undone.emplace_back(r.undoes, r.question, r.digest);
       }
-      const auto found = yearIndex.find(day.name);
-      index = found == yearIndex.end() ? -1 : found->second;
     }
-    const auto kind = static_cast<std::size_t>(KindOf(r));
-    DayFigures& figures = s.reviewDays.back();
-    figures.byKind[kind] += 1;
-    figures.milliseconds += r.durationMs;
-    if (index >= 0) {
-      s.year[index].byKind[kind] += 1;
-      s.year[index].milliseconds += r.durationMs;
-    }
-    if (r.before.state != CardState::kReview) continue;
-    const bool passed = r.grade != static_cast<int>(review::Grade::kAgain);
-    const bool mature = IsMature(r.before);
-    for (Retention* into : {&s.retention, mature ? &s.matureRetention : &s.youngRetention}) {
-      into->total += 1;
-      into->passed += passed;
-    }
-    if (index >= 0 && kYearDays - 1 - index < 7 * kRetentionWeeks) {
-      PeriodRetention& week = s.weeks[kRetentionWeeks - 1 - (kYearDays - 1 - index) / 7];
-      Retention& into = mature ? week.mature : week.young;
-      into.total += 1;
-      into.passed += passed;
-    }
-    const std::string month = day.name.substr(0, 7);
-    for (PeriodRetention& m : s.months) {
-      if (m.start != month) continue;
-      Retention& into = mature ? m.mature : m.young;
-      into.total += 1;
-      into.passed += passed;
+    const auto byMoment = [](const LoggedReview* a, const LoggedReview* b) {
+      return a->moment < b->moment;
+    };
+    if (!std::is_sorted(grades.begin(), grades.end(), byMoment))
+      std::stable_sort(grades.begin(), grades.end(), byMoment);
+    std::sort(undone.begin(), undone.end());
+    ReviewDay day;
+    DayFigures* figures = nullptr;
+    int index = -1;  // in s.year, or -1
+    for (std::size_t g = 0; g < grades.size(); ++g) {
+      const LoggedReview& r = *grades[g];
+      bool repeated = false;
+      for (std::size_t k = g; k-- > 0 && grades[k]->moment == r.moment;) {
+        repeated = repeated || *grades[k] == r;
+      }
+      if (repeated) continue;
+      if (!undone.empty() &&
+          std::binary_search(undone.begin(), undone.end(), std::tuple(r.moment, r.question, r.digest)))
+        continue;
+      ++s.reviews;
+      const UnixTime t = r.moment / 1000 - (r.moment % 1000 < 0);
+      if (figures == nullptr || t < day.start || t >= day.end) {
+        day = review::ReviewDayOf(t);
+        figures = &reviewDays[day.name];
+        figures->date = day.name;
+        const auto found = yearIndex.find(day.name);
+        index = found == yearIndex.end() ? -1 : found->second;
+      }
+      const auto kind = static_cast<std::size_t>(KindOf(r));
+      figures->byKind[kind] += 1;
+      figures->milliseconds += r.durationMs;
+      if (index >= 0) {
+        s.year[index].byKind[kind] += 1;
+        s.year[index].milliseconds += r.durationMs;
+      }
+      if (r.before.state != CardState::kReview) continue;
+      const bool passed = r.grade != static_cast<int>(review::Grade::kAgain);
+      const bool mature = IsMature(r.before);
+      for (Retention* into : {&s.retention, mature ? &s.matureRetention : &s.youngRetention}) {
+        into->total += 1;
+        into->passed += passed;
+      }
+      if (index >= 0 && kYearDays - 1 - index < 7 * kRetentionWeeks) {
+        PeriodRetention& week = s.weeks[kRetentionWeeks - 1 - (kYearDays - 1 - index) / 7];
+        Retention& into = mature ? week.mature : week.young;
+        into.total += 1;
+        into.passed += passed;
+      }
+      for (PeriodRetention& m : s.months) {
+        if (m.start.compare(0, 7, day.name, 0, 7) != 0) continue;
+        Retention& into = mature ? m.mature : m.young;
+        into.total += 1;
+        into.passed += passed;
+      }
     }
   }
+  s.reviewDays.reserve(reviewDays.size());
+  for (auto& [name, figures] : reviewDays) s.reviewDays.push_back(std::move(figures));
 
   // The coming review days, for the forecast.
   std::vector<ReviewDay> coming(kForecastDays);

@@ -157,6 +157,45 @@ TEST_F(StatsTest, ReviewDaysStartAtFourInTheMorningLocalTime) {
   EXPECT_EQ(s.reviewDays[2].Count(), 2);
 }
 
+// The statistics read a deck in one read of the file, for speed: what they read is what the
+// review's own load reads, keys in any case, missing and disabled questions, a changed text.
+TEST_F(StatsTest, ADeckReadsAsTheReviewLoadsIt) {
+  const std::string path = (dir_.Path() / "e.rcq").string();
+  WriteBytes(path,
+             "[recallix]\nmaximumquestion=9\n1=q1\n2=a1\n3=!gone\n4=x\n5=q5\n6=a5 changed\n"
+             "7=q7\n8=a7\n" + std::string("9=") + std::string(1500, 'y') + "\n10=a9\n" +
+             "PriorityList=00000002\n1=again\n[Recallix Review]\n1=" +
+             review::FormatStateLine({State(CardState::kReview, kNow, kNow + kDay),
+                                      review::QuestionDigest(Q(1), A(1))}) +
+             "\n5=" +
+             review::FormatStateLine({State(CardState::kReview, kNow, kNow + kDay),
+                                      review::QuestionDigest(Q(5), A(5))}) +
+             "\n9=" +
+             review::FormatStateLine({State(CardState::kLearning, kNow, kNow + 60),
+                                      review::QuestionDigest(std::string(1023, 'y'), "a9")}) +
+             "\n");
+  const review::Deck loaded = review::LoadDeck(path.c_str());
+  const review::Deck read = ReadDeckHistory(path).deck;
+  EXPECT_EQ(read.maximumQuestion, loaded.maximumQuestion);
+  ASSERT_EQ(read.questions.size(), loaded.questions.size());
+  ASSERT_EQ(read.questions.size(), 5u);
+  for (std::size_t i = 0; i < read.questions.size(); ++i) {
+    const review::ReviewQuestion &a = read.questions[i], &b = loaded.questions[i];
+    SCOPED_TRACE(a.number);
+    EXPECT_EQ(a.number, b.number);
+    EXPECT_EQ(a.missing, b.missing);
+    EXPECT_EQ(a.answerMissing, b.answerMissing);
+    EXPECT_EQ(a.disabled, b.disabled);
+    EXPECT_EQ(a.digest, b.digest);
+    EXPECT_EQ(a.memory, b.memory);
+  }
+  EXPECT_EQ(read.questions[0].memory.state, CardState::kReview);
+  EXPECT_TRUE(read.questions[1].missing);
+  EXPECT_EQ(read.questions[2].memory.state, CardState::kNew) << "its answer changed";
+  EXPECT_TRUE(read.questions[3].disabled);
+  EXPECT_EQ(read.questions[4].memory.state, CardState::kLearning) << "read as cut at 1023 bytes";
+}
+
 std::pair<int, std::string> RunStats(std::vector<std::string> args, std::string* err = nullptr) {
   args.insert(args.begin(), "recallix-stats");
   std::vector<char*> argv;
