@@ -10,12 +10,16 @@ using win::ControlClass;
 using win::ControlTemplate;
 using win::MenuItemTemplate;
 
+// A key after the tab is bound to its item: Ctrl+O, Ctrl+E, Ctrl+R and F1, which the classic
+// menu left free.
 constexpr MenuItemTemplate kFileMenu[] = {
-    {N_("&Open..."), 110, {}},   {N_("&Edit Question File"), 115, {}},
-    {N_("&Review..."), 114, {}}, {nullptr, 0, {}},
+    {N_("&Open...\tCtrl+O"), 110, {}},
+    {N_("&Edit Question File\tCtrl+E"), 115, {}},
+    {N_("&Review\tCtrl+R"), 114, {}},
+    {N_("Review &Another Deck..."), 116, {}},
+    {nullptr, 0, {}},
     {N_("E&xit"), 111, {}},
 };
-// The F1 of "Index" is a label only: no accelerator table is loaded.
 constexpr MenuItemTemplate kHelpMenu[] = {
     {N_("&Index\tF1"), 113, {}},
     {nullptr, 0, {}},

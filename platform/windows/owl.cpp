@@ -5,10 +5,12 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QKeySequence>
 #include <QMenuBar>
 #include <QPointer>
 #include <QRadioButton>
@@ -216,8 +218,13 @@ void AddMenuItems(QWidget* menu, std::span<const MenuItemTemplate> items, TWindo
       if (auto* m = qobject_cast<QMenu*>(menu)) m->addMenu(popup);
       continue;
     }
-    // A tab-separated shortcut is a label only: no key is bound to it.
+    // The key after a tab is the item's, read from the program's own (English) text; the
+    // window's menu bar answers it while the window is active.
     auto* action = new QAction(text, menu);
+    if (const char* tab = std::strchr(item.text, '\t')) {
+      action->setShortcut(QKeySequence::fromString(QString::fromUtf8(tab + 1), QKeySequence::PortableText));
+      action->setShortcutContext(Qt::WindowShortcut);
+    }
     const int command = item.command;
     // The command runs from the message loop once the menu has closed, not inside whatever
     // triggered the item: a screen reader's "Press" is a D-Bus call that would otherwise wait

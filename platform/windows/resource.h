@@ -21,8 +21,9 @@ struct ControlTemplate {
 };
 
 /// A key of a dialog's accelerator table and the command it sends, whatever has the focus.
-/// Keys are virtual-key codes: '0' to '9' and 'A' to 'Z' for those keys; `flags` FCONTROL
-/// asks for the Control key held with it, none for the key alone.
+/// Keys are virtual-key codes: '0' to '9' and 'A' to 'Z' for those keys, ' ' for Space (then
+/// no push button takes it); `flags` FCONTROL asks for the Control key held with it, none for
+/// the key alone.
 inline constexpr UINT FCONTROL = 0x08;
 struct AcceleratorTemplate {
   UINT key;
@@ -41,7 +42,7 @@ struct DialogTemplate {
 
 /// A menu item; a popup has children and no command, a separator has neither text nor command.
 struct MenuItemTemplate {
-  const char* text;  ///< Null for a separator. A tab separates a shortcut label.
+  const char* text;  ///< Null for a separator. After a tab, the item's key ("Ctrl+O", "F1").
   int command;
   std::span<const MenuItemTemplate> popup;
 };
