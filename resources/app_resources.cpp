@@ -10,18 +10,17 @@ using win::ControlClass;
 using win::ControlTemplate;
 using win::MenuItemTemplate;
 
-// A key after the tab is bound to its item: Ctrl+O, Ctrl+E, Ctrl+R and F1, which the classic
-// menu left free.
+// The keys the classic menu left free: Ctrl+O, Ctrl+E, Ctrl+R and F1.
 constexpr MenuItemTemplate kFileMenu[] = {
-    {N_("&Open...\tCtrl+O"), 110, {}},
-    {N_("&Edit Question File\tCtrl+E"), 115, {}},
-    {N_("&Review\tCtrl+R"), 114, {}},
+    {N_("&Open..."), 110, {}, "Ctrl+O"},
+    {N_("&Edit Question File"), 115, {}, "Ctrl+E"},
+    {N_("&Review"), 114, {}, "Ctrl+R"},
     {N_("Review &Another Deck..."), 116, {}},
     {nullptr, 0, {}},
     {N_("E&xit"), 111, {}},
 };
 constexpr MenuItemTemplate kHelpMenu[] = {
-    {N_("&Index\tF1"), 113, {}},
+    {N_("&Index"), 113, {}, "F1"},
     {nullptr, 0, {}},
     {N_("&About Recallix..."), 112, {}},
 };

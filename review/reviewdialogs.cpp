@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -39,10 +40,12 @@ int T(double value) { return static_cast<int>(value); }
 std::string Amount(double value, const char* singular, const char* plural) {
   const double tenths = std::round(value * 10) / 10;
   const bool whole = tenths == std::floor(tenths);
-  const std::string number = win::LocalNumberText(tenths, whole ? 0 : 1);
+  // For reading only, so in the decimal sign of the user's locale.
+  char number[48];
+  std::snprintf(number, sizeof number, "%.*f", whole ? 0 : 1, tenths);
   // Any fraction reads with the plural in the three languages as in English ("1.5 days").
   const unsigned long count = whole ? static_cast<unsigned long>(tenths) : 2;
-  return Formatted(win::DisplayPlural(singular, plural, count).c_str(), number.c_str());
+  return Formatted(win::DisplayPlural(singular, plural, count).c_str(), number);
 }
 
 void SetText(win::HWND dialog, int id, const std::string& text) {

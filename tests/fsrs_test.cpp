@@ -135,8 +135,19 @@ std::vector<History> Histories() {
         {G, kAfter, 10 * kMinute},
         {G, kAfter, 23 * 60 * kMinute}},
        kStart - 9 * 60 * kMinute - 35 * kMinute + kDay},
-      // Begun at the first second of 1970: a last review at time 0 is a review like any other.
-      {"epoch_start", 0.9, 36500, Join(kToReview, {{E, kDue, 0}, {H, kAfter, 3 * kDay}}), 0},
+      // Begun at the first second of 1970: a last review at time 0 is a review like any other,
+      // three days before the next.
+      {"epoch_start", 0.9, 36500, {{G, kAfter, 0}, {E, kAfter, 3 * kDay}, {H, kDue, 0}}, 0},
+      // A stability brought low on the first day, then a lapse long after: the forgetting
+      // formula would raise it, and the lapse's ceiling holds it down.
+      {"lapse_ceiling",
+       0.9,
+       36500,
+       {{A, kAfter, 0},
+        {A, kAfter, kMinute},
+        {A, kAfter, kMinute},
+        {E, kAfter, kMinute},
+        {A, kAfter, 100 * kDay}}},
   };
 }
 

@@ -208,10 +208,10 @@ TEST_F(LanguageTest, TheMenusAreTranslated) {
     const char* open;
   };
   const Case cases[] = {
-      {"de", "&Datei", "Ö&ffnen...\tStrg+O"},
-      {"fr", "&Fichier", "&Ouvrir...\tCtrl+O"},
-      {"es", "&Archivo", "&Abrir...\tCtrl+O"},
-      {"", "&File", "&Open...\tCtrl+O"},
+      {"de", "&Datei", "Ö&ffnen..."},
+      {"fr", "&Fichier", "&Ouvrir..."},
+      {"es", "&Archivo", "&Abrir..."},
+      {"", "&File", "&Open..."},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(win::SetDisplayLanguage(c.language));

@@ -478,13 +478,13 @@ TEST_F(ShellTest, TheMenuIsExactlyAsTabledWithItsKeysBound) {
     const char* shortcut = "";
   };
   const Item expected[] = {
-      {"&File", "&Open...\tCtrl+O", "Ctrl+O"},
-      {"&File", "&Edit Question File\tCtrl+E", "Ctrl+E"},
-      {"&File", "&Review\tCtrl+R", "Ctrl+R"},
+      {"&File", "&Open...", "Ctrl+O"},
+      {"&File", "&Edit Question File", "Ctrl+E"},
+      {"&File", "&Review", "Ctrl+R"},
       {"&File", "Review &Another Deck..."},
       {"&File", nullptr},
       {"&File", "E&xit"},
-      {"&Help", "&Index\tF1", "F1"},
+      {"&Help", "&Index", "F1"},
       {"&Help", nullptr},
       {"&Help", "&About Recallix..."},
   };
@@ -504,7 +504,7 @@ TEST_F(ShellTest, FileOpenHandsTheMainWindowToTheDrill) {
   std::vector<MainWindow*> owners;
   DrillApplication application([&](MainWindow& owner) { owners.push_back(&owner); });
   const int code = Run(application, [&] {
-    ASSERT_TRUE(win::testing::ChooseMenuItem(Main(), "&File", "&Open...\tCtrl+O"));
+    ASSERT_TRUE(win::testing::ChooseMenuItem(Main(), "&File", "&Open..."));
     ASSERT_EQ(owners.size(), 1u);
     EXPECT_EQ(owners[0], application.MainWindow);
     EXPECT_TRUE(win::IsWindowVisible(Main()));  // the program goes on after the drill
@@ -516,7 +516,7 @@ TEST_F(ShellTest, FileOpenHandsTheMainWindowToTheDrill) {
 TEST_F(ShellTest, FileOpenWithoutADrillDoesNothing) {
   DrillApplication application;
   const int code = Run(application, [&] {
-    ASSERT_TRUE(win::testing::ChooseMenuItem(Main(), "&File", "&Open...\tCtrl+O"));
+    ASSERT_TRUE(win::testing::ChooseMenuItem(Main(), "&File", "&Open..."));
     EXPECT_TRUE(win::IsWindowVisible(Main()));
     application.MainWindow->Command(recallix::CM_EXITPROGRAM);
   });
@@ -543,7 +543,7 @@ TEST_F(ShellTest, TheMenuKeysSendTheirItemsCommands) {
       win::testing::PressKey(Main(), p.key, p.control);
       win::testing::ProcessPendingEvents();
     }
-    ASSERT_TRUE(win::testing::ChooseMenuItem(Main(), "&Help", "&Index\tF1"));
+    ASSERT_TRUE(win::testing::ChooseMenuItem(Main(), "&Help", "&Index"));
     application.MainWindow->Command(recallix::CM_EXITPROGRAM);
   });
   EXPECT_EQ(commands, (std::vector<int>{recallix::CM_SHOWHELPINDEX, recallix::CM_RUNQUESTIONFILE,
@@ -707,7 +707,7 @@ TEST_F(ShellTest, HelpIndexStartsTheViewerOnTheIndexAndTheProgramGoesOn) {
   DrillApplication application;
   bool running = false;
   const int code = Run(application, [&] {
-    ASSERT_TRUE(win::testing::ChooseMenuItem(Main(), "&Help", "&Index\tF1"));
+    ASSERT_TRUE(win::testing::ChooseMenuItem(Main(), "&Help", "&Index"));
     running = win::IsWindowVisible(Main()) && win::IsWindowEnabled(Main());
     application.MainWindow->Command(recallix::CM_EXITPROGRAM);
   });
@@ -1006,7 +1006,8 @@ TEST_F(ShellTest, TheManualNamesEveryLabelTheUserSees) {
   }
   std::vector<std::string> labels;
   for (const char* name : {"DIALOG_QUESTION", "DIALOG_ANSWER", "DIALOG_SETUPPRIORITY",
-                           "DIALOG_ABOUT", "DIALOG_REVIEWQUESTION", "DIALOG_REVIEWANSWER"}) {
+                           "DIALOG_ABOUT", "DIALOG_REVIEWQUESTION", "DIALOG_REVIEWANSWER",
+                           "DIALOG_REVIEWSUMMARY"}) {
     const win::DialogTemplate* tpl = win::FindDialogTemplate(recallix::Instance(), name);
     ASSERT_NE(tpl, nullptr) << name;
     for (const win::ControlTemplate& control : tpl->controls) {

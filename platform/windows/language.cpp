@@ -105,8 +105,4 @@ std::string LocalDateTimeText(long long unixSeconds) {
   return text.toStdString();
 }
 
-std::string LocalNumberText(double value, int decimals) {
-  return QLocale::system().toString(value, 'f', decimals).toStdString();
-}
-
 }  // namespace win

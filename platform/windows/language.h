@@ -39,8 +39,4 @@ bool IsRightToLeftLayout();
 /// no-break spaces, so that no line ever breaks between the date and the time.
 std::string LocalDateTimeText(long long unixSeconds);
 
-/// `value` with `decimals` decimals as the user's locale writes numbers (LC_NUMERIC, else
-/// LC_ALL or LANG), for showing only: what a file holds is never written so.
-std::string LocalNumberText(double value, int decimals);
-
 }  // namespace win

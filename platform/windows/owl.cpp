@@ -218,11 +218,12 @@ void AddMenuItems(QWidget* menu, std::span<const MenuItemTemplate> items, TWindo
       if (auto* m = qobject_cast<QMenu*>(menu)) m->addMenu(popup);
       continue;
     }
-    // The key after a tab is the item's, read from the program's own (English) text; the
-    // window's menu bar answers it while the window is active.
+    // The item's key answers while its window is active; the menu shows it as the desktop
+    // names keys, and a screen reader hears it as the item's key, not as part of its name.
     auto* action = new QAction(text, menu);
-    if (const char* tab = std::strchr(item.text, '\t')) {
-      action->setShortcut(QKeySequence::fromString(QString::fromUtf8(tab + 1), QKeySequence::PortableText));
+    if (item.key != nullptr) {
+      action->setShortcut(QKeySequence::fromString(QString::fromUtf8(item.key),
+                                                   QKeySequence::PortableText));
       action->setShortcutContext(Qt::WindowShortcut);
     }
     const int command = item.command;

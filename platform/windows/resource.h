@@ -42,9 +42,11 @@ struct DialogTemplate {
 
 /// A menu item; a popup has children and no command, a separator has neither text nor command.
 struct MenuItemTemplate {
-  const char* text;  ///< Null for a separator. After a tab, the item's key ("Ctrl+O", "F1").
+  const char* text;  ///< Null for a separator.
   int command;
   std::span<const MenuItemTemplate> popup;
+  /// The item's key ("Ctrl+O", "F1"), bound to it and shown beside it in the menu; null: none.
+  const char* key = nullptr;
 };
 
 struct MenuResource {
