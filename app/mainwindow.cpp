@@ -123,7 +123,10 @@ void MainWindow::ShowReviewedOutlook() {
   if (shown_.stage == Standing::Stage::kNoFile) return;
   Standing standing = shown_;
   standing.deck.review = OutlookOf(standing.fileName);
+  // The deck just reviewed stays the one File | Review reviews, whichever file is shown.
+  const std::string reviewed = review::DeckInView();
   ShowStanding(standing);
+  review::SetDeckInView(reviewed);
 }
 
 void MainWindow::ExitProgram() { DestroyWindow(); }

@@ -113,7 +113,7 @@ class Review {
                         {kReviewSummaryCaption, text.c_str(), win::MB_ICONINFORMATION});
         return tally_;
       }
-      const bool ahead = !source_.Next(now) && source_.CanReviewAhead(now);
+      const bool ahead = source_.CanReviewAhead(now) && !source_.Next(now);
       const std::string deck = source_.DeckCount() == 1 ? source_.DeckAt(0).fileName : "";
       const int result = ShowReviewSummary(text, !given_.empty(), ahead, deck, &owner_);
       if (result == kUndoCommand) {

@@ -492,6 +492,21 @@ TEST_F(ReviewTest, UndoTakesBackTheLastGradesAndAsksAgain) {
   ExpectSummary(Summary(0, 0, 0, std::nullopt));
   Review();
   EXPECT_EQ(testing::ReadBytes(file_), kDeck + "[RECALLIX REVIEW]\n");
+  // The log has every grade and every undo, each undo naming the grade it took back.
+  const history::LogContents log = history::ReadLog(file_.string() + ".log");
+  ASSERT_EQ(log.reviews.size(), 6u);
+  const history::LogKind kinds[] = {history::LogKind::kGraded, history::LogKind::kUndone,
+                                    history::LogKind::kGraded, history::LogKind::kGraded,
+                                    history::LogKind::kUndone, history::LogKind::kUndone};
+  const std::size_t takesBack[] = {0, 0, 0, 0, 3, 2};
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(log.reviews[i].kind, kinds[i]) << i;
+    if (kinds[i] == history::LogKind::kUndone) {
+      EXPECT_EQ(log.reviews[i].undoes, log.reviews[takesBack[i]].moment) << i;
+      EXPECT_EQ(log.reviews[i].question, log.reviews[takesBack[i]].question) << i;
+    }
+  }
+  EXPECT_TRUE(history::EffectiveGrades(log.reviews).empty());
 }
 
 // A grade taken back lowers the day's count of new questions the file holds as it is then,
