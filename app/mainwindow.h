@@ -18,7 +18,8 @@ constexpr int CM_SHOWABOUT = 112;
 constexpr int CM_SHOWHELPINDEX = 113;
 constexpr int CM_RUNREVIEW = 114;
 constexpr int CM_EDITQUESTIONFILE = 115;
-constexpr int CM_REVIEWANOTHERDECK = 116;
+constexpr int CM_REVIEWANOTHERDECK = 117;
+constexpr int CM_SHOWSTATISTICS = 116;
 
 // The static texts of the client area: the file's name, its folder, and the counts.
 constexpr int ID_STANDINGNAME = 201;
@@ -75,6 +76,9 @@ class MainWindow : public win::TWindow {
   /// outlook of the file shown is read again after it.
   void RunReview();
   void ReviewAnotherDeck();
+  /// Command 116, File | Statistics: the file dialog, then the statistics window of the file
+  /// chosen and its review log.
+  void ShowStatistics();
   /// Command 111, File | Exit: destroys the window at once, without asking, which ends the
   /// program.
   void ExitProgram();

@@ -15,7 +15,8 @@ constexpr MenuItemTemplate kFileMenu[] = {
     {N_("&Open..."), 110, {}, "Ctrl+O"},
     {N_("&Edit Question File"), 115, {}, "Ctrl+E"},
     {N_("&Review"), 114, {}, "Ctrl+R"},
-    {N_("Review &Another Deck..."), 116, {}},
+    {N_("Review &Another Deck..."), 117, {}},
+    {N_("&Statistics..."), 116, {}},
     {nullptr, 0, {}},
     {N_("E&xit"), 111, {}},
 };
