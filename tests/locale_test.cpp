@@ -80,7 +80,7 @@ class LocaleTest : public testing::DrillFixture {
       });
     }
     seam_.Expect([](Modal& m) { m.PressEnter(); });  // the summary
-    review::RunReview(main_);
+    review::RunReviewOfAnotherDeck(main_);
     for (const std::string& failure : seam_.Failures()) ADD_FAILURE() << locale << ": " << failure;
     seam_.Clear();
   }
@@ -141,7 +141,7 @@ TEST_F(LocaleTest, TheGradeButtonsShowTheLocalesDecimalSign) {
   const struct {
     const char* locale;
     const char* text;
-  } cases[] = {{"C", " 1.5 hours"}, {"de_DE.UTF-8", " 1,5 hours"}, {"fr_FR.UTF-8", " 1,5 hours"}};
+  } cases[] = {{"C", "1.5 hours"}, {"de_DE.UTF-8", "1,5 hours"}, {"fr_FR.UTF-8", "1,5 hours"}};
   for (const auto& c : cases) {
     const CLibraryLocale set(c.locale);
     ASSERT_TRUE(set.Loaded()) << c.locale << kNotMade;
