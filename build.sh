@@ -13,10 +13,15 @@ cd "$(dirname "$0")"
 # library (it configures without tests/ and bench/).
 packages=(cmake make g++ qt6-base-dev libgl-dev libxcb1-dev pkg-config libsqlite3-dev
   libzip-dev libzstd-dev libxml2-dev libxxhash-dev nettle-dev fonts-dejavu-core)
+# The fit of the review's parameters: Ceres Solver's automatic differentiation and its
+# Levenberg-Marquardt.
+packages+=(libceres-dev)
 # The translations: Qt's lrelease and its CMake package compile the catalogues for the drill,
 # gettext's msgfmt for the programs beside it; Qt's own catalogues translate its standard
 # buttons and the file dialog.
 packages+=(qt6-l10n-tools qt6-tools-dev gettext qt6-translations-l10n)
+# The statistics window draws its charts with Qt Charts (whose CMake package needs Qt OpenGL's).
+packages+=(qt6-charts-dev libqt6opengl6-dev)
 # The package test: an X server without a screen and a hand on it, the tools that compute the
 # package's dependencies and install it (CPack's Debian generator runs `file`), and the
 # validators of the desktop entry and metainfo; a headless Wayland compositor with Qt's Wayland
@@ -46,6 +51,8 @@ test_packages+=(nodejs npm)
 # The locales the files are tested under (de, fr, es, ru, ar, tr), made by the build from the
 # C library's locale sources into its own folder.
 test_packages+=(locales)
+# The importer's wait for a FIFO's writer, passed faster: libfaketime.
+test_packages+=(libfaketime)
 # The fuzzers: clang with libFuzzer, and the runtimes of its sanitizers (leaks included).
 fuzz_packages=(clang libclang-rt-dev)
 # The fuzzers are built in the tree of the tests, which needs GoogleTest and zlib to configure.

@@ -101,15 +101,23 @@ std::string FormatTime(UnixTime t) {
 }
 
 std::optional<UnixTime> ParseTime(std::string_view text) {
-  // YYYY-MM-DDTHH:MM:SSZ
+  // YYYY-MM-DDTHH:MM:SSZ, every digit in its place: read often (each line of a review log
+  // holds four), so without a general number parser.
   if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
       text[16] != ':' || text[19] != 'Z') {
     return std::nullopt;
   }
+  const auto digits = [&text](std::size_t at, std::size_t count, int& value) {
+    value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      value = value * 10 + (text[i] - '0');
+    }
+    return true;
+  };
   int y, mo, d, h, mi, s;
-  if (!ParseNumber(text.substr(0, 4), y) || !ParseNumber(text.substr(5, 2), mo) ||
-      !ParseNumber(text.substr(8, 2), d) || !ParseNumber(text.substr(11, 2), h) ||
-      !ParseNumber(text.substr(14, 2), mi) || !ParseNumber(text.substr(17, 2), s)) {
+  if (!digits(0, 4, y) || !digits(5, 2, mo) || !digits(8, 2, d) || !digits(11, 2, h) ||
+      !digits(14, 2, mi) || !digits(17, 2, s)) {
     return std::nullopt;
   }
   static constexpr int kMonthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -272,5 +280,46 @@ UnixTime Now() {
 }
 
 void SetClock(std::function<UnixTime()> clock) { ClockFunction() = std::move(clock); }
+
+}  // namespace recallix::review
+
+namespace recallix::review {
+
+std::string FormatParameters(const WeightSet& weights) {
+  std::string out;
+  for (double w : weights) {
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, w).ptr;
+    if (!out.empty()) out += ", ";
+    out.append(buffer, end);
+  }
+  return out;
+}
+
+std::optional<WeightSet> ReadParameters(std::string_view value) {
+  WeightSet weights{};
+  std::size_t count = 0;
+  while (true) {
+    const std::size_t comma = value.find(',');
+    std::string_view field = value.substr(0, comma);
+    while (!field.empty() && (field.front() == ' ' || field.front() == '\t')) field.remove_prefix(1);
+    while (!field.empty() && (field.back() == ' ' || field.back() == '\t')) field.remove_suffix(1);
+    if (field.empty() || count == kWeightCount) return std::nullopt;
+    double w = 0;
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), w);
+    if (error != std::errc() || end != field.data() + field.size()) return std::nullopt;
+    weights[count++] = w;
+    if (comma == std::string_view::npos) break;
+    value.remove_prefix(comma + 1);
+  }
+  if (count != kWeightCount) return std::nullopt;
+  return weights;
+}
+
+std::optional<WeightSet> ParseParameters(std::string_view value) {
+  const std::optional<WeightSet> weights = ReadParameters(value);
+  if (!weights || FirstWeightOutOfRange(*weights) < kWeightCount) return std::nullopt;
+  return weights;
+}
 
 }  // namespace recallix::review

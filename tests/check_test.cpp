@@ -59,7 +59,8 @@ const std::u32string kWide =
     U"[RECALLIX]\r\nMaximumQuestion=3\r\n1=שאלה?\r\n2=תשובה\r\n3=c\r\n4=d\r\n";
 const char kUtf16Refused[] =
     "q.rcq:1: error: Cannot Use This .RCQ File - It Is Saved As UTF-16 (Unicode) Text - Please "
-    "Save It As UTF-8 And Open It Again";
+    "Save It As UTF-8 And Open It Again, Or Convert It Exactly With The Command recallix-import "
+    "FILE";
 
 const Case kCases[] = {
     {"FirstTimeFileIsClean", kHead + kCards, {}},
@@ -72,7 +73,7 @@ const Case kCases[] = {
     {"Utf32",
      recallix::testing::EncodeWide(kWide, win::TextEncoding::kUtf32LittleEndian, false),
      {"q.rcq:1: error: Cannot Use This .RCQ File - It Is Saved As UTF-32 Text - Please Save It As "
-      "UTF-8 And Open It Again"}},
+      "UTF-8 And Open It Again, Or Convert It Exactly With The Command recallix-import FILE"}},
     {"FileWithSettingsIsClean", kGood, {}},
     {"CrLfAndByteOrderMarkAreClean",
      "\xEF\xBB\xBF[RECALLIX]\r\nMaximumQuestion=3\r\n1=a\r\n2=b\r\n"
@@ -238,8 +239,20 @@ std::string State(int q, const char* question, const char* answer,
 const Case kReviewCases[] = {
     {"ReviewSectionIsClean",
      kHead + kCards + "[RECALLIX REVIEW]\nDesiredRetention=85\nNewPerDay=10\n" +
-         "NewSeen=2026-03-02 4\n" + State(1, "a", "b") + "\n" + State(5, "e", "f") + "\n",
+         "NewSeen=2026-03-02 4\n" + State(1, "a", "b") + "\n" + State(5, "e", "f") + "\n" +
+         "Parameters=" + recallix::review::FormatParameters(recallix::review::Parameters{}.w) +
+         "\n",
      {}},
+    {"ReviewParametersNotTwentyOneNumbers",
+     kHead + kCards + "[RECALLIX REVIEW]\nParameters=0,212, 1,2931, 2,3065\n",
+     {"q.rcq:10: warning: Parameters \"0,212, 1,2931, 2,3065\" are not 21 numbers separated by "
+      "commas: the review uses the default parameters"}},
+    {"ReviewParametersOutOfRange",
+     kHead + kCards + "[RECALLIX REVIEW]\nParameters=0.212, 1.2931, 2.3065, 8.2956, 6.4133, "
+         "0.8334, 3.0194, 0.001, 1.8722, 0.1666, 0.796, 1.4835, 0.0614, 0.2629, 1.6483, "
+         "0.6014, 1.8729, 0.5425, 0.0912, 0.0658, 0.95\n",
+     {"q.rcq:10: warning: Parameters: weight w20 is 0.95, outside its range from 0.1 to 0.8: "
+      "the review uses the default parameters"}},
     {"ReviewSectionProblems",
      kHead + kCards + "[RECALLIX REVIEW]\nDesiredRetention=100\nNewPerDay=-1\n" +
          "NewSeen=yesterday\n" + State(1, "a", "b", "2999-01-01T00:00:00Z") + "\n" +
@@ -265,12 +278,18 @@ const Case kReviewCases[] = {
       "q.rcq:18: warning: key \"1\" is written twice (first at line 13): this line is never "
       "read",
       "q.rcq:19: warning: key \"Mood\" is never read: the review reads DesiredRetention, "
-      "NewPerDay, NewSeen and question numbers",
+      "NewPerDay, NewSeen, Parameters and question numbers",
       "q.rcq:20: warning: line without \"=\" is never read",
       "q.rcq:21: warning: key \"007\" is never read: the review reads DesiredRetention, "
-      "NewPerDay, NewSeen and question numbers",
+      "NewPerDay, NewSeen, Parameters and question numbers",
       "q.rcq:22: warning: a second [RECALLIX REVIEW] section (the first is at line 9) is never "
       "read"}},
+    // What an import that lost a card's times wrote.
+    {"AnEpochLastReview",
+     kHead + kCards + "[RECALLIX REVIEW]\n" + State(1, "a", "b", "1970-01-01T00:00:00Z") + "\n",
+     {"q.rcq:10: warning: the review state of question 1 has its last review at the start of the "
+      "clock (1970-01-01T00:00:00Z), a time that was lost: the review counts the days since it "
+      "from there"}},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
