@@ -49,25 +49,30 @@ double Scheduler::FastRecall(double t, double fastStability) const {
   return std::pow(1 + factor * t / fastStability, decay);
 }
 
-double Scheduler::SlowRecall(double t, double stability, double difficulty) const {
+std::pair<double, double> Scheduler::RecallAndSlope(double t, const Memory& m) const {
   const auto& w = p_.w;
-  const double decay = -Clamp(w[24], 0.01, 0.95);
-  const double factor = std::exp(std::min(std::log(w[26]) / decay, 60.0)) - 1;
+  const double sf = m.fastStability, d = m.difficulty;
+  const double fastDecay = -Clamp(w[23] * std::pow(sf, w[33] - 0.3), 0.01, 0.95);
+  const double fastFactor = std::exp(std::min(std::log(w[25]) / fastDecay, 60.0)) - 1;
+  const double slowDecay = -Clamp(w[24], 0.01, 0.95);
+  const double slowFactor = std::exp(std::min(std::log(w[26]) / slowDecay, 60.0)) - 1;
   // A hard question's slow trace lasts as if its stability were shorter.
-  const double effective = stability * std::exp((w[32] - 0.3) * (5 - difficulty));
-  return std::pow(1 + factor * t / effective, decay);
+  const double effective = m.stability * std::exp((w[32] - 0.3) * (5 - d));
+  const double fastBase = 1 + fastFactor * t / sf, slowBase = 1 + slowFactor * t / effective;
+  const double fast = std::pow(fastBase, fastDecay), slow = std::pow(slowBase, slowDecay);
+  const double fastWeight = w[27] * std::pow(sf, -w[29]);
+  const double slowWeight = w[28] * std::pow(m.stability, w[30]) * std::exp((w[31] - 0.5) * (d - 5));
+  const double total = fastWeight + slowWeight;
+  const double recall = (fastWeight * fast + slowWeight * slow) / total;
+  const double slope = (fastWeight * fast / fastBase * fastDecay * fastFactor / sf +
+                        slowWeight * slow / slowBase * slowDecay * slowFactor / effective) /
+                       total;
+  const double squeeze = 1 - 2 * kRecallMargin;
+  return {kRecallMargin + squeeze * recall, squeeze * slope};
 }
 
 double Scheduler::Retrievability(double elapsedDays, const Memory& m) const {
-  const auto& w = p_.w;
-  const double t = std::max(0.0, elapsedDays);
-  const double fastWeight = w[27] * std::pow(m.fastStability, -w[29]);
-  const double slowWeight =
-      w[28] * std::pow(m.stability, w[30]) * std::exp((w[31] - 0.5) * (m.difficulty - 5));
-  const double mixed = (fastWeight * FastRecall(t, m.fastStability) +
-                        slowWeight * SlowRecall(t, m.stability, m.difficulty)) /
-                       (fastWeight + slowWeight);
-  return kRecallMargin + (1 - 2 * kRecallMargin) * mixed;
+  return RecallAndSlope(std::max(0.0, elapsedDays), m).first;
 }
 
 Memory Scheduler::Remember(const Memory* previous, double elapsedDays, Grade grade) const {
@@ -117,13 +122,21 @@ double Scheduler::Interval(const Memory& m, double retention) const {
   // the retention, else the end of its search, short of the bound by a part in 2^51.
   const double atBound = Retrievability(kMaximumStability, m) - retention;
   if (atBound > 0) return atBound < 0.001 ? kMaximumStability : kMaximumStability * (1 - 0x1p-51);
+  // Newton's steps on the curve, kept inside a bracket that every step narrows; a step that
+  // would leave it halves the bracket instead (on a log scale while it reaches down to 0).
   double low = 0, high = kMaximumStability;
+  double t = std::min(m.stability, kMaximumStability / 2);
   for (int i = 0; i < 200; ++i) {
-    const double mid = low + (high - low) / 2;
-    if (mid <= low || mid >= high) break;
-    (Retrievability(mid, m) > retention ? low : high) = mid;
+    const auto [recall, slope] = RecallAndSlope(t, m);
+    const double f = recall - retention;
+    if (f == 0) return t;
+    (f > 0 ? low : high) = t;
+    double next = slope < 0 ? t - f / slope : high;
+    if (!(next > low && next < high)) next = low > 0 ? low + (high - low) / 2 : high / 64;
+    if (std::abs(next - t) <= 1e-15 * t) return next;
+    t = next;
   }
-  return high;
+  return t;
 }
 
 std::array<Outcome, 4> Scheduler::Preview(const MemoryState& card, UnixMillis now) const {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "review/fsrs.h"
@@ -72,8 +73,9 @@ class Scheduler {
   const Parameters& Params() const { return p_; }
 
  private:
+  /// Recall at `t` days and its rate of change.
+  std::pair<double, double> RecallAndSlope(double t, const Memory& m) const;
   double FastRecall(double t, double fastStability) const;
-  double SlowRecall(double t, double stability, double difficulty) const;
 
   Parameters p_;
 };
