@@ -5,8 +5,11 @@
 #include <system_error>
 #include <utility>
 
+#include "collection/settings.h"
 #include "drill/drillloop.h"
+#include "platform/windows/clientlist.h"
 #include "platform/windows/user.h"
+#include "questionfile/openfile.h"
 #include "resources/resources.h"
 #include "review/deck.h"
 #include "review/schedule.h"
@@ -33,7 +36,15 @@ MainWindow::MainWindow(win::TWindowsObject* parent, const char* title, FileComma
   BindCommand(CM_EXITPROGRAM, [this] { ExitProgram(); });
   BindCommand(CM_SHOWABOUT, [this] { ShowAbout(); });
   BindCommand(CM_SHOWHELPINDEX, [this] { ShowHelpIndex(); });
+  BindCommand(CM_OPENFOLDER, [this] { OpenFolder(); });
+  BindCommand(CM_REVIEWALL, [this] { ReviewAll(); });
+  BindCommand(CM_DRILLSELECTED, [this] { DrillSelected(); });
+  collection_ = std::make_unique<CollectionView>(
+      *this, [this](const Standing& standing) { ShowStanding(standing); },
+      [this](const std::string& path) { DrillQuestionFileAt(*this, path.c_str()); });
 }
+
+MainWindow::~MainWindow() = default;
 
 const char* MainWindow::GetClassName() { return "Recallix"; }
 
@@ -48,11 +59,78 @@ void MainWindow::GetWindowClass(win::WNDCLASS& wndClass) {
 void MainWindow::SetupWindow() {
   TWindow::SetupWindow();
   win::SetWindowPos(HWindow, nullptr, 40, 40, 540, 240, win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+  // Where the user left it, when that is on a screen still: else the classic place.
+  using collection::ReadSettingNumber;
+  const char* section = collection::kMainWindowSection;
+  const int width = ReadSettingNumber(section, "Width", 0);
+  const int height = ReadSettingNumber(section, "Height", 0);
+  const int left = ReadSettingNumber(section, "Left", 40);
+  const int top = ReadSettingNumber(section, "Top", 40);
+  win::RECT screen;
+  if (width >= 200 && height >= 120 && win::GetWorkArea(HWindow, &screen) &&
+      left < screen.right - 40 && top < screen.bottom - 40 && left + width > screen.left + 40 &&
+      top >= screen.top - 40) {
+    win::SetWindowPos(HWindow, nullptr, left, top, width, height,
+                      win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+  }
   win::SetWindowText(HWindow, "Recallix [tm] 2.0");
   win::CreateClientStatic(HWindow, ID_STANDINGNAME, win::SS_LEFT);
   win::CreateClientStatic(HWindow, ID_STANDINGFOLDER, win::SS_LEFT | win::SS_PATHELLIPSIS);
   win::CreateClientStatic(HWindow, ID_STANDINGCOUNTS, win::SS_LEFT);
+  collection_->Create();
+  win::BindShortcut(HWindow, "Ctrl+Shift+R", CM_REVIEWALL);
+  win::AcceptDroppedPaths(HWindow, [this](const std::string& path) {
+    std::error_code error;
+    // A folder is a collection; a file dropped is no command of the window.
+    if (std::filesystem::is_directory(path, error)) OpenCollection(path.c_str());
+  });
   ShowStanding(Standing{});
+}
+
+bool MainWindow::CanClose() {
+  KeepPlacement();
+  return TWindow::CanClose();
+}
+
+void MainWindow::KeepPlacement() {
+  win::WINDOWPLACEMENT placement{};
+  if (!win::GetWindowPlacement(HWindow, &placement)) return;
+  const win::RECT& r = placement.rcNormalPosition;
+  const char* section = collection::kMainWindowSection;
+  const int values[] = {r.left, r.top, r.right - r.left, r.bottom - r.top,
+                        placement.showCmd == win::SW_SHOWMAXIMIZED ? 1 : 0};
+  const char* keys[] = {"Left", "Top", "Width", "Height", "Maximized"};
+  for (std::size_t i = 0; i < std::size(keys); ++i) {
+    // A place not kept only costs the next start its classic place.
+    if (collection::ReadSettingNumber(section, keys[i], -99999) == values[i]) continue;
+    (void)collection::WriteSetting(section, keys[i], std::to_string(values[i]));
+  }
+}
+
+void MainWindow::OpenFolder() {
+  std::string start = collection_->IsOpen() ? collection_->Folder() : collection::RememberedFolder();
+  std::error_code error;
+  if (start.empty() || !std::filesystem::is_directory(start, error)) {
+    const std::filesystem::path last(OpenFile().QuestionFileName);
+    start = last.has_parent_path() ? last.parent_path().string() : ExamplesFolder();
+  }
+  char folder[kFileNameSize];
+  if (!win::ChooseFolder(HWindow, N_("Open Folder"), start.c_str(), folder, sizeof folder)) return;
+  OpenCollection(folder);
+}
+
+bool MainWindow::OpenCollection(const char* folder) { return collection_->Open(folder); }
+
+void MainWindow::ReviewAll() {
+  if (!collection_->IsOpen()) {
+    OpenFolder();
+    if (!collection_->IsOpen()) return;
+  }
+  collection_->ReviewAll();
+}
+
+void MainWindow::DrillSelected() {
+  if (collection_->IsOpen()) collection_->DrillSelection();
 }
 
 void MainWindow::DrillQuestionFile(MainWindow& window) {
@@ -105,6 +183,7 @@ void MainWindow::RunQuestionFile() {
 void MainWindow::RunReview() {
   if (!runReview_) return;
   runReview_(*this);
+  collection_->Update();
   // The review may have changed the schedule of the file shown.
   if (shown_.stage == Standing::Stage::kNoFile) return;
   Standing standing = shown_;
@@ -112,7 +191,10 @@ void MainWindow::RunReview() {
   ShowStanding(standing);
 }
 
-void MainWindow::ExitProgram() { DestroyWindow(); }
+void MainWindow::ExitProgram() {
+  KeepPlacement();
+  DestroyWindow();
+}
 
 void MainWindow::ShowAbout() {
   if (win::TApplication* application = win::GetApplication()) {

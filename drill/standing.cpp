@@ -89,6 +89,7 @@ StandingText TextOf(const Standing& standing, const std::string& examples) {
           .c_str(),
       d.questions, d.enabled, d.onList, d.disabled);
   if (d.review) text.body += '\n' + ReviewLine(*d.review);
+  if (standing.stage == Standing::Stage::kListed) return text;
   text.body += '\n' + DrillLine(standing.stage == Standing::Stage::kDrilling, standing.drill);
   if (standing.readOnly) text.body += '\n' + Tr(N_("Changes made in this drill are not kept."));
   return text;

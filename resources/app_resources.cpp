@@ -11,8 +11,13 @@ using win::ControlTemplate;
 using win::MenuItemTemplate;
 
 constexpr MenuItemTemplate kFileMenu[] = {
-    {N_("&Open..."), 110, {}},   {N_("&Edit Question File"), 115, {}},
-    {N_("&Review..."), 114, {}}, {nullptr, 0, {}},
+    {N_("&Open..."), 110, {}},
+    {N_("Open &Folder..."), 116, {}},
+    {N_("&Edit Question File"), 115, {}},
+    {N_("&Review..."), 114, {}},
+    {N_("Review &All\tCtrl+Shift+R"), 117, {}},
+    {N_("&Drill Selected Deck"), 118, {}},
+    {nullptr, 0, {}},
     {N_("E&xit"), 111, {}},
 };
 // The F1 of "Index" is a label only: no accelerator table is loaded.

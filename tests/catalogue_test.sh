@@ -9,7 +9,7 @@ scratch=$2
 shift 2
 mkdir -p "$scratch"
 cd "$source_dir"
-sources=$(find app check collection drill filedialog history import options platform questionfile resources review util \
+sources=$(find app check collection collectionview drill filedialog history import options platform questionfile resources review util \
   -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
 xgettext --language=C++ --from-code=UTF-8 --keyword=N_ --keyword=_ --keyword=P_:1,2 --keyword=NP_:1,2 --no-wrap \
   -o "$scratch/recallix.pot" $sources

@@ -477,10 +477,17 @@ TEST_F(ShellTest, TheMenuIsExactlyAsTabledWithNoKeyBound) {
     const char* text;  // null for a separator
   };
   const Item expected[] = {
-      {"&File", "&Open..."},   {"&File", "&Edit Question File"},
-      {"&File", "&Review..."}, {"&File", nullptr},
-      {"&File", "E&xit"},      {"&Help", "&Index\tF1"},
-      {"&Help", nullptr},      {"&Help", "&About Recallix..."},
+      {"&File", "&Open..."},
+      {"&File", "Open &Folder..."},
+      {"&File", "&Edit Question File"},
+      {"&File", "&Review..."},
+      {"&File", "Review &All\tCtrl+Shift+R"},
+      {"&File", "&Drill Selected Deck"},
+      {"&File", nullptr},
+      {"&File", "E&xit"},
+      {"&Help", "&Index\tF1"},
+      {"&Help", nullptr},
+      {"&Help", "&About Recallix..."},
   };
   ASSERT_EQ(entries.size(), std::size(expected));
   for (std::size_t i = 0; i < entries.size(); ++i) {
