@@ -74,10 +74,11 @@ void MainWindow::SetupWindow() {
                       win::SWP_NOZORDER | win::SWP_NOACTIVATE);
   }
   win::SetWindowText(HWindow, "Recallix [tm] 2.0");
+  // The list first, so that a screen reader meets it before the lines about its selection.
+  collection_->Create();
   win::CreateClientStatic(HWindow, ID_STANDINGNAME, win::SS_LEFT);
   win::CreateClientStatic(HWindow, ID_STANDINGFOLDER, win::SS_LEFT | win::SS_PATHELLIPSIS);
   win::CreateClientStatic(HWindow, ID_STANDINGCOUNTS, win::SS_LEFT);
-  collection_->Create();
   win::BindShortcut(HWindow, "Ctrl+Shift+R", CM_REVIEWALL);
   win::AcceptDroppedPaths(HWindow, [this](const std::string& path) {
     std::error_code error;

@@ -131,7 +131,14 @@ std::string CollectionView::SelectedDeck() const {
 }
 
 void CollectionView::ShowRows() {
-  rows_ = collection_.Rows(review::Now(), collection::CollectionNewPerDay());
+  const review::UnixTime now = review::Now();
+  rows_ = collection_.Rows(now, collection::CollectionNewPerDay());
+  // The counts are the day's: shown again when the next review day begins at 04:00.
+  const review::UnixTime dayEnd = review::ReviewDayOf(now).end;
+  win::CallLater(window_.HWindow, (dayEnd - now) * 1000 + 500, [this] {
+    ShowRows();
+    ShowSelected();
+  });
   std::vector<win::ListRow> rows;
   rows.reserve(rows_.size());
   for (const collection::Row& row : rows_) rows.push_back(ListRowOf(row));
@@ -171,11 +178,13 @@ void CollectionView::ShowSelected() {
   const std::string key = win::GetListSelection(list_);
   Standing standing;
   standing.stage = Standing::Stage::kListed;
-  standing.fileName = collection_.Folder() + "/";
+  standing.fileName = collection_.Folder();
+  standing.collection = true;
   for (const collection::Row& row : rows_) {
     if (row.key != key || row.kind != collection::Row::Kind::kDeck) continue;
     const collection::Collection::Entry& entry = collection_.Decks()[row.deck];
     standing.fileName = entry.file.path;
+    standing.collection = false;
     if (entry.loaded && !entry.loadedDeck.problem) {
       standing.deck = CountsOfFile(entry, review::Now());
     }

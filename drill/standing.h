@@ -46,6 +46,8 @@ struct Standing {
   bool readOnly = false;  ///< Drilled without keeping changes.
   DeckCounts deck;
   DrillCounts drill;
+  /// kListed: fileName is the collection's folder (a group or the total is selected).
+  bool collection = false;
 };
 
 /// The counts of the open file as they stand now.

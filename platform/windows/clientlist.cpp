@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -249,6 +250,23 @@ void RunInSteps(HWND window, std::function<bool()> step) {
     if (!step()) timer->stop();
   });
   timer->start();
+}
+
+void CallLater(HWND window, long long milliseconds, std::function<void()> then) {
+  QWidget* w = WidgetOf(window);
+  if (w == nullptr) return;
+  auto* timer = ChildNamed<QTimer>(w, "recallix-later");
+  if (timer == nullptr) {
+    timer = new QTimer(w);
+    timer->setObjectName(QStringLiteral("recallix-later"));
+    timer->setSingleShot(true);
+  }
+  timer->stop();
+  QObject::disconnect(timer, &QTimer::timeout, nullptr, nullptr);
+  if (!then) return;
+  QObject::connect(timer, &QTimer::timeout, timer, std::move(then));
+  constexpr long long kDay = 24LL * 3600 * 1000;
+  timer->start(static_cast<int>(std::clamp(milliseconds, 0LL, kDay)));
 }
 
 void WatchPaths(HWND window, const std::vector<std::string>& paths, std::function<void()> changed) {

@@ -57,6 +57,10 @@ void SetListHandler(HWND list, ListHandler handler);
 /// Stops when the window is gone.
 void RunInSteps(HWND window, std::function<bool()> step);
 
+/// Calls `then` from the message loop once, `milliseconds` from now (at most a day; more is a
+/// day). A second call for the same window replaces the first; an empty function cancels it.
+void CallLater(HWND window, long long milliseconds, std::function<void()> then);
+
 /// Watches `paths` (files and folders) for `window`: `changed` runs from the message loop once
 /// after a burst of changes (a file written, added, removed or renamed in a folder watched, a
 /// file watched replaced), 100 ms after the last. A second call replaces the paths watched.
