@@ -122,6 +122,14 @@ std::optional<UnixTime> ParseTime(std::string_view text) {
          mi * 60 + s;
 }
 
+const char* StateName(CardState state) { return kStateNames[static_cast<int>(state)]; }
+
+std::optional<CardState> ParseStateName(std::string_view name) {
+  for (int i = 0; i < 4; ++i)
+    if (name == kStateNames[i]) return static_cast<CardState>(i);
+  return std::nullopt;
+}
+
 std::string FormatStateLine(const StoredState& state) {
   const MemoryState& m = state.memory;
   char digest[16];
