@@ -8,10 +8,14 @@
 #include "collection/settings.h"
 #include "drill/drillloop.h"
 #include "platform/windows/clientlist.h"
+#include "filedialog/questionfiledialog.h"
+#include "platform/windows/statswindow/statswindow.h"
+#include "questionfile/openfile.h"
 #include "platform/windows/user.h"
 #include "questionfile/openfile.h"
 #include "resources/resources.h"
 #include "review/deck.h"
+#include "review/deckinview.h"
 #include "review/schedule.h"
 
 namespace recallix {
@@ -30,9 +34,11 @@ MainWindow::MainWindow(win::TWindowsObject* parent, const char* title, FileComma
   Attr.Menu = win::LoadMenu(Instance(), "MENU_MAIN");
   BindCommand(CM_RUNQUESTIONFILE, [this] { RunQuestionFile(); });
   BindCommand(CM_RUNREVIEW, [this] { RunReview(); });
+  BindCommand(CM_REVIEWANOTHERDECK, [this] { ReviewAnotherDeck(); });
   BindCommand(CM_EDITQUESTIONFILE, [this] {
     if (editQuestionFile_) editQuestionFile_(*this);
   });
+  BindCommand(CM_SHOWSTATISTICS, [this] { ShowStatistics(); });
   BindCommand(CM_EXITPROGRAM, [this] { ExitProgram(); });
   BindCommand(CM_SHOWABOUT, [this] { ShowAbout(); });
   BindCommand(CM_SHOWHELPINDEX, [this] { ShowHelpIndex(); });
@@ -79,7 +85,6 @@ void MainWindow::SetupWindow() {
   win::CreateClientStatic(HWindow, ID_STANDINGNAME, win::SS_LEFT);
   win::CreateClientStatic(HWindow, ID_STANDINGFOLDER, win::SS_LEFT | win::SS_PATHELLIPSIS);
   win::CreateClientStatic(HWindow, ID_STANDINGCOUNTS, win::SS_LEFT);
-  win::BindShortcut(HWindow, "Ctrl+Shift+R", CM_REVIEWALL);
   win::AcceptDroppedPaths(HWindow, [this](const std::string& path) {
     std::error_code error;
     // A folder is a collection; a file dropped is no command of the window.
@@ -168,6 +173,10 @@ std::string MainWindow::ExamplesFolder() {
 void MainWindow::ShowStanding(const Standing& standing) {
   static const std::string examples = ExamplesFolder();
   shown_ = standing;
+  // The file shown is the one File | Review reviews.
+  if (standing.stage != Standing::Stage::kNoFile && !standing.collection) {
+    review::SetDeckInView(standing.fileName);
+  }
   const StandingText text = TextOf(standing, examples);
   win::SetWindowText(win::GetDlgItem(HWindow, ID_STANDINGNAME), text.name.c_str());
   win::HWND folder = win::GetDlgItem(HWindow, ID_STANDINGFOLDER);
@@ -184,12 +193,42 @@ void MainWindow::RunQuestionFile() {
 void MainWindow::RunReview() {
   if (!runReview_) return;
   runReview_(*this);
+  ShowReviewedOutlook();
+}
+
+void MainWindow::ReviewAnotherDeck() {
+  if (!reviewAnother_) return;
+  reviewAnother_(*this);
+  ShowReviewedOutlook();
+}
+
+void MainWindow::ShowReviewedOutlook() {
+  // The collection's counts too (its watch would tell them a moment later).
   collection_->Update();
   // The review may have changed the schedule of the file shown.
   if (shown_.stage == Standing::Stage::kNoFile) return;
   Standing standing = shown_;
   standing.deck.review = OutlookOf(standing.fileName);
+  // The deck just reviewed stays the one File | Review reviews, whichever file is shown.
+  const std::string reviewed = review::DeckInView();
   ShowStanding(standing);
+  review::SetDeckInView(reviewed);
+}
+
+void MainWindow::ShowStatistics() {
+  // In a collection, the decks of the row selected.
+  if (const std::vector<std::string> decks = collection_->SelectedDecks(); !decks.empty()) {
+    win::ShowStatistics(HWindow, decks);
+    return;
+  }
+  win::TApplication* application = win::GetApplication();
+  if (application == nullptr) return;
+  std::string name(kFileNameSize, '\0');
+  auto* dialog = new QuestionFileDialog(this, win::OFN_FILEMUSTEXIST, 0, name.data(),
+                                        static_cast<win::WORD>(kFileNameSize - 1));
+  if (application->ExecDialog(dialog) != 1) return;
+  name.resize(std::char_traits<char>::length(name.c_str()));
+  win::ShowStatistics(HWindow, {name});
 }
 
 void MainWindow::ExitProgram() {

@@ -20,9 +20,11 @@ constexpr int CM_SHOWABOUT = 112;
 constexpr int CM_SHOWHELPINDEX = 113;
 constexpr int CM_RUNREVIEW = 114;
 constexpr int CM_EDITQUESTIONFILE = 115;
-constexpr int CM_OPENFOLDER = 116;
-constexpr int CM_REVIEWALL = 117;
-constexpr int CM_DRILLSELECTED = 118;
+constexpr int CM_REVIEWANOTHERDECK = 117;
+constexpr int CM_SHOWSTATISTICS = 116;
+constexpr int CM_OPENFOLDER = 118;
+constexpr int CM_REVIEWALL = 119;
+constexpr int CM_DRILLSELECTED = 121;
 
 // The static texts of the client area: the file's name, its folder, and the counts.
 constexpr int ID_STANDINGNAME = 201;
@@ -47,8 +49,13 @@ class MainWindow : public win::TWindow {
   /// `runQuestionFile`; when that is empty, File | Open does nothing.
   MainWindow(win::TWindowsObject* parent, const char* title, FileCommand runQuestionFile = {});
   ~MainWindow() override;
-  /// What File | Review runs; until it is given, File | Review does nothing.
+  /// What File | Review runs (the deck in view, review/deckinview.h, which the window sets to
+  /// each file it shows); until it is given, File | Review does nothing.
   void SetReviewCommand(FileCommand runReview) { runReview_ = std::move(runReview); }
+  /// What File | Review Another Deck runs; empty: nothing.
+  void SetReviewAnotherCommand(FileCommand reviewAnother) {
+    reviewAnother_ = std::move(reviewAnother);
+  }
   /// What File | Edit Question File runs; empty: nothing.
   void SetEditCommand(FileCommand editQuestionFile) {
     editQuestionFile_ = std::move(editQuestionFile);
@@ -62,7 +69,7 @@ class MainWindow : public win::TWindow {
   /// Places the window at 40, 40 sized 540 x 240 (or where the user left it the last time, as
   /// the settings keep it), gives it the product title as caption, and shows in its client
   /// area how to begin. The list of a collection stands above the texts, hidden until one is
-  /// opened; Ctrl+Shift+R runs File | Review All, and a folder dropped on the window opens it.
+  /// opened; a folder dropped on the window opens it.
   void SetupWindow() override;
   /// Keeps the window's place for the next start before it closes.
   bool CanClose() override;
@@ -75,21 +82,26 @@ class MainWindow : public win::TWindow {
 
   /// Command 110, File | Open.
   void RunQuestionFile();
-  /// Command 114, File | Review; the review's outlook of the file shown is read again after it.
+  /// Command 114, File | Review (Ctrl+R), and 116, File | Review Another Deck; the review's
+  /// outlook of the file shown is read again after it.
   void RunReview();
+  void ReviewAnotherDeck();
+  /// Command 116, File | Statistics: the file dialog, then the statistics window of the file
+  /// chosen and its review log.
+  void ShowStatistics();
   /// Command 111, File | Exit: keeps the window's place, then destroys the window at once,
   /// without asking, which ends the program.
   void ExitProgram();
-  /// Command 116, File | Open Folder...: the folder dialog, starting in the collection's folder
+  /// Command 118, File | Open Folder...: the folder dialog, starting in the collection's folder
   /// (else the last one remembered, the folder of the last file opened or the examples), and
   /// the folder chosen opened as the collection.
   void OpenFolder();
   /// Opens `folder` as the collection in the client area; false when it cannot be read.
   bool OpenCollection(const char* folder);
-  /// Command 117, File | Review All: every deck of the collection in one review; without a
+  /// Command 119, File | Review All (Ctrl+Shift+R): every deck of the collection in one review; without a
   /// collection, File | Open Folder... first.
   void ReviewAll();
-  /// Command 118, File | Drill Selected Deck: the deck selected in the collection drilled as
+  /// Command 121, File | Drill Selected Deck: the deck selected in the collection drilled as
   /// File | Open drills a file.
   void DrillSelected();
   /// The collection shown in the client area.
@@ -102,8 +114,11 @@ class MainWindow : public win::TWindow {
   void ShowHelpIndex();
 
  private:
+  void ShowReviewedOutlook();
+
   FileCommand runQuestionFile_;
   FileCommand runReview_;
+  FileCommand reviewAnother_;
   FileCommand editQuestionFile_;
   Standing shown_;
   std::unique_ptr<CollectionView> collection_;

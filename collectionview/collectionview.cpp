@@ -192,22 +192,38 @@ void CollectionView::ShowSelected() {
   showStanding_(standing);
 }
 
-void CollectionView::ReviewSelection() {
+std::vector<std::size_t> CollectionView::Selection(bool* oneDeck) const {
+  *oneDeck = false;
+  if (!open_) return {};
   const std::string key = win::GetListSelection(list_);
   const auto row = std::find_if(rows_.begin(), rows_.end(),
                                 [&key](const collection::Row& r) { return r.key == key; });
-  if (row == rows_.end()) return;
+  if (row == rows_.end()) return {};
   if (row->kind == collection::Row::Kind::kDeck) {
-    ReviewDecks({row->deck}, true);
-    return;
+    *oneDeck = true;
+    return {row->deck};
   }
-  // A group: the decks listed after it, as long as they are deeper than it.
+  // A group: the decks listed after it, as long as they are deeper than it; the total: all.
   std::vector<std::size_t> decks;
-  for (auto it = row + 1; it != rows_.end(); ++it) {
+  for (auto it = row->kind == collection::Row::Kind::kTotal ? rows_.begin() : row + 1;
+       it != rows_.end(); ++it) {
     if (row->kind == collection::Row::Kind::kGroup && it->depth <= row->depth) break;
     if (it->kind == collection::Row::Kind::kDeck) decks.push_back(it->deck);
   }
-  ReviewDecks(decks, false);
+  return decks;
+}
+
+std::vector<std::string> CollectionView::SelectedDecks() const {
+  bool oneDeck = false;
+  std::vector<std::string> paths;
+  for (const std::size_t i : Selection(&oneDeck)) paths.push_back(collection_.Decks()[i].file.path);
+  return paths;
+}
+
+void CollectionView::ReviewSelection() {
+  bool oneDeck = false;
+  const std::vector<std::size_t> decks = Selection(&oneDeck);
+  if (!decks.empty()) ReviewDecks(decks, oneDeck);
 }
 
 void CollectionView::ReviewAll() {

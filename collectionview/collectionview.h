@@ -43,6 +43,10 @@ class CollectionView {
   /// The path of the selected deck; empty when a group, the total or nothing is selected.
   std::string SelectedDeck() const;
 
+  /// The paths of the decks of the selected row: a deck's, a group's or (the total) every
+  /// one; empty without a collection.
+  std::vector<std::string> SelectedDecks() const;
+
   /// Enter on a row: a deck reviewed as File | Review reviews a file, a group's decks or the
   /// total's (every deck) in one review across them.
   void ReviewSelection();
@@ -60,6 +64,8 @@ class CollectionView {
   void Watch();
   void ShowSelected();
   void ReviewDecks(const std::vector<std::size_t>& entries, bool asOneFile);
+  // The decks of the selected row, as indices in the collection; whether it is one deck's.
+  std::vector<std::size_t> Selection(bool* oneDeck) const;
 
   win::TWindow& window_;
   std::function<void(const Standing&)> showStanding_;

@@ -8,10 +8,8 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QHeaderView>
-#include <QKeySequence>
 #include <QMainWindow>
 #include <QMimeData>
-#include <QShortcut>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
@@ -298,22 +296,6 @@ void WatchPaths(HWND window, const std::vector<std::string>& paths, std::functio
   QStringList added(wanted.begin(), wanted.end());
   // A path that cannot be watched (gone meanwhile) is simply not watched.
   if (!added.isEmpty()) (void)watcher->addPaths(added);
-}
-
-BOOL BindShortcut(HWND window, const char* keys, int command) {
-  QWidget* w = WidgetOf(window);
-  Window* handle = Window::Find(w);
-  if (w == nullptr || handle == nullptr || handle->object == nullptr || keys == nullptr) return 0;
-  const QKeySequence sequence = QKeySequence::fromString(QString::fromLatin1(keys),
-                                                         QKeySequence::PortableText);
-  if (sequence.isEmpty()) return 0;
-  auto* shortcut = new QShortcut(sequence, w);
-  shortcut->setContext(Qt::WindowShortcut);
-  TWindowsObject* object = handle->object;
-  QObject::connect(shortcut, &QShortcut::activated, shortcut, [shortcut, object, command] {
-    RunFromLoop(shortcut, [object, command] { object->Command(command); });
-  });
-  return 1;
 }
 
 void AcceptDroppedPaths(HWND window, std::function<void(const std::string& path)> dropped) {

@@ -1,7 +1,7 @@
 // What a main window's client area shows besides its texts: a list of rows in columns whose
 // rows may hold rows of their own (a tree that folds), and the services such a view needs
-// from the message loop: work done in steps between events, a watch on files and folders,
-// a keyboard shortcut bound to a command, and paths dropped from a file manager.
+// from the message loop: work done in steps between events, a timer, a watch on files and
+// folders, paths dropped from a file manager, and a folder chosen in a dialog.
 #pragma once
 
 #include <functional>
@@ -65,10 +65,6 @@ void CallLater(HWND window, long long milliseconds, std::function<void()> then);
 /// after a burst of changes (a file written, added, removed or renamed in a folder watched, a
 /// file watched replaced), 100 ms after the last. A second call replaces the paths watched.
 void WatchPaths(HWND window, const std::vector<std::string>& paths, std::function<void()> changed);
-
-/// Binds the keys `keys` ("Ctrl+Shift+R", in English key names) in `window` to command
-/// `command`, which then runs from the message loop as the menu's item would run it.
-BOOL BindShortcut(HWND window, const char* keys, int command);
 
 /// Lets the user drop files and folders from a file manager onto `window`: `dropped` runs
 /// from the message loop with the local path of the first one dropped. Empty: none accepted.
