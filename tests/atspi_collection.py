@@ -184,10 +184,29 @@ def settings(home, folder, new_per_day):
         f.write(f"[Collection]\nFolder={folder}\nNewPerDay={new_per_day}\n")
 
 
-def grade_one(program, deck, number, grade="Easy"):
-    """Answers the question up now, which must be `number` of `deck`; returns once graded."""
+def summary_of(program):
+    """Waits for the review's summary; returns its text, once closed."""
+    def find_summary():
+        for w in program.windows():
+            if role(w) == "dialog" and re.match(r"\d+ questions? reviewed\n", w.description):
+                return w
+        return None
+    dialog = program.wait("the review's summary", find_summary)
+    text = dialog.description
+    act(find(dialog, "push button", "Close"), "Press")
+    program.gone(dialog)
+    return text
+
+
+def grade_one(program, deck, number, grade="Easy", counts=None):
+    """Answers the question up now, which must be `number` of `deck`; returns once graded.
+    `counts`, when given, is what the dialog must say is left (New, Learning, Due)."""
     caption = f"{MAIN} - [{deck.path}]"
     dialog = program.window(caption, "dialog")
+    if counts:
+        left = "New: {}   Learning: {}   Due: {}".format(*counts)
+        check(any(role(a) == "label" and a.name == left for a in descendants(dialog)),
+              f"the question does not say {left!r}")
     labels = [a.name for a in descendants(dialog) if role(a) == "label"]
     check(deck.question(number) in labels,
           f"expected {deck.question(number)!r} from {deck.path}, the dialog shows {labels}")
@@ -196,8 +215,9 @@ def grade_one(program, deck, number, grade="Easy"):
     answer = program.window(caption, "dialog")
     program.wait(f"the answer {deck.answer(number)!r}", lambda: any(
         role(a) == "label" and a.name == deck.answer(number) for a in descendants(answer)))
+    # A grade's button reads its name, its key and when the question would come back.
     buttons = [a for a in descendants(answer)
-               if role(a) == "push button" and a.name.startswith(grade + " ")]
+               if role(a) == "push button" and re.split(r"[\n ]", a.name)[0] == grade]
     check(len(buttons) == 1, f"no button {grade} in the answer dialog")
     act(buttons[0], "Press")
     program.gone(answer)
@@ -249,7 +269,7 @@ def scenario_review(program_path, holder, scratch):
         order = reference_order(decks, now, 3)
         check(len(order) == 9, f"the reference asks {len(order)} questions")
         before = {deck.path: open(deck.path, encoding="utf-8").read() for deck in decks}
-        act(find(main, "menu item", "Review All\tCtrl+Shift+R"), "Press")
+        act(find(main, "menu item", "Review All"), "Press")
         said_in_use = 0
         for step, (deck, number) in enumerate(order):
             if deck is locked and said_in_use == 0:
@@ -257,7 +277,9 @@ def scenario_review(program_path, holder, scratch):
                 act(find(box, "push button", "OK"), "Press")
                 program.gone(box)
                 said_in_use += 1
-            grade_one(program, deck, number)
+            # The first question counts what the collection's review holds: new ones capped by
+            # the collection's limit.
+            grade_one(program, deck, number, counts=(3, 1, 5) if step == 0 else None)
             # The grade is in its own file (saved before the next question comes), and nothing
             # else changed anywhere.
             if deck is not locked:
@@ -273,11 +295,9 @@ def scenario_review(program_path, holder, scratch):
                 check(line.startswith("review, due "), f"question {number} of {other.path} "
                       f"holds {line!r} after its grade")
                 before[other.path] = text
-        summary = program.window("Review", "alert")
-        check(summary.description.startswith("Reviewed 9 - Again 0 - New 3 - The Next Question "
-                                             "Is Due "), f"the summary says {summary.description!r}")
-        act(find(summary, "push button", "OK"), "Press")
-        program.gone(summary)
+        text = summary_of(program)
+        check(text.startswith("9 questions reviewed\n0 answered Again\n3 new questions\n") and
+              "\nNext question due: " in text, f"the summary says {text!r}")
         # The new questions: two of algebra counted in its file; the held deck kept nothing.
         check(review_section(decks[0].path).get("NewSeen") == f"{review_day(time.time())} 2",
               f"algebra's NewSeen is {review_section(decks[0].path).get('NewSeen')!r}")
@@ -346,7 +366,7 @@ def scenario_kill(program_path, scratch):
     program.rows_become(main, [spoken(f"d{i}", 1, 0, 1) for i in range(3)] +
                         [spoken("Total", 3, 0, 3)])
     order = reference_order(decks, now, 20)
-    act(find(main, "menu item", "Review All\tCtrl+Shift+R"), "Press")
+    act(find(main, "menu item", "Review All"), "Press")
     for deck, number in order[:3]:
         grade_one(program, deck, number, "Good")
     deck, number = order[3]
@@ -415,25 +435,21 @@ def scenario_daystart(program_path, scratch):
     # The deck rows count what each deck allows; the total what the collection still allows.
     program.rows_become(main, [spoken("a", 2, 0, 0), spoken("b", 2, 0, 0),
                                spoken("Total", 0, 0, 0)])
-    act(find(main, "menu item", "Review All\tCtrl+Shift+R"), "Press")
-    summary = program.window("Review", "alert")
+    act(find(main, "menu item", "Review All"), "Press")
+    text = summary_of(program)
     check(time.time() < started + 12, "the machine was too slow to review before 04:00")
-    check(summary.description == "Reviewed 0 - Again 0 - New 0 - Nothing Is Due",
-          f"before 04:00 the summary says {summary.description!r}")
-    act(find(summary, "push button", "OK"), "Press")
-    program.gone(summary)
+    check(text == "0 questions reviewed\n0 answered Again\n0 new questions\nNothing is due",
+          f"before 04:00 the summary says {text!r}")
     # After 04:00 the collection's limit starts again: the first deck's two new questions.
     time.sleep(max(0.0, started + 13 - time.time()))
     program.rows_become(main, [spoken("a", 2, 0, 0), spoken("b", 2, 0, 0),
                                spoken("Total", 2, 0, 0)], seconds=2)
-    act(find(main, "menu item", "Review All\tCtrl+Shift+R"), "Press")
+    act(find(main, "menu item", "Review All"), "Press")
     for deck, number in [(decks[0], 1), (decks[0], 3)]:
         grade_one(program, deck, number)
-    summary = program.window("Review", "alert")
-    check(summary.description.startswith("Reviewed 2 - Again 0 - New 2 - "),
-          f"after 04:00 the summary says {summary.description!r}")
-    act(find(summary, "push button", "OK"), "Press")
-    program.gone(summary)
+    text = summary_of(program)
+    check(text.startswith("2 questions reviewed\n0 answered Again\n2 new questions\n"),
+          f"after 04:00 the summary says {text!r}")
     check(review_section(decks[0].path).get("NewSeen") == f"{day_after} 2",
           f"a's NewSeen is {review_section(decks[0].path).get('NewSeen')!r}")
     check(review_section(decks[1].path).get("NewSeen") == f"{day_before} 1", "b was written")
