@@ -20,6 +20,7 @@
 #include "collection/collection.h"
 #include "collection/queue.h"
 #include "entry_text.h"
+#include "review_state.h"
 #include "platform/files/profile_testing.h"
 #include "platform/windows/clientlist.h"
 #include "platform/windows/owl.h"
@@ -44,16 +45,8 @@ constexpr int kQuestionsPerFile = 250;  // 50,000 in all
 // As a deck reviewed for a while holds them: four in five in review (due over the coming
 // weeks, some overdue), a few in learning, the rest new.
 review::MemoryState StateOf(int i) {
-  review::MemoryState s;
-  if (i % 5 == 4) return s;
-  s.state = i % 23 == 0 ? CardState::kLearning : CardState::kReview;
-  s.stability = 1 + i % 90;
-  s.difficulty = 1 + i % 9;
-  s.reviews = 1 + i % 12;
-  s.lapses = i % 3;
-  s.lastReview = kNow - (i % 40) * kDay;
-  s.due = kNow + ((i * 37) % 60 - 10) * kDay + i;
-  return s;
+  if (i % 5 == 4) return {};
+  return bench::ReviewedState(i, i % 23 == 0 ? CardState::kLearning : CardState::kReview, kNow);
 }
 
 std::string Question(int file, int q) {
@@ -306,11 +299,3 @@ BENCHMARK(BM_MemoryPerQuestion)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMi
     ->Iterations(1);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  win::testing::InitTestApplication(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

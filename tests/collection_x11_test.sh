@@ -19,12 +19,7 @@ scenarios=("$@")
 [ ${#scenarios[@]} -gt 0 ] || scenarios=(review watch kill many daystart)
 here=$(dirname "$0")
 source "$here/scratch_display.sh"
-require_tools "./build.sh test installs it" Xvfb dbus-run-session /usr/libexec/at-spi-bus-launcher \
-  || exit 1
-/usr/bin/python3 -c 'import pyatspi' || {
-  echo "pyatspi is missing (./build.sh test installs python3-pyatspi)" >&2
-  exit 1
-}
+require_atspi || exit 1
 scratch_begin recallix-collection
 scratch_display || fail "Xvfb did not start"
 dbus-run-session -- timeout 170 /usr/bin/python3 "$here/atspi_collection.py" "$program" "$holder" \

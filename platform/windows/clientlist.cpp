@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QHeaderView>
-#include <QMainWindow>
 #include <QMimeData>
 #include <QTimer>
 #include <QTreeWidget>
@@ -112,18 +111,9 @@ T* ChildNamed(QWidget* widget, const char* name) {
 }  // namespace
 
 HWND CreateClientList(HWND window, int id, std::span<const char* const> headers) {
-  auto* main = qobject_cast<QMainWindow*>(WidgetOf(window));
-  QWidget* client = main ? main->centralWidget() : nullptr;
-  if (client == nullptr) return nullptr;
-  auto* layout = qobject_cast<QVBoxLayout*>(client->layout());
-  if (layout == nullptr) {
-    layout = new QVBoxLayout(client);
-    const int margin = client->fontMetrics().height() / 2;
-    layout->setContentsMargins(margin, margin, margin, margin);
-    layout->setSpacing(0);
-    layout->addStretch(1);
-  }
-  auto* list = new ClientList(client);
+  QVBoxLayout* layout = ClientColumn(window);
+  if (layout == nullptr) return nullptr;
+  auto* list = new ClientList(layout->parentWidget());
   list->setColumnCount(static_cast<int>(headers.size()));
   QStringList titles;
   for (const char* header : headers) titles << Translated(header);
