@@ -42,6 +42,8 @@ test_packages+=(nodejs npm)
 # The locales the files are tested under (de, fr, es, ru, ar, tr), made by the build from the
 # C library's locale sources into its own folder.
 test_packages+=(locales)
+# The conflict copies of a real sync tool: two Syncthing instances on the loopback address.
+test_packages+=(syncthing)
 # The fuzzers: clang with libFuzzer, and the runtimes of its sanitizers (leaks included).
 fuzz_packages=(clang libclang-rt-dev)
 # The fuzzers are built in the tree of the tests, which needs GoogleTest and zlib to configure.
