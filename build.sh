@@ -32,6 +32,9 @@ test_packages+=(groff-base)
 # The end of a session in the accessibility test: the session protocol's library for the
 # stand-in session manager.
 test_packages+=(libsm-dev)
+# The clipping test's check by ink draws the dialogs with the default fonts of desktops: Noto
+# Sans, Liberation Sans and Cantarell (every other test measures with DejaVu alone).
+test_packages+=(fonts-noto-core fonts-liberation2 fonts-cantarell)
 # The access tests of the profile service: setfacl and getfacl.
 test_packages+=(acl)
 # The placement test: a real window manager, which frames the windows.
