@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "conflicts/conflictprompt.h"
 #include "drill/drillmessages.h"
 #include "filedialog/questionfiledialog.h"
 #include "history/reviewlog.h"
@@ -229,6 +230,8 @@ void RunReview(win::TWindow& mainWindow) {
   if (win::GetApplication()->ExecDialog(dialog) != 1) return;
   const char* name = file.QuestionFileName;
   if (!CanBeReviewed(mainWindow, name)) return;
+  // What a sync tool kept apart comes in first, so the review starts from every grade.
+  conflicts::OfferMerge(mainWindow.HWindow, name);
 
   // Held for the whole review, as a drill holds it: another copy then works read-only.
   win::FileLock lock;
