@@ -47,6 +47,8 @@ test_packages+=(nodejs npm)
 test_packages+=(locales)
 # The conflict copies of a real sync tool: two Syncthing instances on the loopback address.
 test_packages+=(syncthing)
+# The importer's wait for a FIFO's writer, passed faster: libfaketime.
+test_packages+=(libfaketime)
 # The fuzzers: clang with libFuzzer, and the runtimes of its sanitizers (leaks included).
 fuzz_packages=(clang libclang-rt-dev)
 # The fuzzers are built in the tree of the tests, which needs GoogleTest and zlib to configure.

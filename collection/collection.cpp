@@ -20,7 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+// ASCII whatever the locale: Turkish's tolower keeps an I.
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool EndsWithNoCase(std::string_view s, std::string_view end) {

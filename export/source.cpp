@@ -24,8 +24,10 @@ std::string Stem(const std::filesystem::path& path) { return path.stem().string(
 
 bool IsQuestionFileName(const std::filesystem::path& path) {
   std::string extension = path.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  // ASCII whatever the locale (Turkish's tolower keeps an I).
+  std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
   return extension == ".rcq" && !sync::IsConflictCopyName(path.filename().string());
 }
 

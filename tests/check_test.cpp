@@ -59,7 +59,8 @@ const std::u32string kWide =
     U"[RECALLIX]\r\nMaximumQuestion=3\r\n1=שאלה?\r\n2=תשובה\r\n3=c\r\n4=d\r\n";
 const char kUtf16Refused[] =
     "q.rcq:1: error: Cannot Use This .RCQ File - It Is Saved As UTF-16 (Unicode) Text - Please "
-    "Save It As UTF-8 And Open It Again";
+    "Save It As UTF-8 And Open It Again, Or Convert It Exactly With The Command recallix-import "
+    "FILE";
 
 const Case kCases[] = {
     {"FirstTimeFileIsClean", kHead + kCards, {}},
@@ -72,7 +73,7 @@ const Case kCases[] = {
     {"Utf32",
      recallix::testing::EncodeWide(kWide, win::TextEncoding::kUtf32LittleEndian, false),
      {"q.rcq:1: error: Cannot Use This .RCQ File - It Is Saved As UTF-32 Text - Please Save It As "
-      "UTF-8 And Open It Again"}},
+      "UTF-8 And Open It Again, Or Convert It Exactly With The Command recallix-import FILE"}},
     {"FileWithSettingsIsClean", kGood, {}},
     {"CrLfAndByteOrderMarkAreClean",
      "\xEF\xBB\xBF[RECALLIX]\r\nMaximumQuestion=3\r\n1=a\r\n2=b\r\n"
@@ -271,6 +272,12 @@ const Case kReviewCases[] = {
       "NewPerDay, NewSeen and question numbers",
       "q.rcq:22: warning: a second [RECALLIX REVIEW] section (the first is at line 9) is never "
       "read"}},
+    // What an import that lost a card's times wrote.
+    {"AnEpochLastReview",
+     kHead + kCards + "[RECALLIX REVIEW]\n" + State(1, "a", "b", "1970-01-01T00:00:00Z") + "\n",
+     {"q.rcq:10: warning: the review state of question 1 has its last review at the start of the "
+      "clock (1970-01-01T00:00:00Z), a time that was lost: the review counts the days since it "
+      "from there"}},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
