@@ -16,6 +16,8 @@ packages=(cmake make g++ qt6-base-dev libgl-dev libxcb1-dev pkg-config libsqlite
 # gettext's msgfmt for the programs beside it; Qt's own catalogues translate its standard
 # buttons and the file dialog.
 packages+=(qt6-l10n-tools qt6-tools-dev gettext qt6-translations-l10n)
+# The statistics window draws its charts with Qt Charts (whose CMake package needs Qt OpenGL's).
+packages+=(qt6-charts-dev libqt6opengl6-dev)
 # The package test: an X server without a screen and a hand on it, the tools that compute the
 # package's dependencies and install it (CPack's Debian generator runs `file`), and the
 # validators of the desktop entry and metainfo; a headless Wayland compositor with Qt's Wayland

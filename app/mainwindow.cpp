@@ -6,9 +6,13 @@
 #include <utility>
 
 #include "drill/drillloop.h"
+#include "filedialog/questionfiledialog.h"
+#include "platform/windows/statswindow/statswindow.h"
+#include "questionfile/openfile.h"
 #include "platform/windows/user.h"
 #include "resources/resources.h"
 #include "review/deck.h"
+#include "review/deckinview.h"
 #include "review/schedule.h"
 
 namespace recallix {
@@ -27,9 +31,11 @@ MainWindow::MainWindow(win::TWindowsObject* parent, const char* title, FileComma
   Attr.Menu = win::LoadMenu(Instance(), "MENU_MAIN");
   BindCommand(CM_RUNQUESTIONFILE, [this] { RunQuestionFile(); });
   BindCommand(CM_RUNREVIEW, [this] { RunReview(); });
+  BindCommand(CM_REVIEWANOTHERDECK, [this] { ReviewAnotherDeck(); });
   BindCommand(CM_EDITQUESTIONFILE, [this] {
     if (editQuestionFile_) editQuestionFile_(*this);
   });
+  BindCommand(CM_SHOWSTATISTICS, [this] { ShowStatistics(); });
   BindCommand(CM_EXITPROGRAM, [this] { ExitProgram(); });
   BindCommand(CM_SHOWABOUT, [this] { ShowAbout(); });
   BindCommand(CM_SHOWHELPINDEX, [this] { ShowHelpIndex(); });
@@ -89,6 +95,8 @@ std::string MainWindow::ExamplesFolder() {
 void MainWindow::ShowStanding(const Standing& standing) {
   static const std::string examples = ExamplesFolder();
   shown_ = standing;
+  // The file shown is the one File | Review reviews.
+  if (standing.stage != Standing::Stage::kNoFile) review::SetDeckInView(standing.fileName);
   const StandingText text = TextOf(standing, examples);
   win::SetWindowText(win::GetDlgItem(HWindow, ID_STANDINGNAME), text.name.c_str());
   win::HWND folder = win::GetDlgItem(HWindow, ID_STANDINGFOLDER);
@@ -105,11 +113,35 @@ void MainWindow::RunQuestionFile() {
 void MainWindow::RunReview() {
   if (!runReview_) return;
   runReview_(*this);
+  ShowReviewedOutlook();
+}
+
+void MainWindow::ReviewAnotherDeck() {
+  if (!reviewAnother_) return;
+  reviewAnother_(*this);
+  ShowReviewedOutlook();
+}
+
+void MainWindow::ShowReviewedOutlook() {
   // The review may have changed the schedule of the file shown.
   if (shown_.stage == Standing::Stage::kNoFile) return;
   Standing standing = shown_;
   standing.deck.review = OutlookOf(standing.fileName);
+  // The deck just reviewed stays the one File | Review reviews, whichever file is shown.
+  const std::string reviewed = review::DeckInView();
   ShowStanding(standing);
+  review::SetDeckInView(reviewed);
+}
+
+void MainWindow::ShowStatistics() {
+  win::TApplication* application = win::GetApplication();
+  if (application == nullptr) return;
+  std::string name(kFileNameSize, '\0');
+  auto* dialog = new QuestionFileDialog(this, win::OFN_FILEMUSTEXIST, 0, name.data(),
+                                        static_cast<win::WORD>(kFileNameSize - 1));
+  if (application->ExecDialog(dialog) != 1) return;
+  name.resize(std::char_traits<char>::length(name.c_str()));
+  win::ShowStatistics(HWindow, {name});
 }
 
 void MainWindow::ExitProgram() { DestroyWindow(); }

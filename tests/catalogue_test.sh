@@ -9,7 +9,7 @@ scratch=$2
 shift 2
 mkdir -p "$scratch"
 cd "$source_dir"
-sources=$(find app check collection conflicts drill export filedialog history import options platform questionfile resources review sync util \
+sources=$(find app check collection conflicts drill export filedialog history import options platform questionfile resources review stats sync util \
   -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
 xgettext --language=C++ --from-code=UTF-8 --keyword=N_ --keyword=_ --keyword=P_:1,2 --keyword=NP_:1,2 --no-wrap \
   -o "$scratch/recallix.pot" $sources
@@ -36,7 +36,7 @@ fi
 # texts; the others are listed
 # here: SQLite's magic string, the header keys of Anki's text export, and the names sync tools
 # give their conflict copies (and the name a merged copy is kept under).
-message_sources=$(find check export import sync -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
+message_sources=$(find check export import stats sync -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
 message_sources="$message_sources util/terminaltext.cpp util/terminaltext.h
   platform/files/wholefile.cpp review/schedule.cpp"
 # shellcheck disable=SC2086
@@ -52,7 +52,7 @@ words=$(grep '^msgid ' "$scratch/literals.pot" | LC_ALL=C sort -u |
   grep -Ev '^msgid "(SELECT|PRAGMA|CREATE|INSERT) |^msgid "<|^msgid "[{,]\\"' |
   grep -Ev "$format_texts" || true)
 if [ -n "$words" ]; then
-  echo "Texts of recallix-check or recallix-import not marked _(...), P_(...) or NP_(...):"
+  echo "Texts of recallix-check, recallix-import or recallix-stats not marked _(...), P_(...) or NP_(...):"
   echo "$words"
   status=1
 fi

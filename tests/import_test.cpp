@@ -1063,7 +1063,7 @@ TEST(ImportLinking, OnlyTheImporterNeedsSqliteZipZstdAndXml) {
 // A deck is imported or checked in a container or a CI job without a windowing system.
 TEST(ImportLinking, TheCommandLineProgramsNeedNoWindowingLibrary) {
   const std::vector<std::string> drill = NeededLibraries(RECALLIX_DRILL);
-  for (const char* program : {RECALLIX_IMPORT, RECALLIX_CHECK}) {
+  for (const char* program : {RECALLIX_IMPORT, RECALLIX_CHECK, RECALLIX_STATS}) {
     const std::vector<std::string> needed = NeededLibraries(program);
     ASSERT_FALSE(needed.empty()) << program;
     for (const char* library : {"libQt6", "libxcb.", "libX11.", "libGL.", "libEGL."}) {

@@ -16,10 +16,12 @@
 
 #include "app/drillapplication.h"
 #include "app/mainwindow.h"
+#include "../bench/simulated_student.h"
 #include "drill/drillloop.h"
 #include "platform/files/profile.h"
 #include "platform/windows/helpviewer/helpfile.h"
 #include "platform/windows/owl.h"
+#include "platform/windows/statswindow/statswindow.h"
 #include "platform/windows/testseam.h"
 #include "platform/windows/user.h"
 #include "program_run.h"
@@ -465,7 +467,7 @@ TEST_F(ShellTest, WindowClassAttributes) {
   EXPECT_EQ(wc.hbrBackground, 13);
 }
 
-TEST_F(ShellTest, TheMenuIsExactlyAsTabledWithNoKeyBound) {
+TEST_F(ShellTest, TheMenuIsExactlyAsTabledWithItsKeysBound) {
   DrillApplication application;
   std::vector<MenuEntry> entries;
   Run(application, [&] {
@@ -475,12 +477,19 @@ TEST_F(ShellTest, TheMenuIsExactlyAsTabledWithNoKeyBound) {
   struct Item {
     const char* popup;
     const char* text;  // null for a separator
+    const char* shortcut = "";
   };
   const Item expected[] = {
-      {"&File", "&Open..."},   {"&File", "&Edit Question File"},
-      {"&File", "&Review..."}, {"&File", nullptr},
-      {"&File", "E&xit"},      {"&Help", "&Index\tF1"},
-      {"&Help", nullptr},      {"&Help", "&About Recallix..."},
+      {"&File", "&Open...", "Ctrl+O"},
+      {"&File", "&Edit Question File", "Ctrl+E"},
+      {"&File", "&Review", "Ctrl+R"},
+      {"&File", "Review &Another Deck..."},
+      {"&File", "&Statistics..."},
+      {"&File", nullptr},
+      {"&File", "E&xit"},
+      {"&Help", "&Index", "F1"},
+      {"&Help", nullptr},
+      {"&Help", "&About Recallix..."},
   };
   ASSERT_EQ(entries.size(), std::size(expected));
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -490,7 +499,7 @@ TEST_F(ShellTest, TheMenuIsExactlyAsTabledWithNoKeyBound) {
     EXPECT_EQ(e.text, expected[i].text ? expected[i].text : "") << i;
     EXPECT_TRUE(e.enabled) << i;
     EXPECT_FALSE(e.checked) << i;
-    EXPECT_EQ(e.shortcut, "") << i;
+    EXPECT_EQ(e.shortcut, expected[i].shortcut) << i;
   }
 }
 
@@ -507,6 +516,56 @@ TEST_F(ShellTest, FileOpenHandsTheMainWindowToTheDrill) {
   EXPECT_EQ(code, 0);
 }
 
+// File | Statistics: a question file chosen, then its statistics window, whose every chart
+// has its table, read as a screen reader reads it.
+TEST_F(ShellTest, FileStatisticsShowsTheChosenFilesFiguresAsTables) {
+  const recallix::review::UnixTime now = 1773135000;  // 2026-03-10T09:30:00Z
+  recallix::review::SetClock([now] { return now; });
+  const recallix::testing::SimulatedDeck deck =
+      recallix::testing::SimulateStudent(40, 60, now - 60 * 86400, 3);
+  const fs::path path = directory_.Path() / "spanish.rcq";
+  {
+    std::ofstream(path) << deck.text;
+    std::ofstream(path.string() + ".log") << deck.log;
+  }
+  DrillApplication application;
+  seam_.Expect([&](Modal& m) {
+    ASSERT_EQ(m.Kind(), win::testing::ModalKind::FileDialog);
+    m.ChooseFile(path.string());
+  });
+  seam_.Expect([&](Modal& m) {
+    EXPECT_EQ(m.TemplateName(), "STATISTICS");
+    EXPECT_EQ(m.Caption(), "Statistics - spanish.rcq");
+    EXPECT_EQ(m.Owner(), Main());
+    EXPECT_TRUE(m.ControlText(win::kStatisticsSummaryId)
+                    .starts_with("Reviews " + std::to_string(deck.reviews) + " - In The Last 30 Days"))
+        << m.ControlText(win::kStatisticsSummaryId);
+    EXPECT_EQ(m.ControlText(win::kStatisticsPagesId),
+              "Reviews\tDue\tRetention\tQuestions\tStability\tDifficulty\tCalendar\tTime");
+    // The last year day by day, today first; the forecast from today.
+    const std::string year = m.ControlText(win::kStatisticsFirstTableId);
+    EXPECT_TRUE(year.starts_with("Date\tReviews\tLearning\tYoung\tMature\tRelearning\n2026-03-10\t0\t"))
+        << year.substr(0, 200);
+    EXPECT_EQ(std::count(year.begin(), year.end(), '\n'), 365);
+    const std::string due = m.ControlText(win::kStatisticsFirstTableId + 1);
+    EXPECT_TRUE(due.starts_with("Date\tDue\n2026-03-10\t")) << due.substr(0, 100);
+    EXPECT_EQ(std::count(due.begin(), due.end(), '\n'), 30);
+    EXPECT_NE(m.ControlText(win::kStatisticsFirstTableId + 3).find("New\t0\n"), std::string::npos)
+        << "every question has been seen";
+    for (int t = 0; t < win::kStatisticsTables; ++t)
+      EXPECT_FALSE(m.ControlText(win::kStatisticsFirstTableId + t).empty()) << t;
+    const std::vector<std::string> names = m.AccessibleNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "True Retention Per Week And Month"), names.end());
+    EXPECT_TRUE(m.CutTexts().empty()) << m.CutTexts().front();
+    m.PressEscape();
+  });
+  Run(application, [&] {
+    ASSERT_TRUE(win::testing::ChooseMenuItem(Main(), "&File", "&Statistics..."));
+    application.MainWindow->Command(recallix::CM_EXITPROGRAM);
+  });
+  recallix::review::SetClock({});
+}
+
 TEST_F(ShellTest, FileOpenWithoutADrillDoesNothing) {
   DrillApplication application;
   const int code = Run(application, [&] {
@@ -518,19 +577,31 @@ TEST_F(ShellTest, FileOpenWithoutADrillDoesNothing) {
   EXPECT_TRUE(seam_.Messages().empty());
 }
 
-TEST_F(ShellTest, PressingF1DoesNothingOnlyTheMenuItemOpensTheIndex) {
+// The menu's keys send their items' commands from the main window: F1 the index, Ctrl+O,
+// Ctrl+E and Ctrl+R their File items; a key without Control sends nothing.
+TEST_F(ShellTest, TheMenuKeysSendTheirItemsCommands) {
   DrillApplication application;
-  int indexCommands = 0;
+  std::vector<int> commands;
   Run(application, [&] {
-    // Counted instead of starting the viewer: what matters is whether command 113 arrives.
-    application.MainWindow->BindCommand(recallix::CM_SHOWHELPINDEX, [&] { ++indexCommands; });
-    win::testing::PressKey(Main(), win::VK_F1);
-    win::testing::ProcessPendingEvents();
-    EXPECT_EQ(indexCommands, 0);
-    ASSERT_TRUE(win::testing::ChooseMenuItem(Main(), "&Help", "&Index\tF1"));
-    EXPECT_EQ(indexCommands, 1);
+    // Counted instead of running them: what matters is which command arrives.
+    for (int command : {recallix::CM_SHOWHELPINDEX, recallix::CM_RUNQUESTIONFILE,
+                        recallix::CM_EDITQUESTIONFILE, recallix::CM_RUNREVIEW}) {
+      application.MainWindow->BindCommand(command, [&commands, command] { commands.push_back(command); });
+    }
+    const struct {
+      win::UINT key;
+      bool control;
+    } presses[] = {{win::VK_F1, false}, {'O', true}, {'E', true}, {'R', true}, {'R', false}};
+    for (const auto& p : presses) {
+      win::testing::PressKey(Main(), p.key, p.control);
+      win::testing::ProcessPendingEvents();
+    }
+    ASSERT_TRUE(win::testing::ChooseMenuItem(Main(), "&Help", "&Index"));
     application.MainWindow->Command(recallix::CM_EXITPROGRAM);
   });
+  EXPECT_EQ(commands, (std::vector<int>{recallix::CM_SHOWHELPINDEX, recallix::CM_RUNQUESTIONFILE,
+                                        recallix::CM_EDITQUESTIONFILE, recallix::CM_RUNREVIEW,
+                                        recallix::CM_SHOWHELPINDEX}));
 }
 
 // Exit destroys the window at once: no may-close query, so even a window that would refuse to
@@ -689,7 +760,7 @@ TEST_F(ShellTest, HelpIndexStartsTheViewerOnTheIndexAndTheProgramGoesOn) {
   DrillApplication application;
   bool running = false;
   const int code = Run(application, [&] {
-    ASSERT_TRUE(win::testing::ChooseMenuItem(Main(), "&Help", "&Index\tF1"));
+    ASSERT_TRUE(win::testing::ChooseMenuItem(Main(), "&Help", "&Index"));
     running = win::IsWindowVisible(Main()) && win::IsWindowEnabled(Main());
     application.MainWindow->Command(recallix::CM_EXITPROGRAM);
   });
@@ -988,7 +1059,8 @@ TEST_F(ShellTest, TheManualNamesEveryLabelTheUserSees) {
   }
   std::vector<std::string> labels;
   for (const char* name : {"DIALOG_QUESTION", "DIALOG_ANSWER", "DIALOG_SETUPPRIORITY",
-                           "DIALOG_ABOUT", "DIALOG_REVIEWQUESTION", "DIALOG_REVIEWANSWER"}) {
+                           "DIALOG_ABOUT", "DIALOG_REVIEWQUESTION", "DIALOG_REVIEWANSWER",
+                           "DIALOG_REVIEWSUMMARY"}) {
     const win::DialogTemplate* tpl = win::FindDialogTemplate(recallix::Instance(), name);
     ASSERT_NE(tpl, nullptr) << name;
     for (const win::ControlTemplate& control : tpl->controls) {
