@@ -664,6 +664,15 @@ TEST_F(ReviewTest, ALearningStepPastFourInTheMorningIsShownEarly) {
   Review();
 }
 
+// The summary's due time is one piece: no line breaks between its date and its time.
+TEST(ReviewSummaryTextTest, TheDueTimeNeverBreaks) {
+  const std::string when = win::LocalDateTimeText(kT);
+  EXPECT_FALSE(when.empty());
+  EXPECT_EQ(when.find(' '), std::string::npos) << when;
+  const std::string text = SummaryText({3, 1, 2, 1, 1}, kT);
+  EXPECT_EQ(text.substr(text.rfind('\n') + 1), "Next question due: " + when);
+}
+
 TEST(ReviewIntervalTextTest, AsTheGradeButtonsSayIt) {
   const struct {
     UnixTime seconds;
