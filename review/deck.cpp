@@ -44,6 +44,7 @@ Deck LoadDeck(const char* fileName) {
       win::GetPrivateProfileInt(kReviewSection, kNewPerDayKey, kDefaultNewPerDay, fileName);
   if (perDay >= 0) deck.newPerDay = perDay;
   deck.newSeen = ParseNewSeen(ReadEntry(fileName, kReviewSection, kNewSeenKey, ""));
+  deck.parameters = ParseParameters(ReadEntry(fileName, kReviewSection, kParametersKey, ""));
   if (!UsableMaximumQuestion(deck.maximumQuestion)) return deck;
 
   const std::string status = ReadEntry(fileName, kSection, kPriorityListKey, kPriorityListDefault);
@@ -155,6 +156,7 @@ Outlook ReviewOutlook(const char* fileName, UnixTime now) {
 Scheduler DeckScheduler(const Deck& deck) {
   Parameters p;
   p.desiredRetention = deck.retentionPercent / 100.0;
+  if (deck.parameters) p.w = *deck.parameters;
   return Scheduler(p);
 }
 

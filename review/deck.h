@@ -33,6 +33,7 @@ struct Deck {
   int retentionPercent = kDefaultRetentionPercent;
   int newPerDay = kDefaultNewPerDay;
   std::optional<NewSeen> newSeen;  ///< As the file held it at the load or the last write.
+  std::optional<WeightSet> parameters;  ///< The file's Parameters, when valid.
   std::vector<ReviewQuestion> questions;
   /// New questions seen since the last write, less those whose first grade was taken back.
   int newSeenUnsaved = 0;
@@ -43,8 +44,8 @@ bool UsableMaximumQuestion(int maximumQuestion);
 
 /// Reads the file's questions, answers, statuses and review section through the profile
 /// service. A state is taken only when its digest matches the question and answer now under
-/// its number; DesiredRetention outside 70 to 99 and a NewPerDay below 0 read as their
-/// defaults.
+/// its number; DesiredRetention outside 70 to 99, a NewPerDay below 0 and Parameters that
+/// ParseParameters refuses read as their defaults.
 Deck LoadDeck(const char* fileName);
 
 /// The new questions the day still allows.
@@ -80,7 +81,8 @@ Outlook OutlookOf(const Deck& deck, UnixTime now);
 /// The same, read from the file.
 Outlook ReviewOutlook(const char* fileName, UnixTime now);
 
-/// The scheduler for the deck's desired retention.
+/// The scheduler for the deck's desired retention, with the file's Parameters when it has
+/// valid ones and the defaults when not.
 Scheduler DeckScheduler(const Deck& deck);
 
 /// Applies what the review changed onto the file as it is now, in one atomic replace per
