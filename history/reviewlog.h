@@ -101,6 +101,10 @@ bool AppendToLog(const std::string& logPath, const LoggedReview& review, int* er
 /// write fails.
 bool MergeLogInto(const std::string& target, const std::string& source,
                   std::size_t* added = nullptr);
+/// The same for lines at hand (a log being imported): appends those of `lines` that `target`
+/// lacks. `*error` holds errno's value when it fails.
+bool MergeLinesInto(const std::string& target, std::string_view lines,
+                    std::size_t* added = nullptr, int* error = nullptr);
 
 /// One question's history: its grades in the order given, those taken back left out.
 struct ReviewHistory {
