@@ -347,7 +347,8 @@ LogContents ReadLog(const std::string& path) {
 }
 
 bool AppendToLog(const std::string& logPath, const LoggedReview& review, int* error) {
-  return win::AppendLines(logPath.c_str(), FormatLogLine(review), error);
+  return win::AppendLines(logPath.c_str(), FormatLogLine(review), error,
+                          win::AppendDurability::kStarted);
 }
 
 bool MergeLogInto(const std::string& target, const std::string& source, std::size_t* added) {
