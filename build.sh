@@ -12,6 +12,9 @@ cd "$(dirname "$0")"
 # library (it configures without tests/ and bench/).
 packages=(cmake make g++ qt6-base-dev libgl-dev libxcb1-dev pkg-config libsqlite3-dev
   libzip-dev libzstd-dev libxml2-dev libxxhash-dev nettle-dev fonts-dejavu-core)
+# The fit of the review's parameters: Ceres Solver's automatic differentiation and its
+# Levenberg-Marquardt.
+packages+=(libceres-dev)
 # The translations: Qt's lrelease and its CMake package compile the catalogues for the drill,
 # gettext's msgfmt for the programs beside it; Qt's own catalogues translate its standard
 # buttons and the file dialog.

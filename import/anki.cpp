@@ -203,7 +203,7 @@ std::optional<ImportError> CheckSchema(sqlite3* db, const char* name) {
        2},
       {"cards",
        "SELECT lower(name), hidden FROM pragma_table_xinfo('cards') WHERE lower(name) IN"
-       " ('nid', 'ord', 'type', 'queue', 'due', 'ivl', 'factor', 'reps', 'lapses', 'data',"
+       " ('id', 'nid', 'ord', 'type', 'queue', 'due', 'ivl', 'factor', 'reps', 'lapses', 'data',"
        " 'left', 'odue', 'odid')",
        0},
   };

@@ -239,8 +239,20 @@ std::string State(int q, const char* question, const char* answer,
 const Case kReviewCases[] = {
     {"ReviewSectionIsClean",
      kHead + kCards + "[RECALLIX REVIEW]\nDesiredRetention=85\nNewPerDay=10\n" +
-         "NewSeen=2026-03-02 4\n" + State(1, "a", "b") + "\n" + State(5, "e", "f") + "\n",
+         "NewSeen=2026-03-02 4\n" + State(1, "a", "b") + "\n" + State(5, "e", "f") + "\n" +
+         "Parameters=" + recallix::review::FormatParameters(recallix::review::Parameters{}.w) +
+         "\n",
      {}},
+    {"ReviewParametersNotTwentyOneNumbers",
+     kHead + kCards + "[RECALLIX REVIEW]\nParameters=0,212, 1,2931, 2,3065\n",
+     {"q.rcq:10: warning: Parameters \"0,212, 1,2931, 2,3065\" are not 21 numbers separated by "
+      "commas: the review uses the default parameters"}},
+    {"ReviewParametersOutOfRange",
+     kHead + kCards + "[RECALLIX REVIEW]\nParameters=0.212, 1.2931, 2.3065, 8.2956, 6.4133, "
+         "0.8334, 3.0194, 0.001, 1.8722, 0.1666, 0.796, 1.4835, 0.0614, 0.2629, 1.6483, "
+         "0.6014, 1.8729, 0.5425, 0.0912, 0.0658, 0.95\n",
+     {"q.rcq:10: warning: Parameters: weight w20 is 0.95, outside its range from 0.1 to 0.8: "
+      "the review uses the default parameters"}},
     {"ReviewSectionProblems",
      kHead + kCards + "[RECALLIX REVIEW]\nDesiredRetention=100\nNewPerDay=-1\n" +
          "NewSeen=yesterday\n" + State(1, "a", "b", "2999-01-01T00:00:00Z") + "\n" +
@@ -266,10 +278,10 @@ const Case kReviewCases[] = {
       "q.rcq:18: warning: key \"1\" is written twice (first at line 13): this line is never "
       "read",
       "q.rcq:19: warning: key \"Mood\" is never read: the review reads DesiredRetention, "
-      "NewPerDay, NewSeen and question numbers",
+      "NewPerDay, NewSeen, Parameters and question numbers",
       "q.rcq:20: warning: line without \"=\" is never read",
       "q.rcq:21: warning: key \"007\" is never read: the review reads DesiredRetention, "
-      "NewPerDay, NewSeen and question numbers",
+      "NewPerDay, NewSeen, Parameters and question numbers",
       "q.rcq:22: warning: a second [RECALLIX REVIEW] section (the first is at line 9) is never "
       "read"}},
     // What an import that lost a card's times wrote.

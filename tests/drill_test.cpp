@@ -32,6 +32,7 @@
 #include "platform/files/random.h"
 #include "platform/windows/owl.h"
 #include "platform/windows/testseam.h"
+#include "review/deckinview.h"
 #include "platform/windows/user.h"
 #include "question_file_fixture.h"
 #include "questionfile/messages.h"
@@ -1280,10 +1281,17 @@ TEST_F(DrillTest, TheMainWindowShowsTheReviewsOutlookReadAtTheLoadAndTheEnd) {
     testing::WriteBytes(file_, deck + "[RECALLIX REVIEW]\nNewPerDay=5\n" + state(1, t + 10 * kDay) +
                                    state(3, t + 14 * kDay));
   });
+  // The file drilled is the deck File | Review reviews; a review of another deck makes that
+  // one the deck in view, also once the main window shows the drilled file's outlook again.
+  EXPECT_EQ(review::DeckInView(), file_);
   window.RunReview();
   EXPECT_NE(counts().find("\nReview: 0 due today, next due 2026-03-12 09:40\nLast drill: 2"),
             std::string::npos)
       << counts();
+  window.SetReviewAnotherCommand([](MainWindow&) { review::SetDeckInView("/elsewhere/other.rcq"); });
+  window.ReviewAnotherDeck();
+  EXPECT_EQ(review::DeckInView(), "/elsewhere/other.rcq");
+  review::SetDeckInView({});
 }
 
 // A file that fails loading leaves the main window telling how to begin.
