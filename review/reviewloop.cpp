@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "conflicts/conflictprompt.h"
 #include "drill/drillmessages.h"
 #include "filedialog/questionfiledialog.h"
 #include "history/reviewlog.h"
@@ -349,6 +350,8 @@ void RunReviewOfAnotherDeck(win::TWindow& mainWindow) {
 
 void ReviewDeck(win::TWindow& mainWindow, const char* name) {
   if (!CanBeReviewed(mainWindow, name)) return;
+  // What a sync tool kept apart comes in first, so the review starts from every grade.
+  conflicts::OfferMerge(mainWindow.HWindow, name);
   SetDeckInView(name);
 
   // Held for the whole review, as a drill holds it: another copy then works read-only.

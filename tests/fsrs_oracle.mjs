@@ -1,6 +1,7 @@
 // Replays a table of review histories through the reference scheduler (the FSRS-6 model of
 // its fsrs()) and prints, for every review, the outcome of each of the four grades before it.
-// Input lines: "history NAME RETENTION MAXIMUM_INTERVAL" then "review UNIX_SECONDS GRADE".
+// Input lines: "history NAME RETENTION MAXIMUM_INTERVAL [W0 ... W20]" (the 21 weights, when
+// not the defaults) then "review UNIX_SECONDS GRADE".
 // Output lines: NAME INDEX ELAPSED, then for Again, Hard, Good and Easy in turn: STATE
 //               STABILITY DIFFICULTY DUE REPS LAPSES SCHEDULED STEP (DUE in Unix seconds).
 import { readFileSync } from 'node:fs';
@@ -19,11 +20,13 @@ for (const line of readFileSync(tablePath, 'utf8').split('\n')) {
   if (f[0] === 'history') {
     name = f[1];
     index = 0;
-    scheduler = fsrs(generatorParameters({
+    const parameters = {
       enable_fuzz: false,
       request_retention: Number(f[2]),
       maximum_interval: Number(f[3]),
-    }));
+    };
+    if (f.length > 4) parameters.w = f.slice(4).map(Number);
+    scheduler = fsrs(generatorParameters(parameters));
     card = null;
   } else if (f[0] === 'review') {
     const now = new Date(Number(f[1]) * 1000);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <locale>
@@ -41,6 +42,8 @@ struct History {
   int maximumInterval;
   std::vector<Step> steps;
   UnixTime start = kStart;
+  /// Weights other than the defaults, as a fitted deck has them; empty: the defaults.
+  std::vector<double> weights = {};
 };
 
 constexpr Grade A = Grade::kAgain, H = Grade::kHard, G = Grade::kGood, E = Grade::kEasy;
@@ -138,6 +141,24 @@ std::vector<History> Histories() {
       // Begun at the first second of 1970: a last review at time 0 is a review like any other,
       // three days before the next.
       {"epoch_start", 0.9, 36500, {{G, kAfter, 0}, {E, kAfter, 3 * kDay}, {H, kDue, 0}}, 0},
+      // Weights of a fitted deck, every one away from its default within the model's bounds:
+      // each formula computed with weights of its own.
+      {"fitted_weights",
+       0.85,
+       36500,
+       Join(kToReview, {{G, kDue, 0},
+                        {H, kDue, 0},
+                        {A, kDue, 3 * kDay},
+                        {H, kAfter, 10 * kMinute},
+                        {G, kAfter, 2 * kDay},
+                        {E, kDue, 0},
+                        {G, kAfter, 0},
+                        {A, kTimes, 4},
+                        {E, kAfter, kMinute},
+                        {G, kDue, 40 * kDay}}),
+       kStart,
+       {0.35, 1.1, 3.2, 12.5, 7.1, 0.6, 2.4, 0.02, 1.6, 0.21, 0.9, 1.2, 0.09, 0.31, 1.9, 0.45,
+        2.3, 0.61, 0.13, 0.08, 0.2}},
       // A stability brought low on the first day, then a lapse long after: the forgetting
       // formula would raise it, and the lapse's ceiling holds it down.
       {"lapse_ceiling",
@@ -163,6 +184,7 @@ std::vector<Replayed> Replay(const History& h) {
   Parameters p;
   p.desiredRetention = h.retention;
   p.maximumInterval = h.maximumInterval;
+  if (!h.weights.empty()) std::copy(h.weights.begin(), h.weights.end(), p.w.begin());
   const Scheduler scheduler(p);
   std::vector<Replayed> out;
   MemoryState card;
@@ -223,7 +245,9 @@ TEST(FsrsOracleTest, EveryGradeOfEveryReviewMatchesTheReference) {
   for (const History& h : histories) {
     replayed[h.name] = Replay(h);
     caps[h.name] = h.maximumInterval;
-    table << "history " << h.name << ' ' << h.retention << ' ' << h.maximumInterval << '\n';
+    table << "history " << h.name << ' ' << h.retention << ' ' << h.maximumInterval;
+    for (double w : h.weights) table << ' ' << w;
+    table << '\n';
     for (const Replayed& r : replayed[h.name]) {
       table << "review " << r.at << ' ' << static_cast<int>(r.grade) << '\n';
     }
