@@ -278,14 +278,25 @@ TEST_F(StatsTest, TheCommandLineNamesWhatItCannotUse) {
   }
 }
 
-// The real program on a simulated year: JSON a JSON reader takes, whose figures add up.
-TEST(StatsProgramTest, WritesJsonThatAddsUp) {
-  TempDirectory dir;
-  const UnixTime now = static_cast<UnixTime>(std::time(nullptr));
-  const testing::SimulatedDeck deck = testing::SimulateStudent(60, 90, now - 90 * kDay, 7);
+// A simulated deck and its log, as d.rcq in `dir`.
+fs::path WriteSimulatedDeck(const TempDirectory& dir, const testing::SimulatedDeck& deck) {
   const fs::path path = dir.Path() / "d.rcq";
   WriteBytes(path, deck.text);
   WriteBytes(history::LogPathOf(path.string()), deck.log);
+  return path;
+}
+
+// A simulated student's `days` up to now.
+testing::SimulatedDeck SimulatedUntilNow(int questions, int days, std::uint32_t seed) {
+  const UnixTime now = static_cast<UnixTime>(std::time(nullptr));
+  return testing::SimulateStudent(questions, days, now - days * kDay, seed);
+}
+
+// The real program on a simulated year: JSON a JSON reader takes, whose figures add up.
+TEST(StatsProgramTest, WritesJsonThatAddsUp) {
+  TempDirectory dir;
+  const testing::SimulatedDeck deck = SimulatedUntilNow(60, 90, 7);
+  const fs::path path = WriteSimulatedDeck(dir, deck);
   const testing::ProgramRun run =
       testing::RunProgram(RECALLIX_STATS, {"--json", path.string()}, {}, dir.Path());
   ASSERT_EQ(run.status, 0) << run.err;
@@ -312,11 +323,8 @@ TEST(StatsProgramTest, WritesJsonThatAddsUp) {
 // from and the review schedules with.
 TEST(StatsFitTest, FitsShowsAndKeepsOnlyWithSave) {
   TempDirectory dir;
-  const UnixTime now = static_cast<UnixTime>(std::time(nullptr));
-  const testing::SimulatedDeck deck = testing::SimulateStudent(150, 120, now - 120 * kDay, 3);
-  const fs::path path = dir.Path() / "d.rcq";
-  WriteBytes(path, deck.text);
-  WriteBytes(history::LogPathOf(path.string()), deck.log);
+  const testing::SimulatedDeck deck = SimulatedUntilNow(150, 120, 3);
+  const fs::path path = WriteSimulatedDeck(dir, deck);
   const ParameterFit expected = FitParameters({ReadDeckHistory(path.string())});
   ASSERT_TRUE(expected.result.has_value()) << expected.items << " items";
   EXPECT_EQ(expected.start, review::Parameters{}.w);
@@ -352,11 +360,8 @@ TEST(StatsFitTest, FitsShowsAndKeepsOnlyWithSave) {
 
 TEST(StatsFitTest, TooFewReviewsOrAWrongCommandLineFitNothing) {
   TempDirectory dir;
-  const UnixTime now = static_cast<UnixTime>(std::time(nullptr));
-  const testing::SimulatedDeck deck = testing::SimulateStudent(20, 30, now - 30 * kDay, 5);
-  const fs::path path = dir.Path() / "d.rcq";
-  WriteBytes(path, deck.text);
-  WriteBytes(history::LogPathOf(path.string()), deck.log);
+  const testing::SimulatedDeck deck = SimulatedUntilNow(20, 30, 5);
+  const fs::path path = WriteSimulatedDeck(dir, deck);
   std::string err;
   auto [status, out] = RunStats({"--fit", "--save", path.string()}, &err);
   EXPECT_EQ(status, 1);
