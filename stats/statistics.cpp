@@ -76,6 +76,8 @@ std::string Folded(std::string_view text) {
 review::Deck ReadDeck(const std::string& path) {
   review::Deck deck;
   deck.fileName = path;
+  // Where it is read from, so that a save of fitted parameters goes only there.
+  deck.place = win::GetProfilePlace(path.c_str());
   const win::ProfileListing listing = win::ListProfile(path.c_str());
   const std::string main = Folded(kSection), schedule = Folded(review::kReviewSection);
   std::unordered_map<std::string, const win::ProfileLine*> entries, states;
@@ -91,6 +93,10 @@ review::Deck ReadDeck(const std::string& path) {
     return found == entries.end() ? std::string(absent)
                                   : found->second->value.substr(0, kEntryTextSize - 1);
   };
+  // The set the review schedules it with.
+  if (const auto line = states.find(Folded(review::kParametersKey)); line != states.end()) {
+    deck.parameters = review::ParseParameters(line->second->value.substr(0, kEntryTextSize - 1));
+  }
   const auto maximum = entries.find(Folded(kMaximumQuestionKey));
   deck.maximumQuestion = maximum == entries.end() ? 0 : win::ProfileLineInt(*maximum->second);
   if (!review::UsableMaximumQuestion(deck.maximumQuestion)) return deck;
