@@ -51,6 +51,8 @@ test_packages+=(nodejs npm)
 # The locales the files are tested under (de, fr, es, ru, ar, tr), made by the build from the
 # C library's locale sources into its own folder.
 test_packages+=(locales)
+# The conflict copies of a real sync tool: two Syncthing instances on the loopback address.
+test_packages+=(syncthing)
 # The importer's wait for a FIFO's writer, passed faster: libfaketime.
 test_packages+=(libfaketime)
 # The fuzzers: clang with libFuzzer, and the runtimes of its sanitizers (leaks included).

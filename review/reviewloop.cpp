@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "conflicts/conflictprompt.h"
 #include "drill/drillmessages.h"
 #include "filedialog/questionfiledialog.h"
 #include "history/reviewlog.h"
@@ -132,6 +133,9 @@ class Review {
       counts.fresh += c.fresh;
       counts.learning += c.learning;
       counts.due += c.due;
+    }
+    if (const std::optional<int> left = source_.NewLeft(now)) {
+      counts.fresh = std::min(counts.fresh, *left);
     }
     return {counts, !given_.empty(), deck.fileName};
   }
@@ -349,6 +353,8 @@ void RunReviewOfAnotherDeck(win::TWindow& mainWindow) {
 
 void ReviewDeck(win::TWindow& mainWindow, const char* name) {
   if (!CanBeReviewed(mainWindow, name)) return;
+  // What a sync tool kept apart comes in first, so the review starts from every grade.
+  conflicts::OfferMerge(mainWindow.HWindow, name);
   SetDeckInView(name);
 
   // Held for the whole review, as a drill holds it: another copy then works read-only.

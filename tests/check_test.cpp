@@ -412,6 +412,27 @@ TEST(CheckFileTest, TheReviewLogBesideTheFile) {
             "another file");
 }
 
+// What a file-sync tool left beside the file and its log: the other machine's work, not yet in.
+TEST(CheckFileTest, ConflictCopiesBesideTheFileAndItsLog) {
+  TempDirectory dir;
+  const std::filesystem::path file = dir.Path() / "q.rcq";
+  WriteBytes(file, kHead + kCards);
+  WriteBytes(dir.Path() / "q (laptop's conflicted copy 2026-03-02).rcq", kHead + kCards);
+  WriteBytes(dir.Path() / "q.rcq.sync-conflict-20260302-101500-ABCDEFG.log", "");
+  WriteBytes(dir.Path() / "other (conflicted copy 2026-03-02 101500).rcq", kHead + kCards);
+  std::vector<std::string> printed;
+  for (const Finding& finding : CheckQuestionFile(file.c_str()))
+    printed.push_back(FormatFinding("q.rcq", finding));
+  EXPECT_EQ(printed,
+            (std::vector<std::string>{
+                "q.rcq: warning: a conflict copy of Dropbox stands beside the file (q (laptop's "
+                "conflicted copy 2026-03-02).rcq): what was done on the other machine is not in "
+                "this file until Recallix merges it (open or review the file)",
+                "q.rcq: warning: a conflict copy of Syncthing stands beside the review log "
+                "(q.rcq.sync-conflict-20260302-101500-ABCDEFG.log): its reviews are not in the "
+                "log until Recallix merges it (open or review the file)"}));
+}
+
 TEST(CheckFileTest, FileThatCannotBeWritten) {
   TempDirectory dir;
   const std::filesystem::path file = dir.Path() / "q.rcq";
@@ -528,7 +549,9 @@ TEST(CheckProgramTest, AFolderIsEveryQuestionFileBelowItAndCountsAreOneLinePerDe
   EXPECT_EQ(check.err, bad +
                            ":2: error: Error In Maximum Question Value - Must Be A Positive, Odd "
                            "Integer - Please Edit Question File (MaximumQuestion=4)\n"
-                           "1 error and 1 warning in 3 files\n");
+                           // warned.rcq's, and the conflict copy beside good.rcq, which is
+                           // reported with it and never checked as a deck of its own.
+                           "1 error and 2 warnings in 3 files\n");
 
   const ProgramRun counts = RunCheck(dir, {"--counts", root.string()});
   EXPECT_EQ(counts.status, 1);
