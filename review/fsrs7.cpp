@@ -5,7 +5,13 @@
 #include <limits>
 #include <utility>
 
+#include "review/fsrsnumbers.h"
+
 namespace recallix::review::fsrs7 {
+
+using numbers::Clamp;
+using numbers::Count;
+using numbers::Round8;
 
 namespace {
 
@@ -23,20 +29,7 @@ constexpr double kMeanReversion = 0.01;
 // The shortest time a question waits once it leaves its learning steps.
 constexpr double kGraduatingDays = 1;
 
-double RoundHalfUp(double x) {
-  double whole = std::ceil(x);
-  if (whole - 0.5 > x) whole -= 1;
-  return whole;
-}
-
-// Kept to 8 decimals, as the reference keeps a state.
-double Round8(double x) { return RoundHalfUp(x * 1e8) / 1e8; }
-
-double Clamp(double value, double low, double high) { return std::min(std::max(value, low), high); }
-
 int GradeNumber(Grade g) { return static_cast<int>(g); }
-
-int Count(int n) { return n < std::numeric_limits<int>::max() ? n + 1 : n; }
 
 }  // namespace
 

@@ -14,105 +14,53 @@
 #include <string>
 #include <vector>
 
+#include "fsrs_histories.h"
 #include "test_locales.h"
 
 namespace recallix::review::fsrs7 {
 namespace {
 
-constexpr UnixMillis kMinute = 60'000;
-constexpr UnixMillis kDay = 86'400'000;
-// 2026-03-02 09:30 UTC.
-constexpr UnixMillis kStart = 1772443800'000;
-
-enum class When { kAfterLast, kFromDue, kFactorOfInterval };
-
-struct Step {
-  Grade grade;
-  When when;
-  UnixMillis offset;
-};
-
+// The histories FSRS-6 is compared over, in milliseconds, and some of FSRS-7's own: a new
+// question's every first grade followed on, a question still learning days later, one
+// forgotten again and again, reviews around 04:00.
 struct History {
-  const char* name;
+  std::string name;
   double retention;
   int maximumInterval;
-  std::vector<Step> steps;
-  UnixMillis start = kStart;
+  std::vector<histories::Step> steps;
+  UnixMillis start;
 };
 
-constexpr Grade A = Grade::kAgain, H = Grade::kHard, G = Grade::kGood, E = Grade::kEasy;
-constexpr When kAfter = When::kAfterLast, kDue = When::kFromDue, kTimes = When::kFactorOfInterval;
-
-std::vector<Step> Repeat(Grade g, When w, UnixMillis offset, int times) {
-  return std::vector<Step>(static_cast<std::size_t>(times), Step{g, w, offset});
-}
-
-std::vector<Step> Join(std::vector<Step> a, const std::vector<Step>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-const std::vector<Step> kSteps = {{A, kAfter, 0}, {G, kAfter, kMinute}, {G, kDue, 0}};
-
 std::vector<History> Histories() {
-  return {
-      {"new_again", 0.9, 36500, {{A, kAfter, 0}, {A, kDue, 0}, {H, kDue, 0}, {G, kDue, 0}}},
-      {"new_hard", 0.9, 36500, {{H, kAfter, 0}, {H, kDue, 0}, {G, kDue, 0}}},
-      // Still learning when seen again days later.
-      {"learning_late", 0.9, 36500, {{H, kAfter, 0}, {H, kAfter, 3 * kDay}, {A, kAfter, 2 * kDay}, {G, kAfter, 40 * kDay}}},
-      {"new_good", 0.9, 36500, Join({{G, kAfter, 0}}, Repeat(G, kDue, 0, 5))},
-      {"new_easy", 0.9, 36500, {{E, kAfter, 0}, {E, kDue, 0}}},
-      {"learning_steps", 0.9, 36500, Join(kSteps, Repeat(G, kDue, 0, 4))},
-      {"lapses", 0.9, 36500,
-       Join(kSteps, {{G, kDue, 0},
-                     {A, kDue, 0},
-                     {A, kAfter, 10 * kMinute},
-                     {H, kAfter, 10 * kMinute},
-                     {G, kAfter, 15 * kMinute},
-                     {G, kDue, 0},
-                     {A, kDue, 2 * kDay},
-                     {E, kAfter, 10 * kMinute},
-                     {H, kDue, 0},
-                     {E, kDue, 0}})},
-      {"early_reviews", 0.9, 36500,
-       Join(kSteps, {{G, kDue, 0},
-                     {G, kTimes, 5},
-                     {H, kTimes, 2},
-                     {E, kTimes, 1},
-                     {G, kAfter, 0},
-                     {A, kTimes, 3}})},
-      {"late_reviews", 0.9, 36500,
-       Join(kSteps, {{G, kTimes, 30},
-                     {H, kTimes, 50},
-                     {E, kDue, 100 * kDay},
-                     {A, kTimes, 40},
-                     {G, kAfter, 3 * kDay}})},
-      {"months_apart",
-       0.9,
-       36500,
-       {{G, kAfter, 0},
-        {G, kAfter, 90 * kDay},
-        {G, kAfter, 200 * kDay},
-        {H, kAfter, 400 * kDay},
-        {E, kAfter, 61 * kDay},
-        {A, kAfter, 700 * kDay},
-        {G, kAfter, 150 * kDay}}},
-      {"maximum_interval", 0.9, 36500, Join({{E, kAfter, 0}}, Repeat(E, kDue, 0, 14))},
-      {"short_maximum", 0.9, 100, Join(kSteps, Repeat(E, kDue, 0, 6))},
-      {"retention_99", 0.99, 36500,
-       Join(kSteps, {{G, kDue, 0}, {H, kDue, 0}, {A, kDue, 0}, {G, kAfter, 10 * kMinute}, {E, kDue, 0}})},
-      {"retention_70", 0.7, 36500,
-       Join(kSteps, {{G, kDue, 0}, {H, kDue, 0}, {A, kDue, 0}, {G, kAfter, 10 * kMinute}, {E, kDue, 0}})},
-      // Just before midnight UTC and around 04:00: a fractional day knows no day start.
-      {"across_midnight",
-       0.9,
-       36500,
-       {{G, kAfter, 0}, {A, kAfter, 10 * kMinute}, {G, kDue, -kMinute}, {H, kAfter, 4 * 60 * kMinute}},
-       kStart - (9 * 60 + 35) * kMinute + kDay},
+  using namespace histories;
+  std::vector<histories::History> seconds = histories::Histories();
+  const std::vector<histories::History> own = {
+      {"new_again_on", 0.9, 36500, {{A, kAfter, 0}, {A, kDue, 0}, {H, kDue, 0}, {G, kDue, 0}}},
+      {"new_hard_on", 0.9, 36500, {{H, kAfter, 0}, {H, kDue, 0}, {G, kDue, 0}}},
+      {"new_good_on", 0.9, 36500, Join({{G, kAfter, 0}}, Repeat(G, kDue, 0, 5))},
+      {"hard_then_days", 0.9, 36500,
+       {{H, kAfter, 0}, {H, kAfter, 3 * kDay}, {A, kAfter, 2 * kDay}, {G, kAfter, 40 * kDay}}},
       {"forgotten_often", 0.9, 36500,
-       {{A, kAfter, 0}, {A, kAfter, kMinute}, {A, kAfter, kMinute}, {E, kAfter, kMinute},
-        {A, kAfter, 100 * kDay}, {A, kDue, 0}, {A, kDue, 0}, {G, kDue, 0}}},
+       {{A, kAfter, 0}, {A, kAfter, kMinute}, {E, kAfter, kMinute}, {A, kAfter, 100 * kDay},
+        {A, kDue, 0}, {A, kDue, 0}, {G, kDue, 0}}},
+      // 03:55 UTC: the next steps fall after 04:00, where a day of the review begins.
+      {"around_four", 0.9, 36500,
+       {{G, kAfter, 0}, {A, kAfter, 10 * kMinute}, {G, kDue, 0}, {H, kAfter, 4 * 60 * kMinute}},
+       kStart - (5 * 60 + 35) * kMinute},
   };
+  seconds.insert(seconds.end(), own.begin(), own.end());
+  std::vector<History> out;
+  for (const histories::History& h : seconds) {
+    if (!h.weights.empty()) continue;  // FSRS-6's weights.
+    // The reference refuses a moment of 0 (1970-01-01 00:00 UTC) as no time at all.
+    if (h.start == 0) continue;
+    History m{h.name, h.retention, h.maximumInterval, h.steps, h.start * 1000};
+    for (histories::Step& s : m.steps) {
+      if (s.when != histories::When::kFactorOfInterval) s.offset *= 1000;
+    }
+    out.push_back(std::move(m));
+  }
+  return out;
 }
 
 struct Replayed {
@@ -129,10 +77,10 @@ std::vector<Replayed> Replay(const History& h) {
   std::vector<Replayed> out;
   MemoryState card;
   UnixMillis last = h.start;
-  for (const Step& s : h.steps) {
+  for (const histories::Step& s : h.steps) {
     UnixMillis at = last + s.offset;
-    if (s.when == When::kFromDue) at = card.due + s.offset;
-    if (s.when == When::kFactorOfInterval) at = last + (card.due - last) * s.offset / 10;
+    if (s.when == histories::When::kFromDue) at = card.due + s.offset;
+    if (s.when == histories::When::kFactorOfInterval) at = last + (card.due - last) * s.offset / 10;
     const auto preview = scheduler.Preview(card, at);
     out.push_back({at, s.grade, preview});
     card = preview[static_cast<std::size_t>(s.grade) - 1].state;
@@ -241,7 +189,7 @@ TEST(Fsrs7OracleTest, EveryGradeOfEveryReviewMatchesTheReference) {
 // The figures a student first sees: 1 minute, 14.3 hours, 4.8 days and 53.9 days.
 TEST(Fsrs7Test, ANewQuestionsGradesComeBackAsTheModelSays) {
   const Scheduler scheduler;
-  const auto preview = scheduler.Preview({}, kStart);
+  const auto preview = scheduler.Preview({}, histories::kStart * 1000);
   const double expected[] = {1.0 / 1440, 14.3 / 24, 4.8, 53.9};
   const double within[] = {1e-9, 0.05 / 24, 0.05, 0.05};
   for (std::size_t g = 0; g < 4; ++g) {
