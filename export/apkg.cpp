@@ -30,12 +30,6 @@ using review::UnixTime;
 
 constexpr UnixTime kDay = 86400;
 
-std::string Number(double value) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
-
 std::string Number(std::int64_t value) {
   char buffer[24];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -340,7 +334,7 @@ std::string FieldHtml(std::string_view text) {
 
 std::string CardData(const review::MemoryState& m) {
   if (m.state == CardState::kNew) return "{}";
-  std::string data = "{\"s\":" + Number(m.stability) + ",\"d\":" + Number(m.difficulty) +
+  std::string data = "{\"s\":" + ShortestText(m.stability) + ",\"d\":" + ShortestText(m.difficulty) +
                      ",\"lrt\":" + Number(m.lastReview);
   // Anki's custom data: a JSON object in a string, which Anki keeps with the card.
   if (m.state == CardState::kReview) data += ",\"cd\":\"{\\\"due\\\":" + Number(m.due) + "}\"";

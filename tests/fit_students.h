@@ -34,7 +34,7 @@ inline const fit::Weights kSteadyStudent{0.9,  2.5,  5.0,  15.0, 5.0,  1.1,  1.4
                                          1.1,  0.7,  2.4,  0.3,  0.05, 0.05, 0.12};
 
 /// Every question's reviews over the student's days, on UTC days.
-inline std::vector<fit::History> SimulateStudent(const Student& student) {
+inline std::vector<fit::History> SimulateHistories(const Student& student) {
   using review::Grade;
   using review::UnixTime;
   constexpr UnixTime kDay = 86400;

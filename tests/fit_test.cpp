@@ -20,7 +20,7 @@
 namespace recallix::fit {
 namespace {
 
-using recallix::testing::SimulateStudent;
+using recallix::testing::SimulateHistories;
 using recallix::testing::Student;
 
 const Weights kDefaults = review::Parameters{}.w;
@@ -88,7 +88,7 @@ std::vector<Case> Cases() {
 TEST(FitReferenceTest, EvaluationMatchesTheReference) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
-    const std::vector<History> histories = SimulateStudent(c.student);
+    const std::vector<History> histories = SimulateHistories(c.student);
     const Items items(histories);
     const std::map<std::string, Weights> weights{{"defaults", kDefaults},
                                                  {"student", c.student.memory}};
@@ -107,7 +107,7 @@ TEST(FitReferenceTest, EvaluationMatchesTheReference) {
 TEST(FitReferenceTest, FittedWeightsGainAtLeastNinetyPercentOfWhatTheReferenceGains) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
-    const std::vector<History> histories = SimulateStudent(c.student);
+    const std::vector<History> histories = SimulateHistories(c.student);
     const std::optional<FitResult> ours = Fit(histories, kDefaults);
     ASSERT_TRUE(ours.has_value());
     EXPECT_EQ(review::FirstWeightOutOfRange(ours->weights), kWeights);
