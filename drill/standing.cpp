@@ -46,11 +46,13 @@ std::string ReviewLine(const ReviewCounts& r) {
 }  // namespace
 
 DeckCounts CountDeck() {
-  const OpenFileState& file = OpenFile();
+  const FileStatus file = StatusOnceSaved();
   DeckCounts counts;
-  const int last = std::min<int>(file.MaximumQuestion, kLastStatusPosition);
+  const int last = std::min<int>(file.maximumQuestion, kLastStatusPosition);
   for (int q = 1; q <= last; q += 2) {
-    const char status = file.StatusString[q];
+    // Past the end of the list a question is plain, as the load makes it.
+    const auto at = static_cast<std::size_t>(q);
+    const char status = at < file.status.size() ? file.status[at] : kStatusPlain;
     ++counts.questions;
     if (IsDisabledStatus(status)) {
       ++counts.disabled;

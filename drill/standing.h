@@ -47,7 +47,8 @@ struct Standing {
   DrillCounts drill;
 };
 
-/// The counts of the open file as they stand now.
+/// The counts of the open file as they stand once the drill's save is in: the file as another
+/// program may have changed it, with this drill's changes (StatusOnceSaved).
 DeckCounts CountDeck();
 
 /// The three parts of the main window's text.

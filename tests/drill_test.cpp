@@ -1286,6 +1286,29 @@ TEST_F(DrillTest, TheMainWindowShowsTheReviewsOutlookReadAtTheLoadAndTheEnd) {
       << counts();
 }
 
+// Another program disables question 7 while the first question is up (and puts it on the
+// list: a question disabled and on the list counts as both): the main window's counts show the
+// file as the drill leaves it, not the status string the drill holds.
+TEST_F(DrillTest, TheMainWindowCountsTheFileAsAnotherProgramChangedIt) {
+  const std::string deck = Entries(7) + SettingsLines(Settings{.priorityList = "00000000"});
+  testing::WriteBytes(file_, deck);
+  MainWindow window(nullptr, "Recallix Main Window");
+  ASSERT_TRUE(window.Create());
+  ExpectOpen();
+  ExpectDialog("DIALOG_QUESTION", [&](Modal& m) {
+    std::string changed = deck;
+    changed.replace(changed.find("PriorityList=00000000"), 21, "PriorityList=00000003");
+    testing::WriteBytes(file_, changed);
+    m.PressEnter();
+  });
+  ExpectDialog("DIALOG_ANSWER", [](Modal& m) { m.PressEscape(); });
+  MainWindow::DrillQuestionFile(window);
+  char text[1024];
+  win::GetWindowText(win::GetDlgItem(window.HWindow, ID_STANDINGCOUNTS), text, sizeof text);
+  EXPECT_EQ(std::string(text).substr(0, std::string(text).find('\n')),
+            "4 questions: 3 enabled, 1 on the priority list, 1 disabled");
+}
+
 // A file that fails loading leaves the main window telling how to begin.
 TEST_F(DrillTest, ARefusedFileIsToldAsNoFile) {
   testing::WriteBytes(

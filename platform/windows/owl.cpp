@@ -526,6 +526,10 @@ int TApplication::Run(int showState) {
     Error(Status);
     exitCode_ = 1;
   } else if (!ending_) {
+    // Registered after the static application object was made, so it runs before that
+    // object's destruction.
+    static const bool watched = std::atexit(&TApplication::ExitDuringTheLoop) == 0;
+    (void)watched;
     running_ = true;
     const int code = QApplication::exec();
     running_ = false;
@@ -534,6 +538,22 @@ int TApplication::Run(int showState) {
   delete MainWindow;
   MainWindow = nullptr;
   return exitCode_;
+}
+
+void TApplication::ExitDuringTheLoop() {
+  TApplication* application = g_application;
+  if (application == nullptr || !application->running_) return;
+  // Qt calls exit() when the X server goes away ("The X11 connection broke"), from inside the
+  // message loop. The static destructors would then tear the windows down on a connection
+  // that is gone, and Qt's accessibility update on the way crashes. The program leaves as at
+  // the end of a session instead: what a drill has not saved is saved, without a word and
+  // without the windows (a write that waits for the file to settle must not draw them), and
+  // nothing is torn down.
+  application->ending_ = true;
+  SetProfileWaitHook({});
+  application->CommitData();
+  std::fflush(nullptr);
+  std::_Exit(1);
 }
 
 void TApplication::MainWindowDestroyed() {

@@ -233,6 +233,8 @@ class TApplication {
  private:
   friend class TWindow;
   void MainWindowDestroyed();
+  // Called by exit() while the message loop runs.
+  static void ExitDuringTheLoop();
   bool ending_ = false;
   bool running_ = false;
   int exitCode_ = 0;
