@@ -1125,6 +1125,32 @@ TEST_F(DrillTest, ASaveThatWaitsForTheFileToSettleKeepsTheLoopRunningAndShowsItI
   EXPECT_TRUE(seam_.Messages().empty());
 }
 
+// Each drill tells its own first failed save: the second drill of the same run of the
+// program, whose file's folder also becomes unwritable, says so as the first did.
+TEST_F(DrillTest, EveryDrillOfTheRunTellsItsFirstFailedSave) {
+  const auto folderWritable = [this](bool writable) {
+    std::filesystem::permissions(
+        dir_.Path(), std::filesystem::perms::owner_write,
+        writable ? std::filesystem::perm_options::add : std::filesystem::perm_options::remove);
+  };
+  for (int drill = 1; drill <= 2; ++drill) {
+    SCOPED_TRACE(drill);
+    testing::WriteBytes(file_, Entries(5) + SettingsLines(Settings{.priorityList = "000000"}));
+    ExpectOpen();
+    ExpectQuestionAndAnswer([&](Modal& m) {
+      folderWritable(false);
+      m.Click(106);
+    });
+    ExpectMessage(kSaveFailedDuringDrill);
+    ExpectQuestionAndAnswer([&](Modal& m) {
+      folderWritable(true);
+      m.Click(win::IDCANCEL);
+    });
+    Drill();
+    EXPECT_EQ(seam_.Messages().size(), static_cast<std::size_t>(drill));
+  }
+}
+
 // The main window's words for each stage, singular and plural, a file in the root folder, a
 // read-only drill, and the examples' folder only where it is known.
 TEST(StandingText, EveryStageInItsOwnWords) {

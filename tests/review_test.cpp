@@ -261,6 +261,63 @@ TEST_F(ReviewTest, AReadOnlyOrLockedFileIsReviewedInMemoryAndSaysSoOnce) {
   }
 }
 
+// The folder cannot be written from the first grade on: the review says so once, at the
+// first failed save, and goes on in memory.
+TEST_F(ReviewTest, AFailedSaveIsSaidOnceForTheWholeReview) {
+  testing::WriteBytes(file_, kDeck);
+  const auto folderWritable = [this](bool writable) {
+    std::filesystem::permissions(
+        dir_.Path(), std::filesystem::perms::owner_write,
+        writable ? std::filesystem::perm_options::add : std::filesystem::perm_options::remove);
+  };
+  ExpectOpen();
+  ExpectQuestion("What is the capital of France?", [&](Modal& m) {
+    folderWritable(false);
+    m.PressEnter();
+  });
+  ExpectAnswer("Paris", {}, Key('3'));
+  ExpectMessage(kReviewNotSaved);
+  ExpectQuestion("Tokyo is the capital of?", Enter());
+  ExpectAnswer("Japan", {}, Key('3'));
+  ExpectQuestion("What is the capital of France?", Escape());
+  ExpectSummary("Reviewed 2 - Again 0 - New 2 - The Next Question Is Due " +
+                LocalMinute(kT + 10 * kMinute));
+  Review();
+  folderWritable(true);
+  EXPECT_EQ(seam_.Messages().size(), 2u);  // the failure and the summary
+  EXPECT_EQ(testing::ReadBytes(file_), kDeck);
+}
+
+// A question rewritten in an editor while the review runs is another question: it is asked
+// as new, with a new question's intervals, and its old schedule is not carried over.
+TEST_F(ReviewTest, AQuestionEditedDuringTheReviewStartsNew) {
+  const Scheduler scheduler;
+  const MemoryState known = scheduler.Next({}, kT - 8 * kDay, Grade::kEasy).state;
+  const std::string review =
+      "[RECALLIX REVIEW]\n1=" +
+      FormatStateLine({known, QuestionDigest("What is the capital of France?", "Paris")}) +
+      "\n3=" + FormatStateLine({known, QuestionDigest("Tokyo is the capital of?", "Japan")}) + "\n";
+  testing::WriteBytes(file_, kDeck + review);
+  std::string edited = kDeck + review;
+  edited.replace(edited.find("Tokyo is the capital of?"), 24, "Kyoto was the capital of?");
+  ExpectOpen();
+  ExpectQuestion("What is the capital of France?", Enter());
+  ExpectAnswer("Paris", {}, [&](Modal& m) {
+    testing::WriteBytes(file_, edited);
+    m.PressEnter();
+  });
+  ExpectQuestion("Kyoto was the capital of?", Enter());
+  ExpectAnswer("Japan", {"Again 1 min", "Hard 6 min", "Good 10 min", "Easy 8 days"}, Key('4'));
+  ExpectSummary("Reviewed 2 - Again 0 - New 1 - The Next Question Is Due " +
+                LocalMinute(kT + 8 * kDay));
+  Review();
+  const std::string file = testing::ReadBytes(file_);
+  EXPECT_NE(
+      file.find("\n3=" + Line("Kyoto was the capital of?", "Japan", {{kT, Grade::kEasy}}) + "\n"),
+      std::string::npos)
+      << file;
+}
+
 TEST_F(ReviewTest, ADisabledQuestionIsNeverReviewedAgain) {
   testing::WriteBytes(file_, kDeck);
   ExpectOpen();
