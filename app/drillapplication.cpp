@@ -58,7 +58,8 @@ const char* QuestionFileArgument(int argc, char** argv) {
 }
 
 DrillApplication::DrillApplication(MainWindow::FileCommand runQuestionFile,
-                                   OpenCommand openQuestionFile, MainWindow::FileCommand runReview,
+                                   OpenCommand openQuestionFile,
+                                   MainWindow::ReviewCommand runReview,
                                    MainWindow::FileCommand editQuestionFile)
     : TApplication("Recallix", recallix::Instance()),
       runQuestionFile_(std::move(runQuestionFile)),

@@ -29,7 +29,7 @@ class DrillApplication : public win::TApplication {
   /// the home folder, where the first File | Open then starts.
   explicit DrillApplication(MainWindow::FileCommand runQuestionFile = {},
                             OpenCommand openQuestionFile = {},
-                            MainWindow::FileCommand runReview = {},
+                            MainWindow::ReviewCommand runReview = {},
                             MainWindow::FileCommand editQuestionFile = {});
 
   /// A question file to drill as soon as the main window shows; a relative path is taken in
@@ -48,7 +48,7 @@ class DrillApplication : public win::TApplication {
  private:
   MainWindow::FileCommand runQuestionFile_;
   OpenCommand openQuestionFile_;
-  MainWindow::FileCommand runReview_;
+  MainWindow::ReviewCommand runReview_;
   MainWindow::FileCommand editQuestionFile_;
   std::filesystem::path startDirectory_;
   std::string questionFile_;

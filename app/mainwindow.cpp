@@ -17,7 +17,7 @@ namespace {
 
 ReviewCounts OutlookOf(const std::string& fileName) {
   const review::Outlook outlook = review::ReviewOutlook(fileName.c_str(), review::Now());
-  return {outlook.dueToday, outlook.nextDue};
+  return {outlook.dueToday, outlook.nextDue, outlook.newToday, outlook.neverReviewed};
 }
 
 }  // namespace
@@ -104,9 +104,13 @@ void MainWindow::RunQuestionFile() {
 
 void MainWindow::RunReview() {
   if (!runReview_) return;
-  runReview_(*this);
-  // The review may have changed the schedule of the file shown.
-  if (shown_.stage == Standing::Stage::kNoFile) return;
+  bool told = false;
+  runReview_(*this, [this, &told](const Standing& standing) {
+    told = true;
+    ShowStanding(standing);
+  });
+  // No review ran; one of another program may have changed the schedule of the file shown.
+  if (told || shown_.stage == Standing::Stage::kNoFile) return;
   Standing standing = shown_;
   standing.deck.review = OutlookOf(standing.fileName);
   ShowStanding(standing);

@@ -28,6 +28,8 @@ class MainWindow : public win::TWindow {
  public:
   /// What File | Open runs, given the main window as the owner of everything it shows.
   using FileCommand = std::function<void(MainWindow&)>;
+  /// What File | Review runs: the same, and where the student stands is told to the window.
+  using ReviewCommand = std::function<void(MainWindow&, const StandingReport&)>;
 
   /// File | Open as the program runs it: the drill, with the client area following its
   /// progress.
@@ -42,7 +44,7 @@ class MainWindow : public win::TWindow {
   /// `runQuestionFile`; when that is empty, File | Open does nothing.
   MainWindow(win::TWindowsObject* parent, const char* title, FileCommand runQuestionFile = {});
   /// What File | Review runs; until it is given, File | Review does nothing.
-  void SetReviewCommand(FileCommand runReview) { runReview_ = std::move(runReview); }
+  void SetReviewCommand(ReviewCommand runReview) { runReview_ = std::move(runReview); }
   /// What File | Edit Question File runs; empty: nothing.
   void SetEditCommand(FileCommand editQuestionFile) {
     editQuestionFile_ = std::move(editQuestionFile);
@@ -65,7 +67,9 @@ class MainWindow : public win::TWindow {
 
   /// Command 110, File | Open.
   void RunQuestionFile();
-  /// Command 114, File | Review; the review's outlook of the file shown is read again after it.
+  /// Command 114, File | Review: the window shows the file reviewed as the review tells it,
+  /// during the review and after it. When no review ran, the outlook of the file shown is read
+  /// again.
   void RunReview();
   /// Command 111, File | Exit: destroys the window at once, without asking, which ends the
   /// program.
@@ -77,7 +81,7 @@ class MainWindow : public win::TWindow {
 
  private:
   FileCommand runQuestionFile_;
-  FileCommand runReview_;
+  ReviewCommand runReview_;
   FileCommand editQuestionFile_;
   Standing shown_;
 };

@@ -27,6 +27,7 @@ class FileRead {
     if (value.size() > kEntryLength) value.resize(kEntryLength);
     return value;
   }
+  bool HasSection(const char* section) const { return content_ && content_->HasSection(section); }
   int Int(const char* section, const char* key, int absent) const {
     const std::optional<std::string> value = Find(section, key);
     return value ? win::profile_detail::ProfileTextToInt(*value) : absent;
@@ -38,6 +39,20 @@ class FileRead {
   }
   std::shared_ptr<const win::ProfileContent> content_;
 };
+
+// The disables given since the last write, laid on the status string `status`.
+void LayDisablesOn(const Deck& deck, std::string& status) {
+  for (const ReviewQuestion& q : deck.questions) {
+    if (!q.disableChanged) continue;
+    const auto at = static_cast<std::size_t>(q.number);
+    if (status.size() <= at) status.resize(at + 1, kStatusPlain);
+    if (status[at] == kStatusOnList) {
+      status[at] = kStatusDisabledOnList;
+    } else if (status[at] != kStatusDisabled && status[at] != kStatusDisabledOnList) {
+      status[at] = kStatusDisabled;
+    }
+  }
+}
 
 bool IsReviewed(const ReviewQuestion& q) { return q.memory.state != CardState::kNew; }
 
@@ -65,7 +80,8 @@ Deck LoadDeck(const char* fileName) {
   deck.newSeen = ParseNewSeen(file.Entry(kReviewSection, kNewSeenKey, ""));
   if (!UsableMaximumQuestion(deck.maximumQuestion)) return deck;
 
-  const std::string status = file.Entry(kSection, kPriorityListKey, kPriorityListDefault);
+  deck.status = file.Entry(kSection, kPriorityListKey, kPriorityListDefault);
+  const std::string& status = deck.status;
   deck.questions.reserve(static_cast<std::size_t>(deck.maximumQuestion + 1) / 2);
   for (int q = 1; q <= deck.maximumQuestion; q += 2) {
     ReviewQuestion question;
@@ -137,11 +153,23 @@ Outlook OutlookOf(const Deck& deck, UnixTime now) {
     if (!outlook.nextDue || q.memory.due < *outlook.nextDue) outlook.nextDue = q.memory.due;
   }
   outlook.newToday = std::min(fresh, NewLeftToday(deck, day));
+  outlook.neverReviewed = fresh;
   return outlook;
 }
 
 Outlook ReviewOutlook(const char* fileName, UnixTime now) {
   return OutlookOf(LoadDeck(fileName), now);
+}
+
+DeckStatus DeckStatusNow(const Deck& deck) {
+  DeckStatus now{deck.maximumQuestion, deck.status};
+  const FileRead file(deck.fileName.c_str());
+  if (file.HasSection(kSection)) {
+    now.maximumQuestion = file.Int(kSection, kMaximumQuestionKey, 0);
+    now.status = file.Entry(kSection, kPriorityListKey, "");
+  }
+  LayDisablesOn(deck, now.status);
+  return now;
 }
 
 Scheduler DeckScheduler(const Deck& deck) {
@@ -191,16 +219,7 @@ bool SaveDeck(Deck& deck, const ReviewDay& day) {
   if (disables) {
     const win::ProfileEdit edit = [&deck](const win::ProfileContent& current) {
       std::string status = current.Value(kSection, kPriorityListKey).value_or("");
-      for (const ReviewQuestion& q : deck.questions) {
-        if (!q.disableChanged) continue;
-        const auto at = static_cast<std::size_t>(q.number);
-        if (status.size() <= at) status.resize(at + 1, kStatusPlain);
-        if (status[at] == kStatusOnList) {
-          status[at] = kStatusDisabledOnList;
-        } else if (status[at] != kStatusDisabled && status[at] != kStatusDisabledOnList) {
-          status[at] = kStatusDisabled;
-        }
-      }
+      LayDisablesOn(deck, status);
       return std::vector<win::ProfileKeyValue>{{kPriorityListKey, status}};
     };
     if (!win::EditPrivateProfileSection(kSection, file, edit,

@@ -57,16 +57,20 @@ bool CanBeReviewed(win::TWindow& owner, const char* name) {
 
 class Review {
  public:
-  Review(win::TWindow& owner, Deck deck, bool readOnly)
+  Review(win::TWindow& owner, Deck deck, bool readOnly, const StandingReport& report)
       : owner_(owner),
         deck_(std::move(deck)),
         scheduler_(DeckScheduler(deck_)),
-        readOnly_(readOnly) {}
+        readOnly_(readOnly),
+        report_(report) {}
 
   void Run() {
+    Tell(Standing::Stage::kReviewing);
     while (Pass()) {
+      Tell(Standing::Stage::kReviewing);
     }
     Save();
+    Tell(Standing::Stage::kReviewed);
     const auto outlook = OutlookOf(deck_, Now());
     const std::string text = SummaryText(tally_, outlook.nextDue);
     win::MessageBox(owner_.HWindow, {kReviewSummaryCaption, text.c_str(), win::MB_ICONINFORMATION});
@@ -123,6 +127,22 @@ class Review {
     return true;
   }
 
+  // The file with what this review has done, for the main window.
+  void Tell(Standing::Stage stage) const {
+    if (!report_) return;
+    Standing standing;
+    standing.stage = stage;
+    standing.fileName = deck_.fileName;
+    standing.readOnly = readOnly_;
+    const DeckStatus status = DeckStatusNow(deck_);
+    standing.deck = CountStatus(status.maximumQuestion, status.status);
+    const Outlook outlook = OutlookOf(deck_, Now());
+    standing.deck.review =
+        ReviewCounts{outlook.dueToday, outlook.nextDue, outlook.newToday, outlook.neverReviewed};
+    standing.reviewed = tally_;
+    report_(standing);
+  }
+
   // Everything since the last write, onto the file as it is now. A failure is said once; the
   // changes stay and go with the next write.
   void Save() {
@@ -137,6 +157,7 @@ class Review {
   Deck deck_;
   Scheduler scheduler_;
   bool readOnly_;
+  const StandingReport& report_;
   bool failureSaid_ = false;
   ReviewTally tally_;
 };
@@ -158,7 +179,7 @@ std::string SummaryText(const ReviewTally& tally, std::optional<UnixTime> nextDu
   return text + Formatted(win::DisplayText(N_(" - The Next Question Is Due %s")).c_str(), when);
 }
 
-void RunReview(win::TWindow& mainWindow) {
+void RunReview(win::TWindow& mainWindow, const StandingReport& report) {
   OpenFileState& file = OpenFile();
   file.QuestionFileName[0] = '\0';
   auto* dialog = new QuestionFileDialog(&mainWindow, win::OFN_FILEMUSTEXIST, 0,
@@ -182,7 +203,7 @@ void RunReview(win::TWindow& mainWindow) {
     Say(mainWindow, deck.maximumQuestion > 997 ? kMaximumQuestionTooLarge : kMaximumQuestionError);
     return;
   }
-  Review(mainWindow, std::move(deck), readOnly).Run();
+  Review(mainWindow, std::move(deck), readOnly, report).Run();
 }
 
 }  // namespace recallix::review

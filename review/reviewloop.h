@@ -4,17 +4,14 @@
 #include <optional>
 #include <string>
 
+#include "drill/standing.h"
 #include "platform/windows/owl.h"
 #include "review/fsrs.h"
 
 namespace recallix::review {
 
 /// What a review did, as its summary says it.
-struct ReviewTally {
-  int reviewed = 0;  ///< Grades given.
-  int again = 0;     ///< Of them, Again.
-  int newSeen = 0;   ///< Questions seen for the first time.
-};
+using ReviewTally = ReviewProgress;
 
 /// "Reviewed 12 - Again 3 - New 5 - The Next Question Is Due 2026-03-04 09:40" (local time),
 /// or "... - Nothing Is Due" when no question has a due time.
@@ -22,7 +19,8 @@ std::string SummaryText(const ReviewTally& tally, std::optional<UnixTime> nextDu
 
 /// Lets the user choose a question file and reviews it: the due questions, most overdue first,
 /// then new ones up to the day's limit, until nothing is left for today or the user leaves;
-/// each grade is saved as it is given, and a summary ends the review.
-void RunReview(win::TWindow& mainWindow);
+/// each grade is saved as it is given, and a summary ends the review. `report` is told where
+/// the student stands once the file is loaded, after each question and before the summary.
+void RunReview(win::TWindow& mainWindow, const StandingReport& report = {});
 
 }  // namespace recallix::review

@@ -1174,18 +1174,43 @@ TEST(StandingText, EveryStageInItsOwnWords) {
        {"No question file is open.", "",
         "To begin, choose File | Open... and pick a question file (.rcq)."}},
       {"drilling, one of each",
-       {Stage::kDrilling, "/home/a/cards/spanish.rcq", false, {1, 1, 1, 0, {}}, {1, 1, 1}},
+       {Stage::kDrilling, "/home/a/cards/spanish.rcq", false, {1, 1, 1, 0, {}}, {1, 1, 1}, {}},
        "",
        {"Question file: spanish.rcq", "Folder: /home/a/cards",
         "1 question: 1 enabled, 1 on the priority list, 0 disabled\nThis drill: 1 question "
         "asked, 1 put on the priority list, 1 disabled"}},
       {"drilled read-only, in the root folder",
-       {Stage::kDrilled, "/deck.rcq", true, {499, 497, 3, 2, {}}, {12, 0, 2}},
+       {Stage::kDrilled, "/deck.rcq", true, {499, 497, 3, 2, {}}, {12, 0, 2}, {}},
        "",
        {"Question file: deck.rcq", "Folder: /",
         "499 questions: 497 enabled, 3 on the priority list, 2 disabled\nLast drill: 12 "
         "questions asked, 0 put on the priority list, 2 disabled\nChanges made in this drill "
         "are not kept."}},
+      {"reviewing, nothing reviewed before, one new question",
+       {Stage::kReviewing,
+        "/home/a/deck.rcq",
+        false,
+        {3, 1, 0, 2, ReviewCounts{0, {}, 1, 1}},
+        {},
+        {1, 0, 1}},
+       "",
+       {"Question file: deck.rcq", "Folder: /home/a",
+        "3 questions: 1 enabled, 0 on the priority list, 2 disabled\nReview: no question "
+        "reviewed yet\nNew: 1 question never reviewed, the review takes 1 today\nThis review: "
+        "1 question reviewed, 0 again, 1 new"}},
+      {"reviewed read-only",
+       {Stage::kReviewed,
+        "/home/a/deck.rcq",
+        true,
+        {499, 499, 0, 0, ReviewCounts{0, {}, 20, 480}},
+        {},
+        {25, 4, 19}},
+       "",
+       {"Question file: deck.rcq", "Folder: /home/a",
+        "499 questions: 499 enabled, 0 on the priority list, 0 disabled\nReview: no question "
+        "reviewed yet\nNew: 480 questions never reviewed, the review takes 20 today\nLast "
+        "review: 25 questions reviewed, 4 again, 19 new\nGrades given in this review are not "
+        "kept."}},
   };
   for (const Case& c : cases) {
     const StandingText text = TextOf(c.standing, c.examples);
@@ -1243,10 +1268,11 @@ TEST(StandingText, TheReviewsLineInLocalTime) {
   for (const Case& c : cases) {
     const LocalZone zone(c.zone);
     const Standing standing{
-        Standing::Stage::kDrilling, "/home/a/deck.rcq", false, {3, 3, 0, 0, c.review}, {}};
+        Standing::Stage::kDrilling, "/home/a/deck.rcq", false, {3, 3, 0, 0, c.review}, {}, {}};
     EXPECT_EQ(TextOf(standing, "").body,
               std::string("3 questions: 3 enabled, 0 on the priority list, 0 disabled\n") + c.line +
-                  "\nThis drill: 0 questions asked, 0 put on the priority list, 0 disabled")
+                  "\nNew: 0 questions never reviewed, the review takes 0 today\nThis drill: 0 "
+                  "questions asked, 0 put on the priority list, 0 disabled")
         << c.line;
   }
 }
@@ -1299,15 +1325,17 @@ TEST_F(DrillTest, TheMainWindowShowsTheReviewsOutlookReadAtTheLoadAndTheEnd) {
   MainWindow::DrillQuestionFile(window);
   EXPECT_EQ(counts(),
             "3 questions: 3 enabled, 0 on the priority list, 0 disabled\nReview: 2 due today, "
-            "next due 2026-03-02 08:40\nLast drill: 2 questions asked, 0 put on the priority "
-            "list, 0 disabled");
-  // A review that puts both questions off by ten days.
-  window.SetReviewCommand([&](MainWindow&) {
+            "next due 2026-03-02 08:40\nNew: 1 question never reviewed, the review takes 1 "
+            "today\nLast drill: 2 questions asked, 0 put on the priority list, 0 disabled");
+  // A review of another program's that puts both questions off by ten days, and File | Review
+  // that ran none.
+  window.SetReviewCommand([&](MainWindow&, const StandingReport&) {
     testing::WriteBytes(file_, deck + "[RECALLIX REVIEW]\nNewPerDay=5\n" + state(1, t + 10 * kDay) +
                                    state(3, t + 14 * kDay));
   });
   window.RunReview();
-  EXPECT_NE(counts().find("\nReview: 0 due today, next due 2026-03-12 09:40\nLast drill: 2"),
+  EXPECT_NE(counts().find("\nReview: 0 due today, next due 2026-03-12 09:40\nNew: 1 question "
+                          "never reviewed, the review takes 1 today\nLast drill: 2"),
             std::string::npos)
       << counts();
 }

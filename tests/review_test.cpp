@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 
+#include "app/mainwindow.h"
 #include "drill/drillmessages.h"
 #include "drill_fixture.h"
 #include "message_records.h"
@@ -316,6 +317,53 @@ TEST_F(ReviewTest, AQuestionEditedDuringTheReviewStartsNew) {
       file.find("\n3=" + Line("Kyoto was the capital of?", "Japan", {{kT, Grade::kEasy}}) + "\n"),
       std::string::npos)
       << file;
+}
+
+// File | Review from the main window: the window shows the file reviewed, its counts and what
+// the review has done, from the load on, after each grade, and once the review has ended.
+TEST_F(ReviewTest, TheMainWindowShowsTheFileReviewedDuringAndAfterTheReview) {
+  testing::WriteBytes(file_, kDeck);
+  MainWindow window(nullptr, "Recallix Main Window");
+  ASSERT_TRUE(window.Create());
+  window.SetReviewCommand(RunReview);
+  const auto text = [&window](int id) {
+    char text[1024];
+    win::GetWindowText(win::GetDlgItem(window.HWindow, id), text, sizeof text);
+    return std::string(text);
+  };
+  const std::string learning =
+      "Review: 1 due today, next due " + LocalMinute(kT + 10 * kMinute) + "\n";
+  ExpectOpen();
+  ExpectQuestion("What is the capital of France?", [&](Modal& m) {
+    EXPECT_EQ(text(ID_STANDINGNAME), "Question file: " + file_.filename().string());
+    EXPECT_EQ(text(ID_STANDINGCOUNTS),
+              "2 questions: 2 enabled, 0 on the priority list, 0 disabled\nReview: no question "
+              "reviewed yet\nNew: 2 questions never reviewed, the review takes 2 today\nThis "
+              "review: 0 questions reviewed, 0 again, 0 new");
+    m.PressEnter();
+  });
+  ExpectAnswer("Paris", {}, Key('3'));
+  ExpectQuestion("Tokyo is the capital of?", [&](Modal& m) {
+    EXPECT_EQ(text(ID_STANDINGCOUNTS),
+              "2 questions: 2 enabled, 0 on the priority list, 0 disabled\n" + learning +
+                  "New: 1 question never reviewed, the review takes 1 today\nThis review: 1 "
+                  "question reviewed, 0 again, 1 new");
+    m.PressEnter();
+  });
+  ExpectAnswer("Japan", {}, Click(kDisableCommand));
+  ExpectQuestion("What is the capital of France?", Escape());
+  const std::string after =
+      "2 questions: 1 enabled, 0 on the priority list, 1 disabled\n" + learning +
+      "New: 0 questions never reviewed, the review takes 0 today\nLast review: 1 question "
+      "reviewed, 0 again, 1 new";
+  seam_.Expect([&](Modal& m) {
+    EXPECT_EQ(m.Caption(), kReviewSummaryCaption);
+    EXPECT_EQ(text(ID_STANDINGCOUNTS), after);
+    m.PressEnter();
+  });
+  window.RunReview();
+  EXPECT_EQ(text(ID_STANDINGNAME), "Question file: " + file_.filename().string());
+  EXPECT_EQ(text(ID_STANDINGCOUNTS), after);
 }
 
 TEST_F(ReviewTest, ADisabledQuestionIsNeverReviewedAgain) {
