@@ -8,9 +8,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake make g++ qt6-base-dev libgl-dev libxcb1-dev libgtest-dev libgmock-dev
-  libbenchmark-dev pkg-config libsqlite3-dev libzip-dev libzstd-dev libxml2-dev
-  libxxhash-dev fonts-dejavu-core)
+# What `./build.sh run` needs to configure, build and start the program: no test or benchmark
+# library (it configures without tests/ and bench/).
+packages=(cmake make g++ qt6-base-dev libgl-dev libxcb1-dev pkg-config libsqlite3-dev
+  libzip-dev libzstd-dev libxml2-dev libxxhash-dev fonts-dejavu-core)
 # The translations: Qt's lrelease and its CMake package compile the catalogues for the drill,
 # gettext's msgfmt for the programs beside it; Qt's own catalogues translate its standard
 # buttons and the file dialog.
@@ -20,7 +21,8 @@ packages+=(qt6-l10n-tools qt6-tools-dev gettext qt6-translations-l10n)
 # validators of the desktop entry and metainfo; a headless Wayland compositor with Qt's Wayland
 # platform; the MIME database and its query. The accessibility test: a private D-Bus session,
 # the accessibility bus and a client on it.
-test_packages=(xvfb xdotool x11-utils dpkg-dev file desktop-file-utils appstream
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev)
+test_packages+=(xvfb xdotool x11-utils dpkg-dev file desktop-file-utils appstream
   weston qt6-wayland shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin
   dbus at-spi2-core python3-pyatspi)
 # The importer's test reads real KVTML decks; its hostile-deck test writes zip bombs with zlib.
@@ -37,10 +39,15 @@ test_packages+=(openbox)
 # The review's scheduler is compared with the reference implementation, run by node and
 # installed from npm in the test set-up.
 test_packages+=(nodejs npm)
+# The locales the files are tested under (de, fr, es, ru, ar, tr), made by the build from the
+# C library's locale sources into its own folder.
+test_packages+=(locales)
 # The fuzzers: clang with libFuzzer, and the runtimes of its sanitizers (leaks included).
 fuzz_packages=(clang libclang-rt-dev)
+# The fuzzers are built in the tree of the tests, which needs GoogleTest and zlib to configure.
+fuzz_packages+=(libgtest-dev libgmock-dev zlib1g-dev)
 # The start-up benchmark: the X server, xev (x11-utils) and GNU time.
-bench_packages=(xvfb xdotool x11-utils time)
+bench_packages=(libbenchmark-dev xvfb xdotool x11-utils time)
 
 # The names the installed packages provide besides their own, one a line. A package provided
 # counts as present: nodejs from NodeSource provides npm and conflicts with Debian's npm, so
@@ -90,7 +97,14 @@ configure_and_build() {
   local options=() targets=()
   while [ $# -gt 0 ] && [ "$1" != -- ]; do options+=("$1"); shift; done
   [ $# -gt 0 ] && shift && targets=(--target "$@")
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "${options[@]}" >/dev/null
+  # Its output only when it fails: then cmake's own message says what is missing.
+  local log
+  if ! log=$(cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
+      "${options[@]}" 2>&1); then
+    printf '%s\n' "$log" >&2
+    echo "build.sh: configuring $dir failed (cmake's messages above)" >&2
+    exit 1
+  fi
   cmake --build "$dir" -j "$(nproc)" "${targets[@]}"
 }
 
@@ -100,7 +114,7 @@ case "$mode" in
     install_missing
     # What `cmake --install` lays out (the program, its help viewer, recallix-import and
     # recallix-check, icons and manual pages): no tests, no benchmarks.
-    configure_and_build build -- installable
+    configure_and_build build -DRECALLIX_TESTS=OFF -DRECALLIX_BENCHMARKS=OFF -- installable
     exec ./build/app/recallix
     ;;
   test)
@@ -108,20 +122,20 @@ case "$mode" in
     install_missing
     if [ "${2:-}" = "--sanitize" ]; then
       dir=build-sanitize
-      configure_and_build "$dir" -DRECALLIX_SANITIZE=ON -DRECALLIX_BENCHMARKS=OFF
+      configure_and_build "$dir" -DRECALLIX_TESTS=ON -DRECALLIX_SANITIZE=ON -DRECALLIX_BENCHMARKS=OFF
       export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
       export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
       export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
     else
       dir=build
-      configure_and_build "$dir"
+      configure_and_build "$dir" -DRECALLIX_TESTS=ON -DRECALLIX_BENCHMARKS=ON
     fi
     QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
     ;;
   bench)
     packages+=("${bench_packages[@]}")
     install_missing
-    BUILD_TYPE=Release configure_and_build build-release
+    BUILD_TYPE=Release configure_and_build build-release -DRECALLIX_TESTS=OFF -DRECALLIX_BENCHMARKS=ON
     for b in build-release/bench/bench_*; do [ -x "$b" ] && QT_QPA_PLATFORM=offscreen "$b"; done
     bench/startup.sh build-release
     ;;
@@ -130,9 +144,8 @@ case "$mode" in
     install_missing
     seconds=${2:-60}
     dir=build-fuzz
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-      -DRECALLIX_FUZZ=ON -DRECALLIX_BENCHMARKS=OFF >/dev/null
-    cmake --build "$dir" -j "$(nproc)" --target profile_fuzzer number_fuzzer review_fuzzer
+    configure_and_build "$dir" -DCMAKE_CXX_COMPILER=clang++ -DRECALLIX_TESTS=ON -DRECALLIX_FUZZ=ON \
+      -DRECALLIX_BENCHMARKS=OFF -- profile_fuzzer number_fuzzer review_fuzzer
     # Each starts from its committed corpus; what it finds new goes to $dir/corpus/<fuzzer>,
     # an input that fails to $dir/artifacts/.
     for f in profile_fuzzer number_fuzzer; do

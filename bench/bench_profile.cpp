@@ -167,11 +167,12 @@ std::vector<win::ProfileKeyValue> EightSettings(int round) {
 
 void BM_ProfileEditEightKeys(benchmark::State& state) {
   const std::string path = FreshFile("edit.rcq");
+  const win::ProfilePlace place = win::GetProfilePlace(path.c_str());
   int round = 0;
   for (auto _ : state) {
     const auto keys = EightSettings(round++);
     const win::ProfileEdit edit = [&keys](const win::ProfileContent&) { return keys; };
-    if (win::EditPrivateProfileSection(kSection, path.c_str(), edit, {}, nullptr) != 1) {
+    if (win::EditPrivateProfileSection(kSection, path.c_str(), place, edit, {}, nullptr) != 1) {
       state.SkipWithError("edit failed");
       break;
     }

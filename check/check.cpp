@@ -121,8 +121,12 @@ std::vector<Finding> Run(const char* fileName, std::string& notChecked) {
     CheckEntries(file);
   }
   CheckReview(file);
+  CheckLog(file);
+  // The question file's findings first, then its log's.
   std::stable_sort(file.findings.begin(), file.findings.end(),
-                   [](const Finding& a, const Finding& b) { return a.line < b.line; });
+                   [](const Finding& a, const Finding& b) {
+                     return std::pair(!a.file.empty(), a.line) < std::pair(!b.file.empty(), b.line);
+                   });
   return std::move(file.findings);
 }
 
@@ -136,13 +140,13 @@ std::vector<Finding> CheckQuestionFile(const char* fileName, std::string* notChe
     *notChecked = std::move(why);
   } else if (!why.empty()) {
     findings.push_back(
-        {Severity::kError, 0, Formatted(_("the check could not run: %s"), why.c_str())});
+        {Severity::kError, 0, Formatted(_("the check could not run: %s"), why.c_str()), {}});
   }
   return findings;
 }
 
 std::string FormatFinding(std::string_view fileName, const Finding& finding) {
-  std::string line(fileName);
+  std::string line(finding.file.empty() ? fileName : std::string_view(finding.file));
   if (finding.line != 0) line += ":" + std::to_string(finding.line);
   line += finding.severity == Severity::kError ? ": error: " : ": warning: ";
   return line + finding.text;

@@ -22,6 +22,8 @@ struct Finding {
   Severity severity = Severity::kError;
   std::uint32_t line = 0;  ///< Counted from 1; 0 for the file as a whole.
   std::string text;
+  /// The file the line is in when it is not the question file: its review log.
+  std::string file;
   friend bool operator==(const Finding&, const Finding&) = default;
 };
 
@@ -33,7 +35,8 @@ struct Finding {
 /// file, and `*notChecked` says why (without `notChecked`, an error finding says so).
 std::vector<Finding> CheckQuestionFile(const char* fileName, std::string* notChecked = nullptr);
 
-/// "FILE:LINE: error: TEXT", or "FILE: warning: TEXT" for line 0.
+/// "FILE:LINE: error: TEXT", or "FILE: warning: TEXT" for line 0; FILE is the finding's own
+/// file when it has one.
 std::string FormatFinding(std::string_view fileName, const Finding& finding);
 
 /// The command line `recallix-check [--quiet] FILE...`: findings and the closing count go to

@@ -2,7 +2,7 @@
 // drill looks up, and the findings so far. Each part checks one thing and adds what it finds:
 // the drill's own load (load.cpp), the lines it never reads (lines.cpp), the values of the
 // settings (settings.cpp), the entries and the priority list (entries.cpp), the review's
-// section (review.cpp).
+// section (review.cpp), the review log beside the file (log.cpp).
 #pragma once
 
 #include <array>
@@ -47,7 +47,7 @@ struct CheckedFile {
   std::string notChecked;
 
   void Add(Severity severity, std::uint32_t line, std::string text) {
-    findings.push_back({severity, line, std::move(text)});
+    findings.push_back({severity, line, std::move(text), {}});
   }
   /// The line the drill reads for `key` in the section, or null.
   const win::ProfileLine* KeyLine(const char* key) const;
@@ -55,6 +55,9 @@ struct CheckedFile {
   /// from the listing, which holds the file as it was read once.
   bool FirstTime() const;
 };
+
+/// The text the drill reads for entry n: at most 1023 bytes, "!" when absent.
+std::string EntryText(const CheckedFile& file, int n);
 
 /// Runs the drill's own load of the settings on a private copy and reports its messages at
 /// the lines they are about. Leaves the loaded settings in OpenFile(). Sets `notChecked` when
@@ -69,5 +72,8 @@ void CheckSettings(CheckedFile& file);
 void CheckEntries(CheckedFile& file);
 /// The review's section: its settings, and each question's state against the questions.
 void CheckReview(CheckedFile& file);
+/// The review log beside the file: lines cut short or unreadable, grades out of range,
+/// questions the file does not have, times out of order, a log that is another file's.
+void CheckLog(CheckedFile& file);
 
 }  // namespace recallix::check

@@ -2,6 +2,7 @@
 // line the review cannot read (an error: the state in it is lost at the question's next
 // grade), a state for a number that is no question, a last review in the future, a question
 // changed since it was reviewed.
+#include <charconv>
 #include <map>
 #include <string>
 
@@ -31,21 +32,15 @@ std::optional<long> WholeNumber(std::string_view text) {
   const bool negative = !text.empty() && text.front() == '-';
   if (negative) text.remove_prefix(1);
   if (!AllDigits(text) || text.size() > 9) return std::nullopt;
-  const long n = std::stol(std::string(text));
+  long n = 0;
+  std::from_chars(text.data(), text.data() + text.size(), n);
   return negative ? -n : n;
-}
-
-// The text the drill reads for entry n: at most 1023 bytes, "!" when absent.
-std::string EntryText(const CheckedFile& file, int n) {
-  if (n < 1 || n >= static_cast<int>(file.entries.size()) || file.entries[n] == nullptr) {
-    return "!";
-  }
-  return file.entries[n]->value.substr(0, kEntryBytes);
 }
 
 void CheckState(CheckedFile& file, const ProfileLine& line, int maximum, review::UnixTime now) {
   const std::string n = line.key;
-  const long q = std::stol(n);
+  long q = 0;
+  std::from_chars(n.data(), n.data() + n.size(), q);
   if (q < 1 || q > maximum || q % 2 == 0) {
     file.Add(Severity::kWarning, line.number,
              q % 2 == 0 && q >= 1 && q <= maximum + 1
@@ -82,6 +77,13 @@ void CheckState(CheckedFile& file, const ProfileLine& line, int maximum, review:
 }
 
 }  // namespace
+
+std::string EntryText(const CheckedFile& file, int n) {
+  if (n < 1 || n >= static_cast<int>(file.entries.size()) || file.entries[n] == nullptr) {
+    return "!";
+  }
+  return file.entries[n]->value.substr(0, kEntryBytes);
+}
 
 void CheckReview(CheckedFile& file) {
   if (file.reviewSection == nullptr) return;

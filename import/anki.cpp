@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -240,10 +241,13 @@ std::optional<double> JsonNumber(std::string_view json, std::string_view key) {
   const std::string quoted = "\"" + std::string(key) + "\":";
   const std::size_t at = json.find(quoted);
   if (at == std::string_view::npos) return std::nullopt;
-  const std::string number(json.substr(at + quoted.size(), 32));
-  char* end = nullptr;
-  const double value = std::strtod(number.c_str(), &end);
-  if (end == number.c_str() || !std::isfinite(value)) return std::nullopt;
+  std::string_view number = json.substr(at + quoted.size(), 32);
+  while (!number.empty() && (number.front() == ' ' || number.front() == '\t'))
+    number.remove_prefix(1);
+  // JSON's point whatever the locale (strtod would take the locale's decimal comma).
+  double value = 0;
+  const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (result.ec != std::errc() || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 

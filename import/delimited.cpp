@@ -1,5 +1,6 @@
 // Tab- and comma-separated decks: RFC 4180 fields, Anki's "#key:value" header lines.
 #include <algorithm>
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -99,10 +100,12 @@ std::optional<ImportError> ReadHeader(std::string_view text, std::size_t& pos, s
       const bool digits =
           !number.empty() && number.size() < 6 &&
           std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
-      if (!digits || std::stoul(number) == 0)
+      std::size_t column = 0;
+      if (digits) std::from_chars(number.data(), number.data() + number.size(), column);
+      if (column == 0)
         return ImportError{Position(line, colon + 3),
                            Formatted(_("not a column number: \"%s\""), number.c_str())};
-      header.metaColumns.push_back(std::stoul(number) - 1);
+      header.metaColumns.push_back(column - 1);
     }
     // Other keys (#notetype:, #deck:, #tags:, ...) say nothing about the cards' text.
     pos = end < text.size() ? end + 1 : end;

@@ -4,10 +4,12 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "import/html.h"
@@ -160,6 +162,14 @@ ImportError LanguagesOutOfRange(int count) {
                         count, count - 1)};
 }
 
+// A translation's id as a number: its leading digits past blanks, 0 for none.
+int IdentifierNumber(std::string_view id) {
+  while (!id.empty() && (id.front() == ' ' || id.front() == '\t')) id.remove_prefix(1);
+  int n = 0;
+  std::from_chars(id.data(), id.data() + id.size(), n);
+  return n;
+}
+
 void ReadVersion2(const xmlNode* root, const Languages& languages, int identifiers, Deck& deck,
                   Expansion& x) {
   const xmlNode* entries = Child(root, "entries");
@@ -171,7 +181,7 @@ void ReadVersion2(const xmlNode* root, const Languages& languages, int identifie
     for (const xmlNode* t = e->children; t != nullptr; t = t->next) {
       if (!NameIs(t, "translation")) continue;
       const std::string id = Attribute(t, "id", x);
-      translations.emplace(id.empty() ? 0 : std::atoi(id.c_str()), t);
+      translations.emplace(IdentifierNumber(id), t);
     }
     auto translation = [&](int id) -> const xmlNode* {
       const auto it = translations.find(id);

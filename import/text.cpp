@@ -1,6 +1,5 @@
 #include "import/text.h"
 
-#include <cctype>
 #include <vector>
 
 namespace recallix::import {
@@ -12,8 +11,12 @@ bool IsBlankCode(char32_t c) { return c == ' ' || c == '\t' || c == 0xA0; }
 }  // namespace
 
 std::string Lower(std::string_view text) {
+  // ASCII letters only, whatever the locale: Turkish's tolower keeps an I (its lower case is
+  // the dotless ı), and "[RECALLIX]" would not be known.
   std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
   return out;
 }
 

@@ -128,11 +128,10 @@ FileWrite WriteOpenFile(bool settings) {
   };
   // A write during a drill goes only into a file that is still a question file, and still the
   // one loaded: a link or another file put in its place must not receive the settings.
-  const win::ProfileEditOptions options{
-      .mayCreate = false, .requireSection = true, .place = &file.Place};
+  const win::ProfileEditOptions options{.mayCreate = false, .requireSection = true};
   win::ProfileVersion written;
-  if (win::EditPrivateProfileSection(kSection, file.QuestionFileName, edit, options, &written) ==
-      0) {
+  if (win::EditPrivateProfileSection(kSection, file.QuestionFileName, file.Place, edit, options,
+                                     &written) == 0) {
     file.TriedSettings = file.CommittedSettings;
     std::memcpy(file.TriedStatus, file.StatusString, kStatusPositions);
     // The commands that write the status string alone always tell their failure.

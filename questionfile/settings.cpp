@@ -31,10 +31,9 @@ bool WriteDefaultSettings() {
     keys.push_back({kPriorityListKey, std::string(kStatusPositions, kStatusPlain)});
     return keys;
   };
-  return win::EditPrivateProfileSection(
-             kSection, OpenFile().QuestionFileName, edit,
-             {.mayCreate = false, .requireSection = false, .place = &OpenFile().Place},
-             nullptr) != 0;
+  return win::EditPrivateProfileSection(kSection, OpenFile().QuestionFileName, OpenFile().Place,
+                                        edit, {.mayCreate = false, .requireSection = false},
+                                        nullptr) != 0;
 }
 
 // Refuses a file that cannot be drilled at all before anything is said about its settings:

@@ -70,6 +70,7 @@ Deck LoadDeck(const char* fileName) {
   const FileRead file(fileName);
   Deck deck;
   deck.fileName = fileName;
+  deck.place = win::GetProfilePlace(fileName);
   deck.maximumQuestion = file.Int(kSection, kMaximumQuestionKey, 0);
   const int retention = file.Int(kReviewSection, kDesiredRetentionKey, kDefaultRetentionPercent);
   if (retention >= kLowestRetentionPercent && retention <= kHighestRetentionPercent) {
@@ -208,7 +209,7 @@ bool SaveDeck(Deck& deck, const ReviewDay& day) {
       }
       return keys;
     };
-    if (!win::EditPrivateProfileSection(kReviewSection, file, edit,
+    if (!win::EditPrivateProfileSection(kReviewSection, file, deck.place, edit,
                                         {.mayCreate = false, .requireSection = false}, nullptr)) {
       return false;
     }
@@ -222,7 +223,7 @@ bool SaveDeck(Deck& deck, const ReviewDay& day) {
       LayDisablesOn(deck, status);
       return std::vector<win::ProfileKeyValue>{{kPriorityListKey, status}};
     };
-    if (!win::EditPrivateProfileSection(kSection, file, edit,
+    if (!win::EditPrivateProfileSection(kSection, file, deck.place, edit,
                                         {.mayCreate = false, .requireSection = true}, nullptr)) {
       return false;
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/profile.h"
 #include "review/fsrs.h"
 #include "review/schedule.h"
 
@@ -26,6 +27,7 @@ struct ReviewQuestion {
 
 struct Deck {
   std::string fileName;
+  win::ProfilePlace place;  ///< Where the file was loaded from: its writes go only there.
   int maximumQuestion = 0;  ///< As the file says; questions are read only when 1 to 997, odd.
   int retentionPercent = kDefaultRetentionPercent;
   int newPerDay = kDefaultNewPerDay;

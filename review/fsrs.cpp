@@ -1,10 +1,9 @@
 #include "review/fsrs.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -26,14 +25,17 @@ double Round8(double x) {
   long double whole = std::floor(scaled);
   const long double fraction = scaled - whole;
   if (std::fabs(fraction - 0.5L) < 1e-6L) {
-    // Too close to a tie for the long double product: decide on the exact decimal digits.
-    char digits[160];
-    std::snprintf(digits, sizeof digits, "%.100f", magnitude);
-    const char* point = std::strchr(digits, '.');
-    const int kept = static_cast<int>(point - digits) + 9;
-    char truncated[160];
-    std::snprintf(truncated, sizeof truncated, "%.*s", kept, digits);
-    whole = std::floor(std::strtold(truncated, nullptr) * 1e8L + 0.5L);
+    // Too close to a tie for the long double product: decide on the exact decimal digits
+    // (written with a point whatever the locale), the eight decimals kept and the ninth.
+    char digits[512];
+    char* end = std::to_chars(std::begin(digits), std::end(digits), magnitude,
+                              std::chars_format::fixed, 100)
+                    .ptr;
+    const char* point = std::find(digits, end, '.');
+    whole = 0;
+    for (const char* c = digits; c != point + 9; ++c) {
+      if (c != point) whole = whole * 10 + (*c - '0');
+    }
     if (point[9] >= '5') whole += 1;
   } else if (fraction > 0.5L) {
     whole += 1;

@@ -1,10 +1,12 @@
 #include "review/reviewloop.h"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 
 #include "drill/drillmessages.h"
 #include "filedialog/questionfiledialog.h"
+#include "history/reviewlog.h"
 #include "platform/files/filelock.h"
 #include "platform/files/profile.h"
 #include "platform/windows/commdlg.h"
@@ -21,6 +23,15 @@
 namespace recallix::review {
 
 namespace {
+
+// The moment of a grade given at `now`, to the millisecond of the system clock when `now` is
+// its second (a test's clock gives whole seconds).
+history::MomentMs MomentOfGrade(UnixTime now) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+  return ms / 1000 == now ? ms : now * 1000;
+}
 
 std::string ReadText(const char* fileName, int n) {
   char buffer[kEntryTextSize];
@@ -106,6 +117,7 @@ class Review {
     const std::array<Outcome, 4> outcomes = scheduler_.Preview(q.memory, now);
     std::array<UnixTime, 4> intervals;
     for (std::size_t i = 0; i < 4; ++i) intervals[i] = outcomes[i].state.due - now;
+    const auto shown = std::chrono::steady_clock::now();
     const int result = ShowReviewAnswer(answer.c_str(), intervals, &owner_);
     if (result == kDisableCommand) {
       q.disabled = true;
@@ -121,7 +133,9 @@ class Review {
     }
     ++tally_.reviewed;
     if (*grade == Grade::kAgain) ++tally_.again;
-    q.memory = outcomes[static_cast<std::size_t>(*grade) - 1].state;
+    const Outcome& outcome = outcomes[static_cast<std::size_t>(*grade) - 1];
+    Log(q, *grade, outcome, now, std::chrono::steady_clock::now() - shown);
+    q.memory = outcome.state;
     q.changed = true;
     Save();
     return true;
@@ -143,13 +157,33 @@ class Review {
     report_(standing);
   }
 
+  // The grade's line in the log beside the file, before the schedule is written: a kill
+  // between the two leaves a logged grade the schedule lacks, never a state without its grade.
+  void Log(const ReviewQuestion& q, Grade grade, const Outcome& outcome, UnixTime now,
+           std::chrono::steady_clock::duration took) {
+    if (readOnly_) return;
+    history::LoggedReview line;
+    line.moment = MomentOfGrade(now);
+    line.question = q.number;
+    line.digest = q.digest;
+    line.grade = static_cast<int>(grade);
+    line.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    line.elapsedDays = q.memory.state == CardState::kNew ? 0 : outcome.elapsedDays;
+    line.before = q.memory;
+    line.after = outcome.state;
+    if (!history::AppendToLog(history::LogPathOf(deck_.fileName), line) && !logFailureSaid_) {
+      logFailureSaid_ = true;
+      Say(owner_, kReviewNotLogged);
+    }
+  }
+
   // Everything since the last write, onto the file as it is now. A failure is said once; the
   // changes stay and go with the next write.
   void Save() {
     if (readOnly_) return;
     if (!SaveDeck(deck_, ReviewDayOf(Now())) && !failureSaid_) {
       failureSaid_ = true;
-      Say(owner_, kReviewNotSaved);
+      Say(owner_, ReviewSaveFailureMessage(win::GetLastProfileWriteError()));
     }
   }
 
@@ -159,6 +193,7 @@ class Review {
   bool readOnly_;
   const StandingReport& report_;
   bool failureSaid_ = false;
+  bool logFailureSaid_ = false;
   ReviewTally tally_;
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <utility>
 
 #include "util/messagetext.h"
@@ -45,10 +46,13 @@ std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
   return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
+// Eight decimals after a point whatever the locale: the C library's printf would write the
+// decimal comma of LC_NUMERIC, which the program's start-up takes from the environment.
 std::string FormatDouble(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.8f", value);
-  std::string s = text;
+  char text[400];
+  char* end =
+      std::to_chars(std::begin(text), std::end(text), value, std::chars_format::fixed, 8).ptr;
+  std::string s(text, end);
   while (!s.empty() && s.back() == '0') s.pop_back();
   if (!s.empty() && s.back() == '.') s.pop_back();
   return s;

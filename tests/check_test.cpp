@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "history/reviewlog.h"
 #include "program_run.h"
 #include "question_file_fixture.h"
 #include "review/schedule.h"
@@ -330,6 +331,68 @@ TEST(CheckFileTest, FilesTheDrillCannotOpen) {
   }
 }
 
+// The review log beside the file: each line the history would lose or mistake is named with
+// its line in the log; the file's own findings come first.
+TEST(CheckFileTest, TheReviewLogBesideTheFile) {
+  TempDirectory dir;
+  const std::filesystem::path file = dir.Path() / "q.rcq";
+  WriteBytes(file, kHead + kCards);
+  history::LoggedReview r;
+  r.moment = 1772443800000;  // 2026-03-02T09:30:00Z
+  r.question = 1;
+  r.digest = review::QuestionDigest("a", "b");
+  r.grade = 3;
+  r.after = {review::CardState::kLearning, 2.3, 2.1, 1, 0, 1, 1772444400, 1772443800};
+  history::LoggedReview early = r;  // earlier than the review its state was earned at
+  early.moment -= 3600000;
+  early.before = r.after;
+  history::LoggedReview unknown = r;
+  unknown.question = 9;
+  history::LoggedReview undo;
+  undo.kind = history::LogKind::kUndone;
+  undo.moment = r.moment + 1000;
+  undo.question = 1;
+  undo.digest = r.digest;
+  undo.undoes = r.moment + 5;  // no grade at that moment
+  const std::string line = history::FormatLogLine(r);
+  std::string outOfRange = line;
+  outOfRange.replace(outOfRange.find("grade=3"), 7, "grade=7");
+  WriteBytes(history::LogPathOf(file.string()),
+             line + history::FormatLogLine(early) + "not a review\n" + outOfRange +
+                 history::FormatLogLine(unknown) + history::FormatLogLine(unknown) +
+                 history::FormatLogLine(undo) + line.substr(0, 30));
+  std::vector<std::string> printed;
+  for (const Finding& finding : CheckQuestionFile(file.c_str())) {
+    std::string text = FormatFinding("q.rcq", finding);
+    if (text.starts_with(dir.Path().string() + "/")) text.erase(0, dir.Path().string().size() + 1);
+    printed.push_back(text);
+  }
+  const std::vector<std::string> expected = {
+      "q.rcq.log:2: warning: the review of question 1 at 2026-03-02T08:30:00Z comes before the "
+      "review its state was earned at (2026-03-02T09:30:00Z): the clock went back, or lines were "
+      "mixed up",
+      "q.rcq.log:3: error: the line is no review of the log: it is skipped",
+      "q.rcq.log:4: error: grade 7 is out of range (1 Again to 4 Easy): the line is skipped",
+      "q.rcq.log:5: warning: question 9 is no question of the file: its reviews are left out of "
+      "the statistics",
+      "q.rcq.log:7: warning: the undo of question 1 names no grade of the log "
+      "(2026-03-02T09:30:00Z)",
+      "q.rcq.log:8: warning: the last line was cut short (a write stopped by a kill or a full "
+      "disk): it is skipped"};
+  EXPECT_EQ(printed, expected);
+
+  // A log of another file's questions.
+  WriteBytes(history::LogPathOf(file.string()), line);
+  WriteBytes(file, "[RECALLIX]\nMaximumQuestion=1\n1=other\n2=text\n");
+  printed.clear();
+  for (const Finding& finding : CheckQuestionFile(file.c_str()))
+    printed.push_back(finding.text);
+  ASSERT_FALSE(printed.empty());
+  EXPECT_EQ(printed.back(),
+            "no review of the log is of a question the file holds now: the log may belong to "
+            "another file");
+}
+
 TEST(CheckFileTest, FileThatCannotBeWritten) {
   TempDirectory dir;
   const std::filesystem::path file = dir.Path() / "q.rcq";
@@ -337,7 +400,8 @@ TEST(CheckFileTest, FileThatCannotBeWritten) {
   const std::vector<Finding> expected = {
       {Severity::kWarning, 0,
        "the file cannot be written: the drill keeps neither the priority list nor the disabled "
-       "questions"}};
+       "questions",
+       {}}};
   ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
   EXPECT_EQ(CheckQuestionFile(file.c_str()), expected) << "a read-only file";
   ASSERT_EQ(::chmod(file.c_str(), 0644), 0);

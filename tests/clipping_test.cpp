@@ -225,6 +225,9 @@ TEST_F(ClippingTest, EveryMessage) {
       &review::kReviewReadOnly,
       &review::kReviewFileGone,
       &review::kReviewNotSaved,
+      &review::kReviewNotSavedTooLarge,
+      &review::kReviewNotSavedReplaced,
+      &review::kReviewNotSavedGone,
   };
   // The longest summary a review gives.
   const std::string summary = review::SummaryText({9999, 9999, 9999}, review::UnixTime{0});

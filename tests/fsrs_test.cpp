@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "test_locales.h"
+
 namespace recallix::review {
 namespace {
 
@@ -179,6 +181,9 @@ std::string RunOracle(const std::string& table) {
 }
 
 TEST(FsrsOracleTest, EveryFieldOfEveryReviewMatchesTheReference) {
+  // The scheduler's rounding must not depend on the decimal sign of the user's locale.
+  const recallix::testing::CLibraryLocale german("de_DE.UTF-8");
+  ASSERT_TRUE(german.Loaded());
   const std::vector<History> histories = Histories();
   std::map<std::string, std::vector<Replayed>> replayed;
   std::ostringstream table;
@@ -246,6 +251,26 @@ TEST(FsrsTest, ALastReviewInTheFutureCountsAsJustNow) {
   for (std::size_t g = 0; g < 4; ++g) {
     EXPECT_EQ(future[g].state, now[g].state) << "grade " << g + 1;
     EXPECT_EQ(future[g].elapsedDays, 0);
+  }
+}
+
+// A value within a millionth of a tie at the eighth decimal is rounded on its exact decimal
+// digits, the same whatever the decimal sign of the locale. Again's first difficulty is the
+// rounded w[4]: the doubles nearest 6.123456785 and 3.500000005 lie above and below the tie.
+TEST(FsrsTest, ANearTieIsRoundedOnTheExactDigitsInEveryLocale) {
+  const struct {
+    double w4;
+    double rounded;
+  } cases[] = {{6.123456785, 6.12345679}, {3.500000005, 3.5}};
+  for (const char* locale : {"C", "de_DE.UTF-8", "ru_RU.UTF-8"}) {
+    const recallix::testing::CLibraryLocale set(locale);
+    ASSERT_TRUE(set.Loaded()) << locale;
+    for (const auto& c : cases) {
+      Parameters p;
+      p.w[4] = c.w4;
+      const Outcome again = Scheduler(p).Next({}, kStart, Grade::kAgain);
+      EXPECT_EQ(again.state.difficulty, c.rounded) << locale << " " << c.w4;
+    }
   }
 }
 

@@ -40,6 +40,7 @@ struct MergeCase {
   bool settings;                               // saved with the settings, or the list alone
   const win::Message* told;                    // what the student hears, or null
   std::string written;                         // the file after the save
+  bool editorBrokeIt = false;  // the other program left a file the drill would refuse
 };
 
 class MergeTest : public testing::QuestionFileTest {};
@@ -68,6 +69,12 @@ TEST_F(MergeTest, AMergeNeverMakesAValidFileInvalid) {
          f.CommittedSettings.LastQuestionAdded = 5;
        },
        true, nullptr, File("7", "0", "5", "01000100000")},
+      // The editor switched to the list mode with an empty list, which the drill would refuse:
+      // that is not the merge's doing, and the drill's disable is still written.
+      {"a file the editor made invalid", File("9", "0", "1", "01000000000"),
+       File("9", "1", "1", "00000000000"),
+       [](OpenFileState& f) { f.StatusString[5] = kStatusDisabled; }, false, nullptr,
+       File("9", "1", "1", "00000200000"), true},
   };
   for (const MergeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -94,10 +101,36 @@ TEST_F(MergeTest, AMergeNeverMakesAValidFileInvalid) {
       EXPECT_EQ(told, std::vector<std::string>{c.told->text});
     }
     EXPECT_EQ(ReadBytes(file_), c.written);
+    if (c.editorBrokeIt) continue;
     for (const check::Finding& finding : check::CheckQuestionFile(file.c_str())) {
       if (finding.severity == check::Severity::kError)
         ADD_FAILURE() << check::FormatFinding(file, finding);
     }
+  }
+}
+
+// Once a save has merged into another program's change, every later save of the drill merges
+// too: an editor's Frequency set during the drill survives the next saves, which write only
+// what the drill itself changed.
+TEST_F(MergeTest, AfterAMergeTheNextSavesMergeToo) {
+  const std::string loaded = File("9", "0", "1", "01000000000");
+  std::string edited = loaded;
+  edited.replace(edited.find("Frequency= 50"), 13, "Frequency= 80");
+  WriteBytes(file_, loaded);
+  OpenFile() = {};
+  UseFile(file_);
+  OpenFile().FileUsable = 1;
+  LoadPrioritySettings();
+  ASSERT_EQ(OpenFile().FileUsable, 1);
+  WriteBytes(file_, edited);
+  std::string expected = edited;
+  for (const int question : {3, 5, 7}) {
+    SCOPED_TRACE(question);
+    OpenFile().StatusString[question] = kStatusOnList;
+    expected[expected.find("PriorityList=") + 13 + static_cast<std::size_t>(question)] =
+        kStatusOnList;
+    EXPECT_EQ(WriteOpenFile(true), FileWrite::kWritten);
+    EXPECT_EQ(ReadBytes(file_), expected);
   }
 }
 

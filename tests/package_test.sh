@@ -72,8 +72,9 @@ png_size() {
   printf '%dx%d' "0x${header:32:8}" "0x${header:40:8}"
 }
 
+# check_tree PREFIX LABEL EXEC: EXEC is the command line the desktop entry must start.
 check_tree() {
-  local prefix=$1 label=$2 file size page
+  local prefix=$1 label=$2 exec=$3 file size page
   diff <(installed_files) <(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' |
     LC_ALL=C sort) || fail "$label: the installed files differ from the list above (< expected)"
   [ -x "$prefix/bin/recallix" ] && [ -x "$prefix/bin/recallix-help" ] ||
@@ -101,8 +102,9 @@ check_tree() {
   for file in "$source"/examples/*.rcq; do
     cmp "$file" "$prefix/share/recallix/examples/${file##*/}" || fail "$label: wrong example"
   done
-  cmp "$source/resources/desktop/org.recallix.Recallix.desktop" \
-    "$prefix/share/applications/org.recallix.Recallix.desktop" || fail "$label: wrong desktop entry"
+  sed "s|^Exec=recallix %f\$|Exec=$exec|" "$source/resources/desktop/org.recallix.Recallix.desktop" |
+    cmp - "$prefix/share/applications/org.recallix.Recallix.desktop" ||
+    fail "$label: wrong desktop entry (cmp: expected, installed)"
   cmp "$source/resources/desktop/org.recallix.Recallix.metainfo.xml" \
     "$prefix/share/metainfo/org.recallix.Recallix.metainfo.xml" || fail "$label: wrong metainfo"
   cmp "$source/resources/desktop/recallix.xml" "$prefix/share/mime/packages/recallix.xml" ||
@@ -117,9 +119,8 @@ check_tree() {
   grep -qx 'MimeType=application/x-recallix-questions;' \
     "$prefix/share/applications/org.recallix.Recallix.desktop" ||
     fail "$label: the desktop entry does not claim the question files"
-  grep -qx 'Exec=recallix %f' "$prefix/share/applications/org.recallix.Recallix.desktop" &&
-    grep -qx 'Icon=org.recallix.Recallix' "$prefix/share/applications/org.recallix.Recallix.desktop" ||
-    fail "$label: the desktop entry names another program or icon"
+  grep -qx 'Icon=org.recallix.Recallix' "$prefix/share/applications/org.recallix.Recallix.desktop" ||
+    fail "$label: the desktop entry names another icon"
   desktop-file-validate "$prefix/share/applications/org.recallix.Recallix.desktop" ||
     fail "$label: desktop entry invalid"
   appstreamcli validate --no-net "$prefix/share/metainfo/org.recallix.Recallix.metainfo.xml" \
@@ -249,9 +250,12 @@ check_mime() {
 
 # A .rcq file opened the desktop's way, by GIO (`gio open`, what GNOME's file manager does) and
 # by `xdg-open`, in the tree's own databases: each starts the tree's program on that file,
-# which drills it at once. The caches go again after.
+# which drills it at once. The caches go again after. With a third argument "on-path" the
+# tree's bin is put on the PATH (as /usr/bin is); else the PATH stays as it is, as a desktop's
+# right after an install to ~/.local.
 check_open_with() {
-  local share=$1 label=$2 way file window pid
+  local share=$1 label=$2 on_path=${3:-} way file window pid path=$PATH
+  [ "$on_path" = on-path ] && path=$share/../bin:$PATH
   update-mime-database "$share/mime" >"$scratch/mime.log" 2>&1 &&
     update-desktop-database "$share/applications" >>"$scratch/mime.log" 2>&1 || {
     cat "$scratch/mime.log"
@@ -267,7 +271,7 @@ check_open_with() {
     } >"$file"
     # In the background: xdg-open may wait for the program it starts.
     (cd "$scratch/opened" && exec env -u XDG_CURRENT_DESKTOP XDG_DATA_DIRS="$share" \
-      PATH="$share/../bin:$PATH" $way "$file") >"$scratch/open-with.log" 2>&1 &
+      PATH="$path" $way "$file") >"$scratch/open-with.log" 2>&1 &
     started+=($!)
     window=$(find_window 30 --name "^Recallix \[tm\] 2\.0 - \[$file\]\$") || {
       cat "$scratch/open-with.log"
@@ -360,7 +364,16 @@ grep -qx 'application/x-recallix-questions=org.recallix.Recallix.desktop;' \
   fail "install: the applications' MIME cache does not name Recallix for question files"
 find "$scratch/first/share/mime" -mindepth 1 -maxdepth 1 ! -name packages -exec rm -r {} +
 rm "$scratch/first/share/applications/mimeinfo.cache"
-check_tree "$scratch/first" install
+check_tree "$scratch/first" install "$scratch/first/bin/recallix %f"
+check_open_with "$scratch/first/share" install
+# A prefix the desktop entry must quote: a blank, double quotes and a dollar sign.
+odd="$scratch/my \"cards\" \$HOME"
+cmake --install "$build" --prefix "$odd" >"$scratch/install.log" ||
+  fail "cmake --install to $odd failed"
+desktop-file-validate "$odd/share/applications/org.recallix.Recallix.desktop" ||
+  fail "quoted prefix: desktop entry invalid"
+check_open_with "$odd/share" "quoted prefix"
+rm -r "$odd"
 mv "$scratch/first" "$scratch/moved"
 run_installed "$scratch/moved" moved
 run_two_copies "$scratch/moved"
@@ -408,10 +421,10 @@ dpkg_scratch() {
 dpkg_scratch --install "$deb"
 [ "$(dpkg-query --admindir="$admin" -W -f='${db:Status-Abbrev}' recallix)" = "ii " ] ||
   fail "the package is not installed"
-check_tree "$root/usr" package
+check_tree "$root/usr" package "recallix %f"
 run_installed "$root/usr" package
 check_mime "$root/usr/share" package
-check_open_with "$root/usr/share" package
+check_open_with "$root/usr/share" package on-path
 run_wayland "$root/usr"
 dpkg_scratch --remove recallix
 left=$(cd "$root" && find . -mindepth 1)

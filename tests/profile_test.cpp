@@ -527,7 +527,7 @@ TEST_F(ProfileTest, TextInUtf16OrUtf32IsNeverWritten) {
       EXPECT_EQ(win::WritePrivateProfileString("R", "k", "w", file.c_str()), 0);
       EXPECT_EQ(win::GetLastProfileWriteError(), win::ProfileWriteError::kNotAProfile);
       EXPECT_EQ(win::EditPrivateProfileSection(
-                    "R", file.c_str(),
+                    "R", file.c_str(), win::GetProfilePlace(file.c_str()),
                     [](const win::ProfileContent&) {
                       return std::vector<win::ProfileKeyValue>{{"NoPriority", "1"}};
                     },
@@ -848,9 +848,10 @@ TEST_F(ProfileTest, EditWritesEveryKeyAtOnce) {
     EXPECT_EQ(content.Version(), versionBefore);
     return Settings();
   };
-  ASSERT_EQ(win::EditPrivateProfileSection("RECALLIX", file.c_str(), edit,
-                                           {.mayCreate = false, .requireSection = true}, &written),
-            1);
+  ASSERT_EQ(
+      win::EditPrivateProfileSection("RECALLIX", file.c_str(), win::GetProfilePlace(file.c_str()),
+                                     edit, {.mayCreate = false, .requireSection = true}, &written),
+      1);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(win::GetLastProfileWriteError(), ProfileWriteError::kNone);
   EXPECT_EQ(ReadBytes(file), ReadBytes(single));
@@ -860,13 +861,26 @@ TEST_F(ProfileTest, EditWritesEveryKeyAtOnce) {
   EXPECT_EQ(written.size, ReadBytes(file)->size());
 }
 
+// An edit is bound to the place the file was opened from: one whose place is not known (a
+// writer that never looked) is refused, so no writer can follow whatever the name leads to.
+TEST_F(ProfileTest, EditWithoutAKnownPlaceIsRefused) {
+  const std::string file = Path("q.rcq");
+  WriteBytes(file, "[R]\na=1\n");
+  EXPECT_EQ(win::EditPrivateProfileSection("R", file.c_str(), win::ProfilePlace{},
+                                           Returning({{"a", "2"}}), {}, nullptr),
+            0);
+  EXPECT_EQ(win::GetLastProfileWriteError(), win::ProfileWriteError::kPath);
+  EXPECT_EQ(ReadBytes(file), "[R]\na=1\n");
+}
+
 TEST_F(ProfileTest, EditOfNoChangeLeavesTheFileAndGivesItsVersion) {
   const std::string file = Path("q.rcq");
   WriteBytes(file, "[R]\na=1\n");
   const ino_t before = StatOf(file).st_ino;
   win::ProfileVersion written;
-  ASSERT_EQ(
-      win::EditPrivateProfileSection("R", file.c_str(), Returning({{"A", "1"}}), {}, &written), 1);
+  ASSERT_EQ(win::EditPrivateProfileSection("R", file.c_str(), win::GetProfilePlace(file.c_str()),
+                                           Returning({{"A", "1"}}), {}, &written),
+            1);
   EXPECT_EQ(StatOf(file).st_ino, before);
   EXPECT_EQ(written, win::GetProfileVersion(file.c_str()));
 }
@@ -876,8 +890,8 @@ TEST_F(ProfileTest, EditOfOneKeyTwiceKeepsTheLastValue) {
   const std::string file = Path("q.rcq");
   WriteBytes(file, "[R]\na=1\n");
   ASSERT_EQ(win::EditPrivateProfileSection(
-                "R", file.c_str(), Returning({{"b", "1"}, {"a", "2"}, {" B", "3"}, {"A", "4"}}), {},
-                nullptr),
+                "R", file.c_str(), win::GetProfilePlace(file.c_str()),
+                Returning({{"b", "1"}, {"a", "2"}, {" B", "3"}, {"A", "4"}}), {}, nullptr),
             1);
   EXPECT_EQ(ReadBytes(file), "[R]\na=4\nb=3\n");
 }
@@ -898,7 +912,9 @@ TEST_F(ProfileTest, EditStartsAgainFromAFileChangedMeanwhile) {
     list[1] = '1';
     return std::vector<ProfileKeyValue>{{"list", list}};
   };
-  ASSERT_EQ(win::EditPrivateProfileSection("R", file.c_str(), edit, {}, nullptr), 1);
+  ASSERT_EQ(win::EditPrivateProfileSection("R", file.c_str(), win::GetProfilePlace(file.c_str()),
+                                           edit, {}, nullptr),
+            1);
   EXPECT_EQ(seen, (std::vector<std::string>{"0000", "00200"}));
   EXPECT_EQ(ReadBytes(file), "[R]\nlist=01200\nnote=kept\n");
   EXPECT_EQ(Listing(Dir()), std::set<std::string>{"q.rcq"});
@@ -1029,9 +1045,10 @@ TEST_P(ProfileWriteCauseTest, FailureNamesItsCause) {
   struct stat st {};
   const bool regular = ::lstat(name.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode);
   const std::optional<std::string> before = regular ? ReadBytes(name) : std::nullopt;
-  EXPECT_EQ(win::EditPrivateProfileSection("RECALLIX", name.c_str(), Returning(c.keys), c.options,
-                                           nullptr),
-            0);
+  EXPECT_EQ(
+      win::EditPrivateProfileSection("RECALLIX", name.c_str(), win::GetProfilePlace(name.c_str()),
+                                     Returning(c.keys), c.options, nullptr),
+      0);
   EXPECT_EQ(win::GetLastProfileWriteError(), c.cause);
   if (regular) {
     EXPECT_EQ(ReadBytes(name), before);

@@ -26,20 +26,21 @@ using recallix::testing::WriteBytes;
 
 constexpr uid_t kNobody = 65534;
 
-// A process that holds an exclusive flock on what `open` gives it, as user `uid` when this
-// test runs as root, until it is ended.
+// A process that holds the lock `take` takes, as user `uid` when this test runs as root,
+// until it is ended.
 class Holder {
  public:
-  template <typename Open>
-  Holder(Open open, uid_t uid) {
+  template <typename Take>
+  Holder(Take take, uid_t uid) {
     int ready[2];
     if (pipe(ready) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       close(ready[0]);
-      const int fd = open();
+      // Taken first, then held as `uid`: a lock once taken belongs to its holder's open file,
+      // whoever the holder becomes.
+      const char ok = take() ? '1' : '0';
       if (geteuid() == 0 && uid != 0 && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(2);
-      const char ok = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? '1' : '0';
       if (write(ready[1], &ok, 1) != 1) _exit(3);
       for (;;) pause();
     }
@@ -84,17 +85,27 @@ TEST_F(ProfileUsersTest, ALockOnTheFolderByAnotherUserStopsNoSave) {
   ASSERT_EQ(stat(folder.c_str(), &status), 0);
   const struct {
     const char* holder;
-    std::function<int()> open;
+    std::function<bool()> take;
     uid_t uid;
     BOOL written;
   } cases[] = {
       {"another user, on the folder",
-       [&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }, kNobody, 1},
-      {"this user's writer, on its turn", [&] { return OpenFolderCompanion(status); }, 0, 0},
+       [&] {
+         const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+         return fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+       },
+       kNobody, 1},
+      {"this user's writer, on its turn",
+       [&] {
+         // Held until the process is killed.
+         auto* turn = new FolderTurnLock;
+         return turn->TryTake(status) == FileLockResult::kHeld;
+       },
+       0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.holder);
-    const Holder holder(c.open, c.uid);
+    const Holder holder(c.take, c.uid);
     ASSERT_TRUE(holder.Held());
     EXPECT_EQ(WritePrivateProfileString("RECALLIX", "NoPriority", "1", file.c_str()), c.written);
     EXPECT_EQ(GetLastProfileWriteError(),

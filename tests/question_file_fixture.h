@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/files/profile.h"
 #include "questionfile/openfile.h"
 
 namespace recallix::testing {
@@ -60,12 +61,14 @@ class QuestionFileTest : public ::testing::Test {
   }
   void TearDown() override { OpenFile() = {}; }
 
-  // Makes `path` the open file's name.
+  // Makes `path` the open file's name, opened from the place it leads to now (as the load
+  // records it), so that a save without a load first writes there.
   void UseFile(const std::filesystem::path& path) {
     const std::string name = path.string();
     ASSERT_LT(name.size(), kFileNameSize) << "temporary path too long for a question file name";
     std::memset(OpenFile().QuestionFileName, 0, kFileNameSize);
     std::memcpy(OpenFile().QuestionFileName, name.data(), name.size());
+    OpenFile().Place = win::GetProfilePlace(OpenFile().QuestionFileName);
   }
 
   TempDirectory dir_;

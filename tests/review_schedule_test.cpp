@@ -3,9 +3,11 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "local_zone.h"
+#include "platform/files/profile.h"
 #include "question_file_fixture.h"
 #include "review/deck.h"
 #include "review/schedule.h"
@@ -277,6 +279,29 @@ TEST_F(ReviewFileTest, SaveAppliesOnlyTheChangedStatesOntoTheFileAsItIsNow) {
   const std::string after = testing::ReadBytes(file_);
   ASSERT_TRUE(SaveDeck(deck, ReviewDayOf(kT)));
   EXPECT_EQ(testing::ReadBytes(file_), after);
+}
+
+// A link put in the deck's place after it was loaded (by anyone who can write its folder)
+// leads the review's next write nowhere: neither the file the link names nor the deck moved
+// away receives it, and the cause says the deck is elsewhere.
+TEST_F(ReviewFileTest, AWriteGoesOnlyIntoTheFileTheReviewLoaded) {
+  LocalZone zone("UTC0");
+  const std::string deckBytes = "[RECALLIX]\nMaximumQuestion=3\n1=Q1\n2=A1\n3=Q3\n4=A3\n";
+  testing::WriteBytes(file_, deckBytes);
+  const std::filesystem::path notes = file_.parent_path() / "notes.txt";
+  const std::filesystem::path moved = file_.parent_path() / "moved.rcq";
+  testing::WriteBytes(notes, "my notes\n");
+  Deck deck = LoadDeck(file_.c_str());
+  std::filesystem::rename(file_, moved);
+  std::filesystem::create_symlink(notes.filename(), file_);
+
+  deck.questions[0].memory = Due(CardState::kLearning, kT + 10 * kMinute);
+  deck.questions[0].changed = true;
+  EXPECT_FALSE(SaveDeck(deck, ReviewDayOf(kT)));
+  EXPECT_EQ(win::GetLastProfileWriteError(), win::ProfileWriteError::kElsewhere);
+  EXPECT_EQ(testing::ReadBytes(notes), "my notes\n");
+  EXPECT_EQ(testing::ReadBytes(moved), deckBytes);
+  EXPECT_TRUE(std::filesystem::is_symlink(file_));
 }
 
 }  // namespace

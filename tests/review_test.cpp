@@ -6,13 +6,17 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "app/mainwindow.h"
 #include "drill/drillmessages.h"
 #include "drill_fixture.h"
+#include "history/reviewlog.h"
 #include "message_records.h"
 #include "platform/files/filelock.h"
+#include "platform/files/profile.h"
 #include "questionfile/messages.h"
 #include "review/deck.h"
 #include "review/reviewdialogs.h"
@@ -161,6 +165,46 @@ TEST_F(ReviewTest, GradesByKeyAndButtonAndAnAgainComesBackInTheSameReview) {
                      {{again, Grade::kAgain}, {good, Grade::kGood}}) +
                 "\nNewSeen=2026-03-02 2\n3=" +
                 Line("Tokyo is the capital of?", "Japan", {{easy, Grade::kEasy}}) + "\n");
+
+  // Every grade is in the log beside the file, with the states before and after it.
+  const history::LogContents log = history::ReadLog(file_.string() + ".log");
+  ASSERT_EQ(log.reviews.size(), 3u);
+  EXPECT_TRUE(log.unreadable.empty());
+  const struct {
+    int question, grade;
+    UnixTime at;
+  } kLogged[] = {{1, 1, again}, {3, 4, easy}, {1, 3, good}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const history::LoggedReview& r = log.reviews[i];
+    EXPECT_EQ(r.kind, history::LogKind::kGraded);
+    EXPECT_EQ(r.question, kLogged[i].question);
+    EXPECT_EQ(r.grade, kLogged[i].grade);
+    EXPECT_EQ(r.moment, kLogged[i].at * 1000);
+    EXPECT_GE(r.durationMs, 0);
+    EXPECT_EQ(r.elapsedDays, 0);
+  }
+  EXPECT_EQ(log.reviews[0].digest, QuestionDigest("What is the capital of France?", "Paris"));
+  EXPECT_EQ(log.reviews[0].before, MemoryState{});
+  EXPECT_EQ(log.reviews[0].after, afterAgain);
+  EXPECT_EQ(log.reviews[2].before, afterAgain);
+  EXPECT_EQ(log.reviews[2].after, scheduler.Next(afterAgain, good, Grade::kGood).state);
+}
+
+TEST_F(ReviewTest, ALogThatCannotBeWrittenIsSaidOnceAndTheScheduleIsKept) {
+  testing::WriteBytes(file_, kDeck);
+  std::filesystem::create_directory(file_.string() + ".log");
+  ExpectOpen();
+  ExpectQuestion("What is the capital of France?", Enter());
+  ExpectAnswer("Paris", {}, Key('3'));
+  ExpectMessage(kReviewNotLogged);
+  ExpectQuestion("Tokyo is the capital of?", Enter());
+  ExpectAnswer("Japan", {}, Key('4'));
+  ExpectQuestion("What is the capital of France?", Enter());
+  ExpectAnswer("Paris", {}, Escape());
+  ExpectSummary("Reviewed 2 - Again 0 - New 2 - The Next Question Is Due " +
+                LocalMinute(kT + 10 * kMinute));
+  Review();
+  EXPECT_NE(testing::ReadBytes(file_).find("NewSeen=2026-03-02 2"), std::string::npos);
 }
 
 TEST_F(ReviewTest, TheDailyLimitOfNewQuestionsEndsAtFourInTheMorning) {
@@ -259,6 +303,54 @@ TEST_F(ReviewTest, AReadOnlyOrLockedFileIsReviewedInMemoryAndSaysSoOnce) {
                   LocalMinute(kT + kMinute));
     Review();
     EXPECT_EQ(testing::ReadBytes(file_), kDeck);
+    EXPECT_FALSE(std::filesystem::exists(file_.string() + ".log")) << "nothing kept, nothing logged";
+  }
+}
+
+// A grade whose save fails says why, by the cause the file service tells: a file that would
+// pass the size limit, a link put in the deck's place (which receives nothing), a deck
+// deleted. The review goes on with its changes in memory while the deck is there to ask.
+TEST_F(ReviewTest, AFailedSaveSaysItsCause) {
+  const std::filesystem::path notes = file_.parent_path() / "notes.txt";
+  const struct {
+    const char* name;
+    std::function<void()> spoil;  // what happens to the file while the first answer is up
+    const win::Message* told;
+    bool goesOn;  // the second question is still there to ask
+  } cases[] = {
+      {"grown to the size limit",
+       [&] {
+         std::string bytes = kDeck + "; ";
+         bytes.append(win::kMaxProfileFileSize - bytes.size() - 40, 'x');
+         testing::WriteBytes(file_, bytes + "\n");
+       },
+       &kReviewNotSavedTooLarge, true},
+      {"a link in its place",
+       [&] {
+         std::filesystem::rename(file_, file_.parent_path() / "moved.rcq");
+         std::filesystem::create_symlink(notes.filename(), file_);
+       },
+       &kReviewNotSavedReplaced, false},
+      {"deleted", [&] { std::filesystem::remove(file_); }, &kReviewNotSavedGone, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(file_);
+    testing::WriteBytes(file_, kDeck);
+    testing::WriteBytes(notes, "my notes\n");
+    ExpectOpen();
+    ExpectQuestion("What is the capital of France?", Enter());
+    ExpectAnswer("Paris", {}, [&](Modal& m) {
+      c.spoil();
+      m.PressEnter();
+    });
+    ExpectMessage(*c.told);
+    if (c.goesOn) ExpectQuestion("Tokyo is the capital of?", Escape());
+    ExpectSummary("Reviewed 1 - Again 0 - New 1 - " +
+                  (c.goesOn ? "The Next Question Is Due " + LocalMinute(kT + 10 * kMinute)
+                            : std::string("Nothing Is Due")));
+    Review();
+    EXPECT_EQ(testing::ReadBytes(notes), "my notes\n");
   }
 }
 

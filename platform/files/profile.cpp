@@ -407,24 +407,23 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 }
 
 // Writers of this program take turns in a folder, from their first look at the file to the
-// check after the rename: a lock (flock) on the folder's companion in this user's runtime
-// folder, which stays while the files in the folder are replaced. Never on the folder itself:
-// anyone who can read a folder could hold that lock and stop every save in it. Writers of
-// other users, and folders without a companion (no runtime folder), are guarded by the looks
-// and the exchange alone, as on file systems that cannot lock.
+// check after the rename: a lock on the folder's companion in this user's lock folder, which
+// stays while the files in the folder are replaced. Never on the folder itself: anyone who can
+// read a folder could hold that lock and stop every save in it. Writers of other users, and
+// folders without a companion (no usable lock folder), are guarded by the looks and the
+// exchange alone, as on file systems that cannot lock.
 class FolderTurn {
  public:
   FolderTurn(const FolderTurn&) = delete;
   FolderTurn& operator=(const FolderTurn&) = delete;
-  explicit FolderTurn(int directory) : companion_(CompanionOf(directory)) {}
-  // False when another writer kept its turn until the deadline. The lock goes with the
-  // companion's descriptor.
+  explicit FolderTurn(int directory) : directory_(directory) {}
+  // False when another writer kept its turn until the deadline. The turn is given up (and
+  // its companion removed) with this object.
   bool Take(std::int64_t deadline) {
-    if (companion_.get() < 0) return true;
+    struct stat folder {};
+    if (::fstat(directory_, &folder) != 0) return true;
     for (;;) {
-      if (::flock(companion_.get(), LOCK_EX | LOCK_NB) == 0) return true;
-      if (errno == EINTR) continue;
-      if (errno != EWOULDBLOCK) return true;
+      if (lock_.TryTake(folder) != FileLockResult::kHeldElsewhere) return true;
       if (Monotonic() >= deadline) return false;
       const timespec pause{0, 200'000};
       ::nanosleep(&pause, nullptr);
@@ -432,11 +431,8 @@ class FolderTurn {
   }
 
  private:
-  static int CompanionOf(int directory) {
-    struct stat folder {};
-    return ::fstat(directory, &folder) == 0 ? OpenFolderCompanion(folder) : -1;
-  }
-  Fd companion_;
+  int directory_;
+  FolderTurnLock lock_;
 };
 
 struct EditRequest {
@@ -701,8 +697,9 @@ BOOL Fail(ProfileWriteError error) {
   return 0;
 }
 
-BOOL Edit(std::string_view section, const char* fileName, const ProfileEdit& edit,
-          const ProfileEditOptions& options, ProfileVersion* written) {
+// `place` null: the write goes where the name leads at this moment (the classic one-key write).
+BOOL Edit(std::string_view section, const char* fileName, const ProfilePlace* place,
+          const ProfileEdit& edit, const ProfileEditOptions& options, ProfileVersion* written) {
   Target target;
   if (!ResolveTarget(fileName, target)) return Fail(ProfileWriteError::kPath);
   // The directory is opened first: everything after happens inside it, and without it the
@@ -713,10 +710,11 @@ BOOL Edit(std::string_view section, const char* fileName, const ProfileEdit& edi
                 : errno == EACCES ? ProfileWriteError::kFolderReadOnly
                                   : ProfileWriteError::kPath);
   }
-  if (options.place != nullptr && options.place->known) {
+  if (place != nullptr) {
+    if (!place->known) return Fail(ProfileWriteError::kPath);
     struct stat folder {};
-    if (::fstat(directory.get(), &folder) != 0 || folder.st_dev != options.place->folderDevice ||
-        folder.st_ino != options.place->folderInode || target.name != options.place->name) {
+    if (::fstat(directory.get(), &folder) != 0 || folder.st_dev != place->folderDevice ||
+        folder.st_ino != place->folderInode || target.name != place->name) {
       return Fail(ProfileWriteError::kElsewhere);
     }
   }
@@ -824,10 +822,12 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   const ProfileEdit one = [&](const ProfileContent&) {
     return std::vector<ProfileKeyValue>{{std::string(keyName), std::string(value)}};
   };
-  return Edit(sectionName, fileName, one, {.mayCreate = true, .requireSection = false}, nullptr);
+  return Edit(sectionName, fileName, nullptr, one, {.mayCreate = true, .requireSection = false},
+              nullptr);
 }
 
-BOOL EditPrivateProfileSection(const char* section, const char* fileName, const ProfileEdit& edit,
+BOOL EditPrivateProfileSection(const char* section, const char* fileName,
+                               const ProfilePlace& openedAt, const ProfileEdit& edit,
                                const ProfileEditOptions& options, ProfileVersion* written) {
   if (section == nullptr || fileName == nullptr || *fileName == '\0' || !edit) {
     return Fail(ProfileWriteError::kRefused);
@@ -836,7 +836,7 @@ BOOL EditPrivateProfileSection(const char* section, const char* fileName, const 
   if (!profile_detail::IsWritableSectionName(sectionName)) {
     return Fail(ProfileWriteError::kRefused);
   }
-  return Edit(sectionName, fileName, edit, options, written);
+  return Edit(sectionName, fileName, &openedAt, edit, options, written);
 }
 
 ProfileWriteError GetLastProfileWriteError() { return t_lastError; }

@@ -213,20 +213,23 @@ ProfilePlace GetProfilePlace(const char* fileName);
 struct ProfileEditOptions {
   bool mayCreate = false;       ///< Create the file when it does not exist.
   bool requireSection = false;  ///< Write only into a file that holds `section` already.
-  /// When given (and known), write only while `fileName` still leads to this place: the file
-  /// opened, not another one a link put in its place leads to (kElsewhere).
-  const ProfilePlace* place = nullptr;
 };
 
 /// Writes every key the edit returns into `section` of `fileName` in one atomic replace, with
 /// the guarantees of WritePrivateProfileString for each key: all land together or none do.
+/// The write is bound to `openedAt`, the place the caller read the file from when it opened it
+/// (GetProfilePlace then): it goes only where `fileName` still leads there, never into another
+/// file that a link put in the file's place, or a moved folder, leads to (kElsewhere); a place
+/// that is not `known` is refused (kPath). Every writer of a file it opened says where it
+/// opened it, so none can follow a name that another user pointed elsewhere.
 /// The result is the same as the single writes one after another (a key given twice takes its
 /// last value); it is refused whole (kRefused) when one key or value could not be written,
 /// and (kTooLarge) when the whole result passes kMaxProfileFileSize. An edit that changes no
 /// byte writes nothing. Returns 1 on success and sets *written (when not null) to the version
 /// now on disk, equal to GetProfileVersion of the file right after; returns 0 on failure with
 /// GetLastProfileWriteError() telling why, the file as it was.
-BOOL EditPrivateProfileSection(const char* section, const char* fileName, const ProfileEdit& edit,
+BOOL EditPrivateProfileSection(const char* section, const char* fileName,
+                               const ProfilePlace& openedAt, const ProfileEdit& edit,
                                const ProfileEditOptions& options, ProfileVersion* written);
 
 }  // namespace win

@@ -28,7 +28,6 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
-#include <cctype>
 #include <optional>
 
 #include "platform/windows/language.h"
@@ -139,7 +138,9 @@ class QtModal final : public Modal {
     Key(shift ? Qt::Key_Backtab : Qt::Key_Tab, shift ? Qt::ShiftModifier : Qt::NoModifier);
   }
   void PressAccessKey(char letter) override {
-    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    // ASCII whatever the locale: Turkish's toupper keeps an i (its capital is the dotted İ).
+    const char upper =
+        letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
     // Access keys answer only in the active window.
     widget_->activateWindow();
     QApplication::setActiveWindow(widget_);

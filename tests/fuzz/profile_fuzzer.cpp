@@ -473,7 +473,8 @@ void CheckEdit(const FileState& before, const std::string& section, recallix::fu
   };
   win::ProfileVersion written;
   const win::BOOL result =
-      win::EditPrivateProfileSection(section.c_str(), harness.File(), edit, options, &written);
+      win::EditPrivateProfileSection(section.c_str(), harness.File(),
+                                     win::GetProfilePlace(harness.File()), edit, options, &written);
   const FileState after = harness.Current();
   harness.CheckAlone(after.exists);
   const std::string what = "edit of [" + Shown(section) + "] with " + std::to_string(keys.size());
