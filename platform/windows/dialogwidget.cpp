@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QTimer>
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -28,6 +29,11 @@
 namespace win {
 
 namespace {
+
+// How often and how long a dialog looks whether its owner's framing moved it (see
+// FollowTheOwnersFraming).
+constexpr int kFollowPollMs = 10;
+constexpr int kFollowPolls = 250;
 
 int Scale(int value, int base, int divisor) {
   // Rounded to the nearest pixel, as the dialog manager does.
@@ -165,6 +171,7 @@ void DialogWidget::showEvent(QShowEvent* event) {
   setAttribute(Qt::WA_KeyboardFocusChange);
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (x11 == nullptr || x11->connection() == nullptr) return;
+  FollowTheOwnersFraming(kFollowPolls, {}, {});
   xcb_connection_t* connection = x11->connection();
   constexpr char kName[] = "_MOTIF_WM_HINTS";
   xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
@@ -179,6 +186,32 @@ void DialogWidget::showEvent(QShowEvent* event) {
                       atom->atom, atom->atom, 32, 5, hints);
   xcb_flush(connection);
   std::free(atom);
+}
+
+// A dialog placed over its owner before it was shown: once both stand framed and still, the
+// dialog's frame stands where it was put, moved as far as the framing has moved the owner's
+// client area since. The dialog shows at once, whatever the window manager does; one that
+// framed the owner late (or kept a client area where it was asked and put the frame around
+// it, as openbox does) only moves it into place a moment later. Looked at every 10 ms, for
+// 2.5 s at most: Qt learns a frame from the window manager without an event to the widget.
+void DialogWidget::FollowTheOwnersFraming(int triesLeft, QRect ownerSeen, QRect ownSeen) {
+  const Window* handle = Window::Find(this);
+  QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+  if (triesLeft == 0 || owner == nullptr || handle == nullptr || !handle->framePosition ||
+      !handle->ownerAnchor || !isVisible()) {
+    return;
+  }
+  const bool framed = frameGeometry() != geometry() && owner->frameGeometry() != owner->geometry();
+  if (framed && owner->geometry() == ownerSeen && frameGeometry() == ownSeen) {
+    const QPoint place =
+        *handle->framePosition + (owner->geometry().topLeft() - *handle->ownerAnchor);
+    if (frameGeometry().topLeft() != place) move(place);
+    return;
+  }
+  QTimer::singleShot(kFollowPollMs, this,
+                     [this, triesLeft, owner = owner->geometry(), own = frameGeometry()] {
+                       FollowTheOwnersFraming(triesLeft - 1, owner, own);
+                     });
 }
 
 // The room a control may grow into, across: inside the innermost group box whose template

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QRect>
 #include <span>
 #include <vector>
 
@@ -43,6 +44,7 @@ class DialogWidget : public QDialog {
   QRect Room(const Entry& control) const;
   void FitLabels();
   void FollowFocus(QWidget* focus);
+  void FollowTheOwnersFraming(int triesLeft, QRect ownerSeen, QRect ownSeen);
   int DefaultId() const;
   TWindowsObject* object_;
   DWORD style_;
