@@ -11,11 +11,13 @@ cd "$(dirname "$0")"
 # What `./build.sh run` needs to configure, build and start the program: no test or benchmark
 # library (it configures without tests/ and bench/).
 packages=(cmake make g++ qt6-base-dev libgl-dev libxcb1-dev pkg-config libsqlite3-dev
-  libzip-dev libzstd-dev libxml2-dev libxxhash-dev fonts-dejavu-core)
+  libzip-dev libzstd-dev libxml2-dev libxxhash-dev nettle-dev fonts-dejavu-core)
 # The translations: Qt's lrelease and its CMake package compile the catalogues for the drill,
 # gettext's msgfmt for the programs beside it; Qt's own catalogues translate its standard
 # buttons and the file dialog.
 packages+=(qt6-l10n-tools qt6-tools-dev gettext qt6-translations-l10n)
+# The statistics window draws its charts with Qt Charts (whose CMake package needs Qt OpenGL's).
+packages+=(qt6-charts-dev libqt6opengl6-dev)
 # The package test: an X server without a screen and a hand on it, the tools that compute the
 # package's dependencies and install it (CPack's Debian generator runs `file`), and the
 # validators of the desktop entry and metainfo; a headless Wayland compositor with Qt's Wayland
@@ -32,6 +34,9 @@ test_packages+=(groff-base)
 # The end of a session in the accessibility test: the session protocol's library for the
 # stand-in session manager.
 test_packages+=(libsm-dev)
+# The clipping test's check by ink draws the dialogs with the default fonts of desktops: Noto
+# Sans, Liberation Sans and Cantarell (every other test measures with DejaVu alone).
+test_packages+=(fonts-noto-core fonts-liberation2 fonts-cantarell)
 # The access tests of the profile service: setfacl and getfacl.
 test_packages+=(acl)
 # The placement test: a real window manager, which frames the windows.
@@ -42,6 +47,8 @@ test_packages+=(nodejs npm)
 # The locales the files are tested under (de, fr, es, ru, ar, tr), made by the build from the
 # C library's locale sources into its own folder.
 test_packages+=(locales)
+# The importer's wait for a FIFO's writer, passed faster: libfaketime.
+test_packages+=(libfaketime)
 # The fuzzers: clang with libFuzzer, and the runtimes of its sanitizers (leaks included).
 fuzz_packages=(clang libclang-rt-dev)
 # The fuzzers are built in the tree of the tests, which needs GoogleTest and zlib to configure.

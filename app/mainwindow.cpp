@@ -6,6 +6,9 @@
 #include <utility>
 
 #include "drill/drillloop.h"
+#include "filedialog/questionfiledialog.h"
+#include "platform/windows/statswindow/statswindow.h"
+#include "questionfile/openfile.h"
 #include "platform/windows/user.h"
 #include "resources/resources.h"
 #include "review/deck.h"
@@ -30,6 +33,7 @@ MainWindow::MainWindow(win::TWindowsObject* parent, const char* title, FileComma
   BindCommand(CM_EDITQUESTIONFILE, [this] {
     if (editQuestionFile_) editQuestionFile_(*this);
   });
+  BindCommand(CM_SHOWSTATISTICS, [this] { ShowStatistics(); });
   BindCommand(CM_EXITPROGRAM, [this] { ExitProgram(); });
   BindCommand(CM_SHOWABOUT, [this] { ShowAbout(); });
   BindCommand(CM_SHOWHELPINDEX, [this] { ShowHelpIndex(); });
@@ -114,6 +118,17 @@ void MainWindow::RunReview() {
   Standing standing = shown_;
   standing.deck.review = OutlookOf(standing.fileName);
   ShowStanding(standing);
+}
+
+void MainWindow::ShowStatistics() {
+  win::TApplication* application = win::GetApplication();
+  if (application == nullptr) return;
+  std::string name(kFileNameSize, '\0');
+  auto* dialog = new QuestionFileDialog(this, win::OFN_FILEMUSTEXIST, 0, name.data(),
+                                        static_cast<win::WORD>(kFileNameSize - 1));
+  if (application->ExecDialog(dialog) != 1) return;
+  name.resize(std::char_traits<char>::length(name.c_str()));
+  win::ShowStatistics(HWindow, {name});
 }
 
 void MainWindow::ExitProgram() { DestroyWindow(); }

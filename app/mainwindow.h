@@ -18,6 +18,7 @@ constexpr int CM_SHOWABOUT = 112;
 constexpr int CM_SHOWHELPINDEX = 113;
 constexpr int CM_RUNREVIEW = 114;
 constexpr int CM_EDITQUESTIONFILE = 115;
+constexpr int CM_SHOWSTATISTICS = 116;
 
 // The static texts of the client area: the file's name, its folder, and the counts.
 constexpr int ID_STANDINGNAME = 201;
@@ -71,6 +72,9 @@ class MainWindow : public win::TWindow {
   /// during the review and after it. When no review ran, the outlook of the file shown is read
   /// again.
   void RunReview();
+  /// Command 116, File | Statistics: the file dialog, then the statistics window of the file
+  /// chosen and its review log.
+  void ShowStatistics();
   /// Command 111, File | Exit: destroys the window at once, without asking, which ends the
   /// program.
   void ExitProgram();

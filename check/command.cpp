@@ -1,8 +1,13 @@
 // The command line of recallix-check.
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "check/check.h"
+#include "collection/collection.h"
+#include "collection/settings.h"
+#include "review/schedule.h"
 #include "util/messagetext.h"
 #include "util/terminaltext.h"
 
@@ -28,12 +33,55 @@ constexpr char kHelp[] =
        "\n"
        "Exit status: 0 when no file has an error, 1 when any has, 2 for a usage error or a file\n"
        "that could not be checked (no private copy could be made in the temporary directory).\n");
+// The collection's part of the help, after the rest.
+constexpr char kHelpCollection[] =
+    N_("\n"
+       "A FOLDER in place of a file stands for every question file below it, as the main\n"
+       "window lists it as a collection (hidden files and conflict copies left out).\n"
+       "\n"
+       "      --counts   check nothing; print each deck's counts for today as the main window\n"
+       "                 shows them, one line per deck: FILE, new today, learning and due,\n"
+       "                 separated by tabs; a deck that cannot be reviewed has -, -, - and\n"
+       "                 then why. Exit status 0, or 1 when a deck cannot be reviewed.\n");
+
+// The files a name given stands for: a folder's question files, in list order; else itself.
+std::vector<std::string> FilesOf(const char* name) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(name, error)) return {name};
+  std::vector<std::string> files;
+  for (collection::DeckFile& deck : collection::ListCollection(name).decks) {
+    files.push_back(std::move(deck.path));
+  }
+  return files;
+}
+
+// One line per deck, as the main window counts it, the time taken from the review's clock.
+int PrintCounts(const std::vector<std::string>& files, std::FILE* out) {
+  const review::UnixTime now = review::Now();
+  const review::ReviewDay day = review::ReviewDayOf(now);
+  int status = 0;
+  for (const std::string& file : files) {
+    const collection::LoadedDeck loaded = collection::LoadForList(file.c_str());
+    const std::string name = recallix::TerminalText(file);
+    if (loaded.problem) {
+      status = 1;
+      std::fprintf(out, "%s\t-\t-\t-\t%s\n", name.c_str(), _(loaded.problem->text));
+      continue;
+    }
+    const collection::Counts counts = collection::CountsOf(loaded.deck, day);
+    std::fprintf(out, "%s\t%d\t%d\t%d\n", name.c_str(), counts.newToday, counts.learning,
+                 counts.due);
+  }
+  return status;
+}
 
 }  // namespace
 
 int RunCheckCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
   bool quiet = false;
-  std::vector<const char*> files;
+  bool counts = false;
+  std::vector<std::string> files;
+  std::size_t named = 0;
   bool options = true;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -41,9 +89,12 @@ int RunCheckCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
       options = false;
     } else if (options && (arg == "-q" || arg == "--quiet")) {
       quiet = true;
+    } else if (options && arg == "--counts") {
+      counts = true;
     } else if (options && (arg == "-h" || arg == "--help")) {
       std::fputs(_(kUsage), out);
       std::fputs(_(kHelp), out);
+      std::fputs(_(kHelpCollection), out);
       return 0;
     } else if (options && arg == "--version") {
       std::fputs("recallix-check " RECALLIX_VERSION "\n", out);
@@ -54,18 +105,21 @@ int RunCheckCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
       std::fputs(_(kUsage), err);
       return 2;
     } else {
-      files.push_back(argv[i]);
+      ++named;
+      for (std::string& file : FilesOf(argv[i])) files.push_back(std::move(file));
     }
   }
-  if (files.empty()) {
+  if (named == 0) {
     std::fputs(_("recallix-check: no question file given\n"), err);
     std::fputs(_(kUsage), err);
     return 2;
   }
+  if (counts) return PrintCounts(files, out);
   std::size_t errors = 0;
   std::size_t warnings = 0;
   std::size_t unchecked = 0;
-  for (const char* file : files) {
+  for (const std::string& name : files) {
+    const char* file = name.c_str();
     std::string notChecked;
     const std::vector<Finding> findings = CheckQuestionFile(file, &notChecked);
     if (!notChecked.empty()) {

@@ -65,6 +65,13 @@ void CheckState(CheckedFile& file, const ProfileLine& line, int maximum, review:
     file.Add(Severity::kWarning, line.number,
              Formatted(_("the review state of question %s has its last review in the future (%s)"),
                        n.c_str(), review::FormatTime(state.memory.lastReview).c_str()));
+  } else if (state.memory.lastReview <= 0) {
+    // What a time before 1970 is written as: one that was lost on the way (an import).
+    file.Add(Severity::kWarning, line.number,
+             Formatted(_("the review state of question %s has its last review at the start of "
+                         "the clock (%s), a time that was lost: the review counts the days since "
+                         "it from there"),
+                       n.c_str(), review::FormatTime(state.memory.lastReview).c_str()));
   }
   const int number = static_cast<int>(q);
   if (review::QuestionDigest(EntryText(file, number), EntryText(file, number + 1)) !=

@@ -11,8 +11,9 @@ The hard ones can go on a priority list, the easy ones can be set aside, and a s
 the questions can come from the list or from a range of question numbers.")
 string(APPEND CPACK_PACKAGE_DESCRIPTION "\n\
 recallix-import turns other programs' decks (tab- or comma-separated text, KVTML, Anki\n\
-packages) into question files, and recallix-check reports a question file's problems\n\
-line by line.")
+packages) into question files, recallix-export writes question files into Anki packages\n\
+and spreadsheets, recallix-check reports a question file's problems line by line, and\n\
+recallix-stats shows the statistics of the review logs.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://recallix.org/")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -319,7 +319,7 @@ bool ParseLogLine(std::string_view line, LoggedReview& out) {
 LogContents ParseLog(std::string_view text) {
   LogContents log;
   log.exists = true;
-  log.reviews.reserve(text.size() / 300 + 1);
+  log.reviews.reserve(text.size() / 250 + 1);
   ForEachLine(text, [&](std::string_view line, std::uint32_t number, bool last) {
     log.lines = number;
     LoggedReview r;

@@ -25,6 +25,7 @@
 #include "import/html.h"
 #include "import/readers.h"
 #include "import/text.h"
+#include "review/schedule.h"
 #include "util/messagetext.h"
 
 namespace recallix::import {
@@ -41,6 +42,10 @@ struct StatementCloser {
   void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
+
+// What recallix-export puts in the collection's configuration: its notes' fields are texts
+// exactly (export/apkg.cpp writes the same words).
+constexpr char kExactTextMark[] = "\"recallixText\":\"exact\"";
 
 // SQLite instructions allowed per byte of the collection (see StepBudget).
 constexpr std::uint64_t kStepsPerByte = 64;
@@ -113,6 +118,13 @@ std::optional<ImportError> DatabaseError(sqlite3* db, const char* name) {
   return ImportError{name, Formatted(_("the database cannot be read: %s"), sqlite3_errmsg(db))};
 }
 
+// A statement that stopped before its end: the step budget ran out, or the database is broken.
+ImportError StepError(sqlite3* db, const char* name, int step) {
+  if (step == SQLITE_INTERRUPT)
+    return {name, _("the database takes far longer to read than its size allows; refused")};
+  return *DatabaseError(db, name);
+}
+
 // SQLite's own heap while a collection is read: a sort or an index that would need more is
 // refused as out of memory. The collection's bytes are the importer's, not counted here.
 constexpr sqlite3_int64 kSqliteHeap = sqlite3_int64{256} << 20;
@@ -160,7 +172,7 @@ std::optional<ImportError> CheckSchema(sqlite3* db, const char* name) {
     if (step == SQLITE_DONE)
       return ImportError{name,
                          Formatted(_("is not an Anki collection: it has no table \"%s\""), table)};
-    if (step != SQLITE_ROW) return DatabaseError(db, name);
+    if (step != SQLITE_ROW) return StepError(db, name, step);
     const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
     const std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
     if (type != "table" || sqlite3_strnicmp(sql.c_str(), "CREATE VIRTUAL", 14) == 0)
@@ -173,30 +185,96 @@ std::optional<ImportError> CheckSchema(sqlite3* db, const char* name) {
                                   "refused"),
                                 table)};
   }
-  sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v2(db,
-                         "SELECT lower(name), hidden FROM pragma_table_xinfo('notes')"
-                         " WHERE lower(name) IN ('id', 'flds')",
-                         -1, &s, nullptr) != SQLITE_OK)
-    return DatabaseError(db, name);
-  Statement columns(s);
-  int found = 0;
-  int step;
-  while ((step = sqlite3_step(s)) == SQLITE_ROW) {
-    ++found;
-    if (sqlite3_column_int(s, 1) != 0)
-      return ImportError{
-          name, Formatted(_("is not an Anki collection: notes.%s is computed, not stored; refused"),
-                          reinterpret_cast<const char*>(sqlite3_column_text(s, 0)))};
+  // Every column read, in every table: a computed one costs what its expression costs at each
+  // row, which no count of SQLite's instructions bounds (a dozen nested replace() over a
+  // long text is one instruction).
+  const struct {
+    const char* table;
+    const char* query;  // the columns read, with whether each is computed
+    int required;
+  } reads[] = {
+      {"col",
+       "SELECT lower(name), hidden FROM pragma_table_xinfo('col') WHERE lower(name) IN ('crt', "
+       "'conf')",
+       0},
+      {"notes",
+       "SELECT lower(name), hidden FROM pragma_table_xinfo('notes')"
+       " WHERE lower(name) IN ('id', 'flds')",
+       2},
+      {"cards",
+       "SELECT lower(name), hidden FROM pragma_table_xinfo('cards') WHERE lower(name) IN"
+       " ('nid', 'ord', 'type', 'queue', 'due', 'ivl', 'factor', 'reps', 'lapses', 'data',"
+       " 'left', 'odue', 'odid')",
+       0},
+  };
+  for (const auto& read : reads) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, read.query, -1, &s, nullptr) != SQLITE_OK)
+      return DatabaseError(db, name);
+    Statement columns(s);
+    int found = 0;
+    int step;
+    while ((step = sqlite3_step(s)) == SQLITE_ROW) {
+      ++found;
+      if (sqlite3_column_int(s, 1) != 0)
+        return ImportError{
+            name, Formatted(_("is not an Anki collection: %s.%s is computed, not stored; refused"),
+                            read.table, reinterpret_cast<const char*>(sqlite3_column_text(s, 0)))};
+    }
+    if (step != SQLITE_DONE) return StepError(db, name, step);
+    if (found < read.required)
+      return ImportError{name, _("is not an Anki collection: its notes have no id or flds")};
   }
-  if (step != SQLITE_DONE) return DatabaseError(db, name);
-  if (found != 2)
-    return ImportError{name, _("is not an Anki collection: its notes have no id or flds")};
   return std::nullopt;
 }
 
 // Adds the cards of one note; `added` is told of each card whether it was added and its
 // template (or cloze) number as the collection counts it.
+// A field as recallix-export writes it: the text with &, <, >, " and ' as entities and a line
+// break as <br>, and nothing else that is markup. nullopt for any other field.
+std::optional<std::string> ExactText(std::string_view field) {
+  static constexpr std::pair<std::string_view, char> kEscapes[] = {
+      {"<br>", '\n'}, {"&amp;", '&'},  {"&lt;", '<'},
+      {"&gt;", '>'},  {"&quot;", '"'}, {"&#39;", '\''}};
+  std::string text;
+  text.reserve(field.size());
+  for (std::size_t i = 0; i < field.size();) {
+    const char c = field[i];
+    if (c != '<' && c != '&') {
+      text.push_back(c);
+      ++i;
+      continue;
+    }
+    bool known = false;
+    for (const auto& [escape, character] : kEscapes) {
+      if (field.substr(i, escape.size()) == escape) {
+        text.push_back(character);
+        i += escape.size();
+        known = true;
+        break;
+      }
+    }
+    if (!known) return std::nullopt;
+  }
+  return text;
+}
+
+// Adds the one card of a note recallix-export wrote, whose fields are its texts exactly: blanks
+// as they were, no cloze read into text that only looks like one.
+template <typename Added>
+bool AddExactNote(Deck& deck, std::string_view fields, const std::string& where,
+                  const Added& added) {
+  const std::size_t split = fields.find('\x1f');
+  if (split == std::string_view::npos) return false;
+  std::string_view second = fields.substr(split + 1);
+  second = second.substr(0, second.find('\x1f'));
+  auto question = ExactText(fields.substr(0, split));
+  auto answer = ExactText(second);
+  if (!question || !answer) return false;
+  added(AddCard(deck, std::move(*question), std::move(*answer), where), 0);
+  return true;
+}
+
 template <typename Added>
 void AddNote(Deck& deck, std::string_view fields, const std::string& where, const Added& added) {
   std::size_t* media = &deck.counts.mediaDropped;
@@ -233,12 +311,19 @@ struct Scheduling {
   int factor = 0;    // ease in permille
   int reps = 0;
   int lapses = 0;
+  int left = 0;      // learning steps left: those of today times 1000, plus all of them
   std::string data;  // JSON; FSRS keeps "s" and "d" (and "lrt", the last review) here
+  // In a filtered deck (Custom Study), the deck the card came from and its due there; `due`
+  // then holds its place in the filtered deck (-100000 + n for a review card).
+  sqlite3_int64 originalDue = 0;
+  sqlite3_int64 originalDeck = 0;
 };
 
-// The number after "key": in Anki's card data, if any.
+// The number after "key": in Anki's card data, if any; a key given with its quotes (as it
+// stands escaped in a string of custom data) is looked for as given.
 std::optional<double> JsonNumber(std::string_view json, std::string_view key) {
-  const std::string quoted = "\"" + std::string(key) + "\":";
+  const std::string quoted =
+      key.starts_with('\\') ? std::string(key) + ":" : "\"" + std::string(key) + "\":";
   const std::size_t at = json.find(quoted);
   if (at == std::string_view::npos) return std::nullopt;
   std::string_view number = json.substr(at + quoted.size(), 32);
@@ -255,22 +340,53 @@ std::optional<double> JsonNumber(std::string_view json, std::string_view key) {
 // else one made from the interval (a stability of as many days, as an interval at 90 % recall
 // is) and the ease (2500 permille, Anki's start, giving the middle difficulty 5). Learning and
 // new cards come in new. Review dues are days from the collection's creation; relearning dues
-// in the learning queue are times.
-std::optional<review::MemoryState> MemoryOf(const Scheduling& c, sqlite3_int64 created,
-                                            Counts& counts) {
+// in the learning queue are times. A card in a filtered deck keeps its own due in `odue`.
+// A learning card of a package recallix-export wrote (`exact`), whose steps are the review's,
+// comes in learning at the step its steps left tell; any other comes in new. A review's exact
+// due time, which Anki's day number rounds, is taken from the custom data recallix-export
+// leaves ("cd": {"due": ...}) while it still falls on the day Anki has the card due (a review
+// in Anki since moves the day). Without FSRS's last review, it is the due less the interval,
+// but never later than `now`: Set Due Date moves the due and keeps the interval. A card whose
+// times come out before 1970 (a due the collection does not hold) comes in new rather than
+// with an invented history.
+std::optional<review::MemoryState> MemoryOf(const Scheduling& c, sqlite3_int64 created, bool exact,
+                                            review::UnixTime now, Counts& counts) {
   using review::CardState;
-  if (c.type != 2 && c.type != 3) {
+  constexpr review::UnixTime kDay = 86400;
+  const auto stability = JsonNumber(c.data, "s");
+  const auto difficulty = JsonNumber(c.data, "d");
+  const bool fsrs = stability && difficulty && *stability >= 0.001 && *stability <= 36500 &&
+                    *difficulty >= 1 && *difficulty <= 10;
+  review::MemoryState m;
+  const sqlite3_int64 due = c.originalDeck != 0 && c.originalDue != 0 ? c.originalDue : c.due;
+  // A learning step in the learning queue is due at a time, one that spans days at a day; a
+  // suspended or buried step keeps its due, told by its size as Anki tells it.
+  const bool inSeconds = c.type != 2 && (c.queue == 1 || (c.queue < 0 && due > 1000000000));
+  m.due = inSeconds ? due : created + due * kDay;
+  if (c.type == 2) {
+    if (const auto exactDue = JsonNumber(c.data, "\\\"due\\\"")) {
+      const auto at = static_cast<review::UnixTime>(*exactDue);
+      if (at >= m.due - 43200 && at < m.due + kDay + 43200) m.due = at;
+    }
+  }
+  const auto last = JsonNumber(c.data, "lrt");
+  m.lastReview = std::min(
+      last ? static_cast<review::UnixTime>(*last) : m.due - std::max(1, c.interval) * kDay, now);
+  if ((c.type != 2 && c.type != 3 && !(c.type == 1 && fsrs && exact)) || m.due <= 0 ||
+      m.lastReview <= 0) {
     ++counts.newCards;
     return std::nullopt;
   }
-  review::MemoryState m;
-  m.state = c.type == 2 ? CardState::kReview : CardState::kRelearning;
-  const bool inSeconds = c.type == 3 && c.queue == 1;
-  m.due = inSeconds ? c.due : created + c.due * 86400;
-  const auto stability = JsonNumber(c.data, "s");
-  const auto difficulty = JsonNumber(c.data, "d");
-  if (stability && difficulty && *stability >= 0.001 && *stability <= 36500 && *difficulty >= 1 &&
-      *difficulty <= 10) {
+  m.state = c.type == 2   ? CardState::kReview
+            : c.type == 1 ? CardState::kLearning
+                          : CardState::kRelearning;
+  if (c.type != 2) {
+    const review::Parameters parameters;
+    const int steps = static_cast<int>(c.type == 1 ? parameters.learningSteps.size()
+                                                   : parameters.relearningSteps.size());
+    m.step = std::clamp(steps - c.left % 1000, 0, steps - 1);
+  }
+  if (fsrs) {
     m.stability = *stability;
     m.difficulty = *difficulty;
     ++counts.fsrsStates;
@@ -279,33 +395,42 @@ std::optional<review::MemoryState> MemoryOf(const Scheduling& c, sqlite3_int64 c
     m.difficulty = std::clamp(5 + (2500 - c.factor) / 200.0, 1.0, 10.0);
     ++counts.intervalStates;
   }
-  const auto last = JsonNumber(c.data, "lrt");
-  m.lastReview = last ? static_cast<review::UnixTime>(*last)
-                      : m.due - std::max(1, c.interval) * review::UnixTime{86400};
   m.reviews = std::max(1, c.reps);
   m.lapses = std::clamp(c.lapses, 0, m.reviews);
   return m;
 }
 
-// Every card's scheduling by note and template (or cloze) number. A collection without the
-// table, or one that cannot be read, gives none: its cards come in new.
-std::map<std::pair<sqlite3_int64, int>, Scheduling> ReadScheduling(sqlite3* db,
-                                                                   sqlite3_int64& created) {
-  std::map<std::pair<sqlite3_int64, int>, Scheduling> cards;
+using SchedulingMap = std::map<std::pair<sqlite3_int64, int>, Scheduling>;
+
+// Every card's scheduling by note and template (or cloze) number. A collection whose tables
+// lack the columns gives none: its cards come in new. One that stops while it is read (the step
+// budget spent, a broken page) is refused.
+std::optional<ImportError> ReadScheduling(sqlite3* db, const char* name, sqlite3_int64& created,
+                                          SchedulingMap& cards) {
   sqlite3_stmt* s = nullptr;
   created = 0;
   if (sqlite3_prepare_v2(db, "SELECT crt FROM col", -1, &s, nullptr) == SQLITE_OK) {
     Statement col(s);
-    if (sqlite3_step(s) == SQLITE_ROW) created = sqlite3_column_int64(s, 0);
+    const int step = sqlite3_step(s);
+    if (step == SQLITE_ROW) {
+      created = sqlite3_column_int64(s, 0);
+    } else if (step != SQLITE_DONE) {
+      return StepError(db, name, step);
+    }
   }
   if (sqlite3_prepare_v2(db,
-                         "SELECT nid, ord, type, queue, due, ivl, factor, reps, lapses, data "
-                         "FROM cards ORDER BY id",
+                         "SELECT nid, ord, type, queue, due, ivl, factor, reps, lapses, data, "
+                         "left, odue, odid FROM cards ORDER BY id",
+                         -1, &s, nullptr) != SQLITE_OK &&
+      sqlite3_prepare_v2(db,
+                         "SELECT nid, ord, type, queue, due, ivl, factor, reps, lapses, data, "
+                         "left, 0, 0 FROM cards ORDER BY id",
                          -1, &s, nullptr) != SQLITE_OK) {
-    return cards;
+    return std::nullopt;
   }
   Statement rows(s);
-  while (sqlite3_step(s) == SQLITE_ROW) {
+  int step;
+  while ((step = sqlite3_step(s)) == SQLITE_ROW) {
     Scheduling c;
     c.type = sqlite3_column_int(s, 2);
     c.queue = sqlite3_column_int(s, 3);
@@ -316,9 +441,24 @@ std::map<std::pair<sqlite3_int64, int>, Scheduling> ReadScheduling(sqlite3* db,
     c.lapses = sqlite3_column_int(s, 8);
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(s, 9));
     c.data = data != nullptr ? data : "";
+    c.left = sqlite3_column_int(s, 10);
+    c.originalDue = sqlite3_column_int64(s, 11);
+    c.originalDeck = sqlite3_column_int64(s, 12);
     cards.emplace(std::make_pair(sqlite3_column_int64(s, 0), sqlite3_column_int(s, 1)), c);
   }
-  return cards;
+  if (step != SQLITE_DONE) return StepError(db, name, step);
+  return std::nullopt;
+}
+
+// Whether recallix-export made the collection: its configuration says that the notes' fields
+// are texts exactly (kExactTextMark), which Anki's own export of it no longer says.
+bool WrittenByExport(sqlite3* db) {
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT instr(conf, ?1) > 0 FROM col", -1, &s, nullptr) != SQLITE_OK)
+    return false;
+  Statement statement(s);
+  sqlite3_bind_text(s, 1, kExactTextMark, -1, SQLITE_STATIC);
+  return sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 0) == 1;
 }
 
 std::optional<ImportError> ReadNotes(std::string& database, const char* name, Deck& deck,
@@ -375,11 +515,15 @@ std::optional<ImportError> ReadNotes(std::string& database, const char* name, De
     if (sqlite3_prepare_v2(db.get(), "SELECT count(*) FROM notes", -1, &s, nullptr) != SQLITE_OK)
       return DatabaseError(db.get(), name);
     Statement count(s);
-    if (sqlite3_step(s) != SQLITE_ROW) return DatabaseError(db.get(), name);
+    if (const int step = sqlite3_step(s); step != SQLITE_ROW)
+      return StepError(db.get(), name, step);
     total = sqlite3_column_int64(s, 0);
   }
   sqlite3_int64 created = 0;
-  const auto scheduling = ReadScheduling(db.get(), created);
+  SchedulingMap scheduling;
+  const review::UnixTime now = review::Now();
+  if (auto error = ReadScheduling(db.get(), name, created, scheduling)) return error;
+  const bool exact = WrittenByExport(db.get());
   deck.counts.schedules = true;
   // The card of the note's template or cloze `ord` as imported just now, with its memory.
   const auto remember = [&](bool added, sqlite3_int64 note, int ord) {
@@ -389,7 +533,7 @@ std::optional<ImportError> ReadNotes(std::string& database, const char* name, De
       ++deck.counts.newCards;
       return;
     }
-    deck.cards.back().memory = MemoryOf(found->second, created, deck.counts);
+    deck.cards.back().memory = MemoryOf(found->second, created, exact, now, deck.counts);
   };
   sqlite3_stmt* s = nullptr;
   if (sqlite3_prepare_v2(db.get(), "SELECT id, flds FROM notes ORDER BY id", -1, &s, nullptr) !=
@@ -401,17 +545,14 @@ std::optional<ImportError> ReadNotes(std::string& database, const char* name, De
   while ((step = sqlite3_step(s)) == SQLITE_ROW) {
     const sqlite3_int64 note = sqlite3_column_int64(s, 0);
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
-    AddNote(deck,
-            std::string_view(text != nullptr ? text : "",
-                             static_cast<std::size_t>(sqlite3_column_bytes(s, 1))),
-            "note " + std::to_string(note),
-            [&](bool added, int ord) { remember(added, note, ord); });
+    const std::string_view fields(text != nullptr ? text : "",
+                                  static_cast<std::size_t>(sqlite3_column_bytes(s, 1)));
+    const std::string where = "note " + std::to_string(note);
+    const auto added = [&](bool added, int ord) { remember(added, note, ord); };
+    if (!exact || !AddExactNote(deck, fields, where, added)) AddNote(deck, fields, where, added);
     if (progress && ++done % 1024 == 0) progress(done, static_cast<std::size_t>(total));
   }
-  if (step == SQLITE_INTERRUPT)
-    return ImportError{name,
-                       _("the database takes far longer to read than its size allows; refused")};
-  if (step != SQLITE_DONE) return DatabaseError(db.get(), name);
+  if (step != SQLITE_DONE) return StepError(db.get(), name, step);
   return std::nullopt;
 }
 

@@ -11,6 +11,8 @@ bool AddCard(Deck& deck, std::string question, std::string answer, std::string w
     ++deck.counts.emptyCards;
   } else if (question.empty() || answer.empty()) {
     ++deck.counts.oneSidedCards;
+  } else if (deck.cards.size() >= kMaxCards) {
+    ++deck.counts.beyondLimit;
   } else {
     auto keep = [](std::string& text) {
       if (text.size() > kKeptTextBytes) text.resize(CutAtCharacter(text, kKeptTextBytes).size());

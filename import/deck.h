@@ -36,6 +36,8 @@ struct Counts {
   std::size_t fsrsStates = 0;
   std::size_t intervalStates = 0;
   std::size_t newCards = 0;
+  /// Cards past kMaxCards, not kept: the deck is refused.
+  std::size_t beyondLimit = 0;
 };
 
 struct Deck {
@@ -48,8 +50,14 @@ struct Deck {
 /// megabytes long does not hold them all in memory.
 inline constexpr std::size_t kKeptTextBytes = 2048;
 
+/// The most cards a deck may bring: above the largest real decks (tens of thousands of notes),
+/// while a deck of millions of tiny cards would make thousands of question files and hold
+/// every one in memory before the first is written.
+inline constexpr std::size_t kMaxCards = 100000;
+
 /// Adds the card when both sides hold text, each side cut to kKeptTextBytes at a character;
-/// otherwise counts it as empty or one-sided. Returns whether it was added.
+/// otherwise counts it as empty or one-sided; past kMaxCards counts it in beyondLimit. Returns
+/// whether it was added.
 bool AddCard(Deck& deck, std::string question, std::string answer, std::string where);
 
 /// A failure reading the input: one line naming the place ("line 3, column 7", "note 12").

@@ -1,12 +1,16 @@
 // Tab- and comma-separated decks: RFC 4180 fields, Anki's "#key:value" header lines.
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "import/html.h"
 #include "import/readers.h"
 #include "import/text.h"
+#include "review/schedule.h"
 #include "util/messagetext.h"
 
 namespace recallix::import {
@@ -262,6 +266,54 @@ std::string FieldText(std::string_view field, std::size_t* media) {
   return std::string(field);
 }
 
+// The header line recallix-export writes: Question, Answer and, with the schedule, its
+// columns, names as written in any case. A deck of someone else's that begins so has a header
+// line too, and its first row is no card either.
+bool IsExportHeader(const std::vector<std::string>& fields, bool& schedule) {
+  constexpr std::size_t kScheduled = 2 + std::size(review::kScheduleColumns);
+  if (fields.size() != 2 && fields.size() != kScheduled) return false;
+  if (Lower(TrimSpace(fields[0])) != "question" || Lower(TrimSpace(fields[1])) != "answer")
+    return false;
+  for (std::size_t i = 2; i < fields.size(); ++i)
+    if (Lower(TrimSpace(fields[i])) != Lower(review::kScheduleColumns[i - 2])) return false;
+  schedule = fields.size() == kScheduled;
+  return true;
+}
+
+// The state the schedule's columns of a row hold, or none (a new card) when any is missing or
+// does not read; counted as the package's states are.
+std::optional<review::MemoryState> ScheduleOf(const std::vector<std::string>& fields,
+                                              Counts& counts) {
+  counts.schedules = true;
+  const auto cell = [&](std::size_t column) {
+    return column + 2 < fields.size() ? TrimSpace(fields[column + 2]) : std::string_view();
+  };
+  const auto state = review::ParseStateName(cell(1));
+  if (!state || *state == review::CardState::kNew) {
+    ++counts.newCards;
+    return std::nullopt;
+  }
+  review::MemoryState m;
+  m.state = *state;
+  const auto number = [&](std::size_t column, auto& out) {
+    const std::string_view text = cell(column);
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), out);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size() && !text.empty();
+  };
+  const auto due = review::ParseTime(cell(2));
+  const auto last = review::ParseTime(cell(8));
+  if (!due || !last || !number(3, m.stability) || !number(4, m.difficulty) ||
+      !number(5, m.reviews) || !number(6, m.lapses) || !number(7, m.step) ||
+      !std::isfinite(m.stability) || !std::isfinite(m.difficulty)) {
+    ++counts.newCards;
+    return std::nullopt;
+  }
+  m.due = *due;
+  m.lastReview = *last;
+  ++counts.fsrsStates;
+  return m;
+}
+
 // The columns that hold the question and the answer: those #columns: names so, else the first
 // two that are no guid, note type, deck or tags column.
 std::pair<std::size_t, std::size_t> CardColumns(const Header& header) {
@@ -312,16 +364,24 @@ std::optional<ImportError> ReadDelimited(std::string_view bytes, std::string_vie
 
   std::vector<std::string> fields;
   std::size_t lineStart = pos;
+  bool schedule = false;
+  bool exact = false;  // recallix-export's text: every field a question file's text as it is
   for (std::size_t records = 0; pos < text.size(); ++records) {
     const std::size_t recordLine = line;
     if (auto error = ReadRecord(text, separator, pos, line, lineStart, fields)) return error;
     if (fields.size() == 1 && TrimSpace(fields[0]).empty()) continue;  // a blank line: no card
+    if (records == 0 && header.columns.empty() && IsExportHeader(fields, schedule)) {
+      exact = true;
+      continue;
+    }
     auto side = [&](std::size_t column) {
       if (column >= fields.size()) return std::string();
+      if (exact) return fields[column];
       return header.html ? HtmlToText(fields[column], &deck.counts.mediaDropped)
                          : FieldText(fields[column], &deck.counts.mediaDropped);
     };
-    AddCard(deck, side(front), side(back), "line " + std::to_string(recordLine));
+    if (AddCard(deck, side(front), side(back), "line " + std::to_string(recordLine)) && schedule)
+      deck.cards.back().memory = ScheduleOf(fields, deck.counts);
     if (progress && records % 1024 == 0) progress(pos, text.size());
   }
   return std::nullopt;

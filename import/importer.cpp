@@ -1,6 +1,7 @@
 #include "import/importer.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +91,51 @@ bool ReadAll(int fd, std::size_t limit, std::string& out) {
       return false;
     }
     out.append(chunk, static_cast<std::size_t>(n));
+  }
+}
+
+// How long a FIFO may wait for a program to open it for writing. Its writer is normally there
+// first (opening a FIFO to write waits for a reader) or starts with the import; one that never
+// comes would keep the import waiting for ever.
+constexpr int kFifoWriterSeconds = 10;
+
+// Reads the rest of a FIFO or pipe `fd`, opened without blocking: waits for a writer at most
+// kFifoWriterSeconds, then reads at the writer's pace. false with errno set on failure,
+// ETIMEDOUT when no writer came, EFBIG past `limit`.
+bool ReadFifo(int fd, std::size_t limit, std::string& out) {
+  char chunk[1 << 16];
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n > 0) {
+      if (out.size() + static_cast<std::size_t>(n) > limit) {
+        errno = EFBIG;
+        return false;
+      }
+      out.append(chunk, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      // A writer holds it open: from now on its pace is the import's.
+      const int flags = fcntl(fd, F_GETFL);
+      if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) return false;
+      return ReadAll(fd, limit, out);
+    }
+    if (n < 0) return false;
+    // No writer holds it open: after its bytes, that is the end; before them, one may come.
+    if (!out.empty()) return true;
+    pollfd wait{fd, POLLIN, 0};
+    int ready;
+    do {
+      ready = poll(&wait, 1, kFifoWriterSeconds * 1000);
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0) return false;
+    if (ready == 0) {
+      errno = ETIMEDOUT;
+      return false;
+    }
+    // A writer that came and went without a byte leaves nothing to read.
+    if ((wait.revents & POLLIN) == 0) return true;
   }
 }
 
@@ -246,13 +292,25 @@ ImportResult RunImport(const ImportOptions& options) {
   const std::string& input = options.input;
   // The input is opened once and read once: a pipe or a FIFO (cat deck.csv | ... /dev/stdin)
   // cannot be read again, so its format is told from the bytes read for the deck itself.
-  const Descriptor fd(open(input.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without blocking: opening a FIFO that no program writes to would wait for one for ever.
+  const Descriptor fd(open(input.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return Failure(input, {"", std::strerror(errno)});
   struct stat inputStatus {};
   if (fstat(fd.get(), &inputStatus) != 0) return Failure(input, {"", std::strerror(errno)});
   if (S_ISDIR(inputStatus.st_mode)) return Failure(input, {"", _("is a directory")});
   const bool seekable = S_ISREG(inputStatus.st_mode);
+  const bool fifo = S_ISFIFO(inputStatus.st_mode);
+  if (!fifo) {
+    // A terminal or another device is read at its own pace.
+    const int flags = fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) < 0)
+      return Failure(input, {"", std::strerror(errno)});
+  }
   auto tooLarge = [&]() {
+    if (errno == ETIMEDOUT)
+      return Failure(input, {"", Formatted(_("a FIFO that no program opened for writing within %d "
+                                             "seconds; nothing read"),
+                                           kFifoWriterSeconds)});
     return Failure(input, {"", errno == EFBIG ? Formatted(_("larger than %s"), kMaxDeckText)
                                               : std::string(std::strerror(errno))});
   };
@@ -268,7 +326,9 @@ ImportResult RunImport(const ImportOptions& options) {
     if (n < 0) return Failure(input, {"", std::strerror(errno)});
     head.resize(static_cast<std::size_t>(n));
   } else {
-    if (!ReadAll(fd.get(), kMaxDeckBytes, bytes)) return tooLarge();
+    if (!(fifo ? ReadFifo(fd.get(), kMaxDeckBytes, bytes)
+               : ReadAll(fd.get(), kMaxDeckBytes, bytes)))
+      return tooLarge();
     head = bytes.substr(0, 4096);
   }
   const Format format = DetectFormat(head, input);
@@ -310,6 +370,11 @@ ImportResult RunImport(const ImportOptions& options) {
   if (error) return Failure(input, *error);
 
   const Counts& c = deck.counts;
+  if (c.beyondLimit > 0)
+    return Failure(input, {"", Formatted(_("more than %zu cards (%zu), which would make more than "
+                                           "%zu question files; refused, nothing written"),
+                                         kMaxCards, kMaxCards + c.beyondLimit,
+                                         kMaxCards / kQuestionsPerFile)});
   if (deck.cards.empty()) {
     if (c.oneSidedCards > 0)
       return Failure(input, {"", Formatted(P_("no card has both a question and an answer (%zu "

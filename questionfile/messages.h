@@ -124,16 +124,17 @@ inline constexpr win::Message kNotARegularFile{
     N_("Cannot Use This .RCQ File - It Is A Folder, A Device Or A Pipe, Not A File"),
     win::MB_ICONSTOP};
 // Text in UTF-16 or UTF-32 is refused before anything is written to it: read as bytes it
-// holds no entry, and the first-time settings would be appended in another encoding.
+// holds no entry, and the first-time settings would be appended in another encoding. An
+// editor's "Save As UTF-8" may change more than the encoding; the importer changes nothing else.
 inline constexpr win::Message kUtf16File{
     N_(".RCQ Error"),
     N_("Cannot Use This .RCQ File - It Is Saved As UTF-16 (Unicode) Text - Please Save It As UTF-8 "
-       "And Open It Again"),
+       "And Open It Again, Or Convert It Exactly With The Command recallix-import FILE"),
     win::MB_ICONSTOP};
 inline constexpr win::Message kUtf32File{
     N_(".RCQ Error"),
     N_("Cannot Use This .RCQ File - It Is Saved As UTF-32 Text - Please Save It As UTF-8 And Open "
-       "It Again"),
+       "It Again, Or Convert It Exactly With The Command recallix-import FILE"),
     win::MB_ICONSTOP};
 /// The refusal of a file in `encoding`, or null for one in bytes.
 constexpr const win::Message* WideTextMessage(win::TextEncoding encoding) {

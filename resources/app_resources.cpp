@@ -12,7 +12,8 @@ using win::MenuItemTemplate;
 
 constexpr MenuItemTemplate kFileMenu[] = {
     {N_("&Open..."), 110, {}},   {N_("&Edit Question File"), 115, {}},
-    {N_("&Review..."), 114, {}}, {nullptr, 0, {}},
+    {N_("&Review..."), 114, {}}, {N_("&Statistics..."), 116, {}},
+    {nullptr, 0, {}},
     {N_("E&xit"), 111, {}},
 };
 // The F1 of "Index" is a label only: no accelerator table is loaded.

@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <utility>
+#include <vector>
 
 #include "drill/drillmessages.h"
 #include "filedialog/questionfiledialog.h"
@@ -18,6 +21,7 @@
 #include "review/deck.h"
 #include "review/reviewdialogs.h"
 #include "review/reviewmessages.h"
+#include "review/source.h"
 #include "util/messagetext.h"
 
 namespace recallix::review {
@@ -68,53 +72,74 @@ bool CanBeReviewed(win::TWindow& owner, const char* name) {
 
 class Review {
  public:
-  Review(win::TWindow& owner, Deck deck, bool readOnly, const StandingReport& report)
-      : owner_(owner),
-        deck_(std::move(deck)),
-        scheduler_(DeckScheduler(deck_)),
-        readOnly_(readOnly),
-        report_(report) {}
+  Review(win::TWindow& owner, QuestionSource& source, std::vector<DeckWriting> writing,
+         const StandingReport& report)
+      : owner_(owner), source_(source), writing_(std::move(writing)), report_(report) {
+    writing_.resize(source_.DeckCount());
+    for (std::size_t i = 0; i < source_.DeckCount(); ++i) {
+      schedulers_.push_back(DeckScheduler(source_.DeckAt(i)));
+    }
+    failureSaid_.assign(source_.DeckCount(), false);
+    logFailureSaid_.assign(source_.DeckCount(), false);
+  }
 
-  void Run() {
+  ReviewTally Run() {
     Tell(Standing::Stage::kReviewing);
     while (Pass()) {
       Tell(Standing::Stage::kReviewing);
     }
-    Save();
+    std::optional<UnixTime> nextDue;
+    const UnixTime now = Now();
+    for (std::size_t i = 0; i < source_.DeckCount(); ++i) {
+      Save(i);
+      const auto due = OutlookOf(source_.DeckAt(i), now).nextDue;
+      if (due && (!nextDue || *due < *nextDue)) nextDue = due;
+    }
     Tell(Standing::Stage::kReviewed);
-    const auto outlook = OutlookOf(deck_, Now());
-    const std::string text = SummaryText(tally_, outlook.nextDue);
+    const std::string text = SummaryText(tally_, nextDue);
     win::MessageBox(owner_.HWindow, {kReviewSummaryCaption, text.c_str(), win::MB_ICONINFORMATION});
+    return tally_;
   }
 
  private:
   // One question: shown, answered, graded. False when the review ends.
   bool Pass() {
     UnixTime now = Now();
-    const auto index = NextQuestion(deck_, now, ReviewDayOf(now));
-    if (!index) return false;
-    ReviewQuestion& q = deck_.questions[*index];
-    const std::string question = ReadText(deck_.fileName.c_str(), q.number);
-    const std::string answer = ReadText(deck_.fileName.c_str(), q.number + 1);
+    const auto pick = source_.Next(now);
+    if (!pick) return false;
+    Deck& deck = source_.DeckAt(pick->deck);
+    ReviewQuestion& q = deck.questions[pick->question];
+    if (const win::Message* first = std::exchange(writing_[pick->deck].sayFirst, nullptr)) {
+      Say(owner_, *first);
+    }
+    // The dialogs' caption names the file the question comes from.
+    OpenFileState& file = OpenFile();
+    std::strncpy(file.QuestionFileName, deck.fileName.c_str(), kFileNameSize - 1);
+    file.QuestionFileName[kFileNameSize - 1] = '\0';
+    const std::string question = ReadText(deck.fileName.c_str(), q.number);
+    const std::string answer = ReadText(deck.fileName.c_str(), q.number + 1);
     if (IsMissingEntry(question)) {
       // Changed on disk since the review began.
       q.missing = true;
+      source_.Changed(pick->deck);
       return true;
     }
     if (const std::uint32_t digest = QuestionDigest(question, answer); digest != q.digest) {
       // Another question under this number now: it starts new.
       q.digest = digest;
       q.memory = {};
+      source_.Changed(pick->deck);
     }
     if (ShowReviewQuestion(question.c_str(), &owner_) == win::IDCANCEL) return false;
     if (IsMissingEntry(answer)) {
       Say(owner_, kMissingAnswer);
       q.skipped = true;
+      source_.Changed(pick->deck);
       return true;
     }
     // The buttons show the intervals of this moment, and the grade takes effect at it.
     now = Now();
-    const std::array<Outcome, 4> outcomes = scheduler_.Preview(q.memory, now);
+    const std::array<Outcome, 4> outcomes = schedulers_[pick->deck].Preview(q.memory, now);
     std::array<UnixTime, 4> intervals;
     for (std::size_t i = 0; i < 4; ++i) intervals[i] = outcomes[i].state.due - now;
     const auto shown = std::chrono::steady_clock::now();
@@ -122,46 +147,49 @@ class Review {
     if (result == kDisableCommand) {
       q.disabled = true;
       q.disableChanged = true;
-      Save();
+      source_.Changed(pick->deck);
+      Save(pick->deck);
       return true;
     }
     const auto grade = GradeOfCommand(result);
     if (!grade) return false;
     if (q.memory.state == CardState::kNew) {
       ++tally_.newSeen;
-      ++deck_.newSeenUnsaved;
+      ++deck.newSeenUnsaved;
     }
     ++tally_.reviewed;
     if (*grade == Grade::kAgain) ++tally_.again;
     const Outcome& outcome = outcomes[static_cast<std::size_t>(*grade) - 1];
-    Log(q, *grade, outcome, now, std::chrono::steady_clock::now() - shown);
+    Log(pick->deck, q, *grade, outcome, now, std::chrono::steady_clock::now() - shown);
     q.memory = outcome.state;
     q.changed = true;
-    Save();
+    source_.Changed(pick->deck);
+    Save(pick->deck);
     return true;
   }
 
-  // The file with what this review has done, for the main window.
+  // The file of a review of one deck with what the review has done, for the main window.
   void Tell(Standing::Stage stage) const {
-    if (!report_) return;
+    if (!report_ || source_.DeckCount() != 1) return;
+    const Deck& deck = source_.DeckAt(0);
     Standing standing;
     standing.stage = stage;
-    standing.fileName = deck_.fileName;
-    standing.readOnly = readOnly_;
-    const DeckStatus status = DeckStatusNow(deck_);
+    standing.fileName = deck.fileName;
+    standing.readOnly = !writing_[0].writable;
+    const DeckStatus status = DeckStatusNow(deck);
     standing.deck = CountStatus(status.maximumQuestion, status.status);
-    const Outlook outlook = OutlookOf(deck_, Now());
+    const Outlook outlook = OutlookOf(deck, Now());
     standing.deck.review =
         ReviewCounts{outlook.dueToday, outlook.nextDue, outlook.newToday, outlook.neverReviewed};
     standing.reviewed = tally_;
     report_(standing);
   }
 
-  // The grade's line in the log beside the file, before the schedule is written: a kill
+  // The grade's line in the log beside its deck, before the schedule is written: a kill
   // between the two leaves a logged grade the schedule lacks, never a state without its grade.
-  void Log(const ReviewQuestion& q, Grade grade, const Outcome& outcome, UnixTime now,
-           std::chrono::steady_clock::duration took) {
-    if (readOnly_) return;
+  void Log(std::size_t index, const ReviewQuestion& q, Grade grade, const Outcome& outcome,
+           UnixTime now, std::chrono::steady_clock::duration took) {
+    if (!writing_[index].writable) return;
     history::LoggedReview line;
     line.moment = MomentOfGrade(now);
     line.question = q.number;
@@ -171,29 +199,30 @@ class Review {
     line.elapsedDays = q.memory.state == CardState::kNew ? 0 : outcome.elapsedDays;
     line.before = q.memory;
     line.after = outcome.state;
-    if (!history::AppendToLog(history::LogPathOf(deck_.fileName), line) && !logFailureSaid_) {
-      logFailureSaid_ = true;
+    const std::string& file = source_.DeckAt(index).fileName;
+    if (!history::AppendToLog(history::LogPathOf(file), line) && !logFailureSaid_[index]) {
+      logFailureSaid_[index] = true;
       Say(owner_, kReviewNotLogged);
     }
   }
 
-  // Everything since the last write, onto the file as it is now. A failure is said once; the
-  // changes stay and go with the next write.
-  void Save() {
-    if (readOnly_) return;
-    if (!SaveDeck(deck_, ReviewDayOf(Now())) && !failureSaid_) {
-      failureSaid_ = true;
+  // Everything since the deck's last write, onto its file as it is now. A failure is said once
+  // per deck; the changes stay and go with the next write.
+  void Save(std::size_t index) {
+    if (!writing_[index].writable) return;
+    if (!SaveDeck(source_.DeckAt(index), ReviewDayOf(Now())) && !failureSaid_[index]) {
+      failureSaid_[index] = true;
       Say(owner_, ReviewSaveFailureMessage(win::GetLastProfileWriteError()));
     }
   }
 
   win::TWindow& owner_;
-  Deck deck_;
-  Scheduler scheduler_;
-  bool readOnly_;
+  QuestionSource& source_;
+  std::vector<DeckWriting> writing_;
+  std::vector<Scheduler> schedulers_;
+  std::vector<bool> failureSaid_;
+  std::vector<bool> logFailureSaid_;
   const StandingReport& report_;
-  bool failureSaid_ = false;
-  bool logFailureSaid_ = false;
   ReviewTally tally_;
 };
 
@@ -238,7 +267,14 @@ void RunReview(win::TWindow& mainWindow, const StandingReport& report) {
     Say(mainWindow, deck.maximumQuestion > 997 ? kMaximumQuestionTooLarge : kMaximumQuestionError);
     return;
   }
-  Review(mainWindow, std::move(deck), readOnly, report).Run();
+  OneDeckSource source(std::move(deck));
+  // What cannot be written has been said already, before the load.
+  RunReviewSession(mainWindow, source, {{.writable = !readOnly, .sayFirst = nullptr}}, report);
+}
+
+ReviewTally RunReviewSession(win::TWindow& owner, QuestionSource& source,
+                             std::vector<DeckWriting> writing, const StandingReport& report) {
+  return Review(owner, source, std::move(writing), report).Run();
 }
 
 }  // namespace recallix::review

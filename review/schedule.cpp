@@ -101,15 +101,23 @@ std::string FormatTime(UnixTime t) {
 }
 
 std::optional<UnixTime> ParseTime(std::string_view text) {
-  // YYYY-MM-DDTHH:MM:SSZ
+  // YYYY-MM-DDTHH:MM:SSZ, every digit in its place: read often (each line of a review log
+  // holds four), so without a general number parser.
   if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
       text[16] != ':' || text[19] != 'Z') {
     return std::nullopt;
   }
+  const auto digits = [&text](std::size_t at, std::size_t count, int& value) {
+    value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      value = value * 10 + (text[i] - '0');
+    }
+    return true;
+  };
   int y, mo, d, h, mi, s;
-  if (!ParseNumber(text.substr(0, 4), y) || !ParseNumber(text.substr(5, 2), mo) ||
-      !ParseNumber(text.substr(8, 2), d) || !ParseNumber(text.substr(11, 2), h) ||
-      !ParseNumber(text.substr(14, 2), mi) || !ParseNumber(text.substr(17, 2), s)) {
+  if (!digits(0, 4, y) || !digits(5, 2, mo) || !digits(8, 2, d) || !digits(11, 2, h) ||
+      !digits(14, 2, mi) || !digits(17, 2, s)) {
     return std::nullopt;
   }
   static constexpr int kMonthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -120,6 +128,14 @@ std::optional<UnixTime> ParseTime(std::string_view text) {
   }
   return DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 + h * 3600 +
          mi * 60 + s;
+}
+
+const char* StateName(CardState state) { return kStateNames[static_cast<int>(state)]; }
+
+std::optional<CardState> ParseStateName(std::string_view name) {
+  for (int i = 0; i < 4; ++i)
+    if (name == kStateNames[i]) return static_cast<CardState>(i);
+  return std::nullopt;
 }
 
 std::string FormatStateLine(const StoredState& state) {

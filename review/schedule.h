@@ -53,6 +53,16 @@ struct StoredState {
 
 std::string FormatStateLine(const StoredState& state);
 
+/// "new", "learning", "review", "relearning", as a state line names the state.
+const char* StateName(CardState state);
+std::optional<CardState> ParseStateName(std::string_view name);
+
+/// The columns of separated text that follow Question and Answer when it carries the schedule:
+/// the order recallix-export writes and recallix-import reads them in. Times as FormatTime
+/// writes them, numbers as std::to_chars.
+inline constexpr const char* kScheduleColumns[] = {
+    "Deck", "State", "Due", "Stability", "Difficulty", "Reviews", "Lapses", "Step", "Last review"};
+
 /// Why a line cannot be taken, for the checker; empty when it can.
 std::string StateLineProblem(std::string_view line);
 /// The state of a line, or nullopt when it is malformed (StateLineProblem says why).

@@ -36,6 +36,9 @@ struct CardRow {
   int reps;
   int lapses;
   std::string data;
+  /// In a filtered deck: the due in the deck the card came from, and that deck.
+  std::int64_t odue = 0;
+  std::int64_t odid = 0;
 };
 
 /// The collection created on 2020-09-13 12:26:40 UTC (its crt).
@@ -88,7 +91,7 @@ inline std::string MakeCollection(const std::vector<NoteFields>& notes,
   sqlite3_finalize(insert);
   sqlite3_prepare_v2(db,
                      "INSERT INTO cards VALUES (?, ?, 1, ?, 1600000000, -1, ?, ?, ?, ?, ?, ?, ?,"
-                     " 0, 0, 0, 0, ?)",
+                     " 0, ?, ?, 0, ?)",
                      -1, &insert, nullptr);
   for (std::size_t i = 0; i < cards.size(); ++i) {
     const CardRow& c = cards[i];
@@ -102,7 +105,9 @@ inline std::string MakeCollection(const std::vector<NoteFields>& notes,
     sqlite3_bind_int(insert, 8, c.factor);
     sqlite3_bind_int(insert, 9, c.reps);
     sqlite3_bind_int(insert, 10, c.lapses);
-    sqlite3_bind_text(insert, 11, c.data.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(insert, 11, c.odue);
+    sqlite3_bind_int64(insert, 12, c.odid);
+    sqlite3_bind_text(insert, 13, c.data.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_step(insert);
     sqlite3_reset(insert);
   }

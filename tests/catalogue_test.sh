@@ -9,7 +9,7 @@ scratch=$2
 shift 2
 mkdir -p "$scratch"
 cd "$source_dir"
-sources=$(find app check drill filedialog import options platform questionfile resources review util \
+sources=$(find app check collection drill export filedialog history import options platform questionfile resources review stats sync util \
   -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
 xgettext --language=C++ --from-code=UTF-8 --keyword=N_ --keyword=_ --keyword=P_:1,2 --keyword=NP_:1,2 --no-wrap \
   -o "$scratch/recallix.pot" $sources
@@ -32,9 +32,10 @@ fi
 # a literal never marked escapes the catalogues: every literal of theirs (and of the code whose
 # texts reach their messages) that holds two words (letters, a blank, letters; one of the two
 # words at least two letters long) must be marked, unless it is a file format's own text. SQL
-# (from SELECT, PRAGMA or CREATE) and markup (from "<") are such texts; the others are listed
+# (from SELECT, PRAGMA, CREATE or INSERT), markup (from "<") and JSON (from {" or ,") are such
+# texts; the others are listed
 # here: SQLite's magic string and the header keys of Anki's text export.
-message_sources=$(find check import -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
+message_sources=$(find check export import stats -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
 message_sources="$message_sources util/terminaltext.cpp util/terminaltext.h
   platform/files/wholefile.cpp review/schedule.cpp"
 # shellcheck disable=SC2086
@@ -47,10 +48,10 @@ format_texts="$format_texts|if matches)\"\$"
 words=$(grep '^msgid ' "$scratch/literals.pot" | LC_ALL=C sort -u |
   LC_ALL=C comm -23 - "$scratch/marked-forms.ids" |
   grep -E '[A-Za-z]{2,} [a-z]|[A-Za-z] [a-z]{2,}' |
-  grep -Ev '^msgid "(SELECT|PRAGMA|CREATE) |^msgid "<' |
+  grep -Ev '^msgid "(SELECT|PRAGMA|CREATE|INSERT) |^msgid "<|^msgid "[{,]\\"' |
   grep -Ev "$format_texts" || true)
 if [ -n "$words" ]; then
-  echo "Texts of recallix-check or recallix-import not marked _(...), P_(...) or NP_(...):"
+  echo "Texts of recallix-check, recallix-import or recallix-stats not marked _(...), P_(...) or NP_(...):"
   echo "$words"
   status=1
 fi

@@ -59,7 +59,8 @@ const std::u32string kWide =
     U"[RECALLIX]\r\nMaximumQuestion=3\r\n1=שאלה?\r\n2=תשובה\r\n3=c\r\n4=d\r\n";
 const char kUtf16Refused[] =
     "q.rcq:1: error: Cannot Use This .RCQ File - It Is Saved As UTF-16 (Unicode) Text - Please "
-    "Save It As UTF-8 And Open It Again";
+    "Save It As UTF-8 And Open It Again, Or Convert It Exactly With The Command recallix-import "
+    "FILE";
 
 const Case kCases[] = {
     {"FirstTimeFileIsClean", kHead + kCards, {}},
@@ -72,7 +73,7 @@ const Case kCases[] = {
     {"Utf32",
      recallix::testing::EncodeWide(kWide, win::TextEncoding::kUtf32LittleEndian, false),
      {"q.rcq:1: error: Cannot Use This .RCQ File - It Is Saved As UTF-32 Text - Please Save It As "
-      "UTF-8 And Open It Again"}},
+      "UTF-8 And Open It Again, Or Convert It Exactly With The Command recallix-import FILE"}},
     {"FileWithSettingsIsClean", kGood, {}},
     {"CrLfAndByteOrderMarkAreClean",
      "\xEF\xBB\xBF[RECALLIX]\r\nMaximumQuestion=3\r\n1=a\r\n2=b\r\n"
@@ -271,6 +272,12 @@ const Case kReviewCases[] = {
       "NewPerDay, NewSeen and question numbers",
       "q.rcq:22: warning: a second [RECALLIX REVIEW] section (the first is at line 9) is never "
       "read"}},
+    // What an import that lost a card's times wrote.
+    {"AnEpochLastReview",
+     kHead + kCards + "[RECALLIX REVIEW]\n" + State(1, "a", "b", "1970-01-01T00:00:00Z") + "\n",
+     {"q.rcq:10: warning: the review state of question 1 has its last review at the start of the "
+      "clock (1970-01-01T00:00:00Z), a time that was lost: the review counts the days since it "
+      "from there"}},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -476,6 +483,51 @@ TEST(CheckProgramTest, HelpAndVersion) {
   const ProgramRun version = RunCheck(dir, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "recallix-check " RECALLIX_VERSION "\n");
+}
+
+// A folder stands for the question files of the collection below it, in list order; --counts
+// prints each deck's counts as the main window shows them.
+TEST(CheckProgramTest, AFolderIsEveryQuestionFileBelowItAndCountsAreOneLinePerDeck) {
+  TempDirectory dir;
+  const std::filesystem::path root = dir.Path() / "decks";
+  std::filesystem::create_directories(root / "sub");
+  std::filesystem::create_directories(root / ".hidden");
+  // Question 1 in review, due long ago; question 3 in learning, due long after today.
+  review::StoredState due;
+  due.memory = {review::CardState::kReview, 3, 5, 2, 0, 0, 1583020800, 1582761600};
+  due.digest = review::QuestionDigest("a", "b");
+  review::StoredState later = due;
+  later.memory.state = review::CardState::kLearning;
+  later.memory.due = 253402300000;
+  later.digest = review::QuestionDigest("c", "d");
+  WriteBytes(root / "good.rcq", kGood + "[RECALLIX REVIEW]\n1=" + review::FormatStateLine(due) +
+                                    "\n3=" + review::FormatStateLine(later) + "\n");
+  WriteBytes(root / "sub" / "warned.rcq", kHead + kCards + "7=x\n");
+  WriteBytes(root / "sub" / "bad.rcq", "[RECALLIX]\nMaximumQuestion=4\n1=a\n2=b\n");
+  WriteBytes(root / ".hidden" / "bad.rcq", "[RECALLIX]\nMaximumQuestion=4\n");
+  WriteBytes(root / "notes.txt", "not a deck\n");
+  WriteBytes(root / "good.sync-conflict-20260302-101500-ABCDEFG.rcq", "x\n");
+  const std::string good = (root / "good.rcq").string();
+  const std::string bad = (root / "sub" / "bad.rcq").string();
+  const std::string warned = (root / "sub" / "warned.rcq").string();
+
+  const ProgramRun check = RunCheck(dir, {"--quiet", root.string()});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.err, bad +
+                           ":2: error: Error In Maximum Question Value - Must Be A Positive, Odd "
+                           "Integer - Please Edit Question File (MaximumQuestion=4)\n"
+                           "1 error and 1 warning in 3 files\n");
+
+  const ProgramRun counts = RunCheck(dir, {"--counts", root.string()});
+  EXPECT_EQ(counts.status, 1);
+  EXPECT_EQ(counts.out, good + "\t1\t0\t1\n" + bad +
+                            "\t-\t-\t-\tError In Maximum Question Value - Must Be A Positive, "
+                            "Odd Integer - Please Edit Question File\n" +
+                            warned + "\t3\t0\t0\n");
+  EXPECT_EQ(counts.err, "");
+  const ProgramRun one = RunCheck(dir, {"--counts", good});
+  EXPECT_EQ(one.status, 0);
+  EXPECT_EQ(one.out, good + "\t1\t0\t1\n");
 }
 
 // The checker's private copy is its own business: a temporary directory too small for the copy,

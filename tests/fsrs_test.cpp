@@ -183,7 +183,7 @@ std::string RunOracle(const std::string& table) {
 TEST(FsrsOracleTest, EveryFieldOfEveryReviewMatchesTheReference) {
   // The scheduler's rounding must not depend on the decimal sign of the user's locale.
   const recallix::testing::CLibraryLocale german("de_DE.UTF-8");
-  ASSERT_TRUE(german.Loaded());
+  ASSERT_TRUE(german.Loaded()) << "de_DE.UTF-8" << recallix::testing::kNotMade;
   const std::vector<History> histories = Histories();
   std::map<std::string, std::vector<Replayed>> replayed;
   std::ostringstream table;
@@ -264,7 +264,7 @@ TEST(FsrsTest, ANearTieIsRoundedOnTheExactDigitsInEveryLocale) {
   } cases[] = {{6.123456785, 6.12345679}, {3.500000005, 3.5}};
   for (const char* locale : {"C", "de_DE.UTF-8", "ru_RU.UTF-8"}) {
     const recallix::testing::CLibraryLocale set(locale);
-    ASSERT_TRUE(set.Loaded()) << locale;
+    ASSERT_TRUE(set.Loaded()) << locale << recallix::testing::kNotMade;
     for (const auto& c : cases) {
       Parameters p;
       p.w[4] = c.w4;

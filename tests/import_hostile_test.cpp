@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -18,6 +20,7 @@
 #include "import/readers.h"
 #include "program_run.h"
 #include "question_file_fixture.h"
+#include "saved_environment.h"
 
 namespace recallix::import {
 namespace {
@@ -139,6 +142,42 @@ TEST_F(ImportHostileTest, CraftedDecksAreRefusedWithinTheLimits) {
        },
        ": collection.anki2: is not an Anki collection: notes.flds is computed, not stored; "
        "refused"},
+      // Cards whose data is a dozen nested replace() over a long text: seconds for each card.
+      {"computed-cards.apkg",
+       [](const fs::path& s) {
+         std::string data = "long";
+         for (int i = 0; i < 12; ++i) data = "replace(" + data + ", 'x', 'yy')";
+         return Package("collection.anki2",
+                        recallix::testing::MakeDatabase(
+                            "CREATE TABLE col (id integer primary key, crt integer);"
+                            "CREATE TABLE notes (id integer primary key, flds text);"
+                            "INSERT INTO notes VALUES (1, 'q1' || char(31) || 'a1'),"
+                            " (2, 'q2' || char(31) || 'a2');"
+                            "CREATE TABLE cards (id integer primary key, nid integer, ord integer,"
+                            " type integer, queue integer, due integer, ivl integer,"
+                            " factor integer, reps integer, lapses integer, long text,"
+                            " data text GENERATED ALWAYS AS (" +
+                            data +
+                            "));"
+                            "INSERT INTO cards (id, nid, ord, type, queue, due, ivl, factor,"
+                            " reps, lapses, long) VALUES"
+                            " (1, 1, 0, 2, 2, 10, 5, 2500, 3, 0, printf('%.*c', 1000, 'x')),"
+                            " (2, 2, 0, 2, 2, 10, 5, 2500, 3, 0, printf('%.*c', 1000, 'x'));"),
+                        s);
+       },
+       ": collection.anki2: is not an Anki collection: cards.data is computed, not stored; "
+       "refused"},
+      // 20 MB of tiny cards: five million, which would make 10,021 files.
+      {"tiny-cards.tsv",
+       [](const fs::path&) {
+         std::string deck;
+         deck.reserve(20000000);
+         for (int i = 0; i < 5000000; ++i) deck += "q\ta\n";
+         return deck;
+       },
+       ": more than 100000 cards (5000000), which would make more than 200 question files; "
+       "refused, nothing written",
+       512},
       {"triggered.apkg",
        [](const fs::path& s) {
          return Package("collection.anki2",
@@ -163,7 +202,9 @@ TEST_F(ImportHostileTest, CraftedDecksAreRefusedWithinTheLimits) {
     EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal << ": " << run.err;
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_TRUE(run.err.starts_with(input.string() + ": error" + c.message)) << run.err;
-    EXPECT_FALSE(fs::exists(output));
+    for (const auto& e : fs::directory_iterator(dir_.Path())) {
+      EXPECT_FALSE(e.path().filename().string().starts_with("out")) << e.path() << " written";
+    }
     fs::remove(input);
   }
 }
@@ -243,6 +284,32 @@ TEST_F(ImportHostileTest, ADeckFromAPipeOrAFifoIsReadWhole) {
   writer.join();
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("2000 questions written"), std::string::npos) << run.err;
+}
+
+// A FIFO that no program opens for writing: the import gives up after its wait, with a message,
+// instead of blocking for ever. The wait passes a hundred times faster under libfaketime.
+TEST_F(ImportHostileTest, AFifoNoProgramWritesToIsGivenUpOn) {
+  const fs::path fifo = dir_.Path() / "nobody.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<std::string> environment = {"LD_PRELOAD=" RECALLIX_FAKETIME_LIBRARY,
+                                          "FAKETIME=+0 x100"};
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's runtime then comes second; it works as well.
+  const std::array<const char*, 1> names = {"ASAN_OPTIONS"};
+  const recallix::testing::SavedEnvironment saved(names);
+  const char* options = std::getenv("ASAN_OPTIONS");
+  ::setenv("ASAN_OPTIONS",
+           (std::string(options ? options : "") + ":verify_asan_link_order=0").c_str(), 1);
+#endif
+  const fs::path out = dir_.Path() / "f.rcq";
+  const LimitedRun run =
+      Import({"-o", out.string(), fifo.string()}, Limits{2048, 30, 8}, nullptr, environment);
+  EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal;
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.err, fifo.string() +
+                         ": error: a FIFO that no program opened for writing within 10 seconds; "
+                         "nothing read\n");
+  EXPECT_FALSE(fs::exists(out));
 }
 
 // --force replaces the name given. A link another user planted in a shared (sticky) folder is

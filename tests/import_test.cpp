@@ -193,6 +193,10 @@ TEST_F(ImportTest, TextDecksInEveryEncodingAndDialect) {
        "\"Hallo, Welt\";hello world\nWas ist das, bitte?;Das ist ein Test\n",
        {{"Hallo, Welt", "hello world"}, {"Was ist das, bitte?", "Das ist ein Test"}}},
       {"quoted-tab.csv", "\"one\ttwo\",x\ny,z\n", {{"one\ttwo", "x"}, {"y", "z"}}},
+      // Counted inside the quotes, the semicolon would tie with the comma and win.
+      {"quoted-semicolon.txt",
+       "\"Paris; France\",capital\n\"Rome; Italy\",capital\n",
+       {{"Paris; France", "capital"}, {"Rome; Italy", "capital"}}},
       {"comma-first.tsv",
        "hello, world\thallo, Welt\nbye\ttschüss\n",
        {{"hello, world", "hallo, Welt"}, {"bye", "tschüss"}}},
@@ -533,6 +537,55 @@ TEST_F(ImportTest, AnkiMemoryStatesAreCarriedOverForTheReview) {
   ExpectOpensInDrill(dir_.Path() / "out.rcq");
 }
 
+// Cards Anki moved: a review card in a filtered deck keeps its own due in odue (due holds its
+// place there, -100000 + n); a card whose due Set Due Date moved later keeps its interval, so
+// its due less the interval lies in the future, and the last review is the import's moment at
+// the latest; a review card whose due the collection does not hold comes in new. Every file
+// passes the check.
+TEST_F(ImportTest, CardsInFilteredDecksAndMovedByHandKeepTheirTimes) {
+  using recallix::testing::CardRow;
+  using recallix::testing::kCollectionCreated;
+  namespace review = recallix::review;
+  constexpr review::UnixTime kDay = 86400;
+  const review::UnixTime now = kCollectionCreated + 400 * kDay;
+  review::SetClock([now] { return now; });
+  const std::vector<recallix::testing::NoteFields> notes = {
+      {"filtered", "custom study"}, {"moved", "set due date"}, {"lost", "due"}};
+  const std::vector<CardRow> cards = {
+      {0, 0, 2, 2, -100000 + 3, 20, 2500, 4, 0, "", 410, 1234},
+      {1, 0, 2, 2, 600, 10, 2500, 3, 0, ""},
+      {2, 0, 2, 2, -100000 + 4, 15, 2500, 3, 0, ""},
+  };
+  const fs::path input = dir_.Path() / "moved.apkg";
+  recallix::testing::WriteZip(
+      input.string(), {{"collection.anki2", recallix::testing::MakeCollection(notes, cards)}});
+  const ImportResult result = Import(input);
+  review::SetClock({});
+  ASSERT_EQ(result.status, 0) << result.message;
+  EXPECT_NE(
+      result.message.find("review states: 0 from FSRS, 2 from due dates and intervals, 1 new"),
+      std::string::npos)
+      << result.message;
+  const auto line = [](review::MemoryState m, const char* q, const char* a) {
+    return review::FormatStateLine({m, review::QuestionDigest(q, a)});
+  };
+  using review::CardState;
+  const std::string written = ReadBytes(dir_.Path() / "out.rcq");
+  EXPECT_EQ(written.substr(written.find("[RECALLIX REVIEW]")),
+            "[RECALLIX REVIEW]\n1=" +
+                line({CardState::kReview, 20, 5, 4, 0, 0, kCollectionCreated + 410 * kDay,
+                      kCollectionCreated + 390 * kDay},
+                     "filtered", "custom study") +
+                "\n3=" +
+                line({CardState::kReview, 10, 5, 3, 0, 0, kCollectionCreated + 600 * kDay, now},
+                     "moved", "set due date") +
+                "\n");
+  review::SetClock([now] { return now; });
+  for (const check::Finding& finding : check::CheckQuestionFile((dir_.Path() / "out.rcq").c_str()))
+    ADD_FAILURE() << check::FormatFinding("out.rcq", finding);
+  review::SetClock({});
+}
+
 TEST_F(ImportTest, ALargeDeckBecomesSeveralFilesInDeckOrder) {
   std::vector<recallix::testing::NoteFields> notes;
   for (int i = 0; i < 1200; ++i)
@@ -576,6 +629,10 @@ TEST_F(ImportTest, BadInputIsReportedWithItsPlaceAndWritesNothing) {
   const std::string truncated = ReadBytes(zipped);
   recallix::testing::WriteZip(zipped.string(), {{"collection.anki21b", "not zstd at all"}});
   const std::string notZstd = ReadBytes(zipped);
+  const std::string frame = recallix::testing::Zstd(database);
+  recallix::testing::WriteZip(zipped.string(),
+                              {{"collection.anki21b", frame.substr(0, frame.size() / 2)}});
+  const std::string cutFrame = ReadBytes(zipped);
   recallix::testing::WriteZip(zipped.string(), {{"deck.txt", "q\ta\n"}});
   const std::string noCollection = ReadBytes(zipped);
   recallix::testing::WriteZip(zipped.string(),
@@ -592,6 +649,8 @@ TEST_F(ImportTest, BadInputIsReportedWithItsPlaceAndWritesNothing) {
       {"truncated.apkg", truncated,
        " error: collection.anki2: is cut short: the database holds 40000 of"},
       {"notzstd.apkg", notZstd, " error: collection.anki21b: is not valid zstd data"},
+      {"cutframe.apkg", cutFrame,
+       " error: collection.anki21b: is cut short (the zstd frame does not end)"},
       {"other.apkg", noCollection, " error: a zip archive without an Anki collection"},
       {"text.apkg", "q\ta\n", " error: not a readable zip archive"},
       {"broken.kvtml", "<?xml version=\"1.0\"?>\n<kvtml version=\"2.0\">\n  <entries>\n</kvtml>\n",
@@ -1004,7 +1063,7 @@ TEST(ImportLinking, OnlyTheImporterNeedsSqliteZipZstdAndXml) {
 // A deck is imported or checked in a container or a CI job without a windowing system.
 TEST(ImportLinking, TheCommandLineProgramsNeedNoWindowingLibrary) {
   const std::vector<std::string> drill = NeededLibraries(RECALLIX_DRILL);
-  for (const char* program : {RECALLIX_IMPORT, RECALLIX_CHECK}) {
+  for (const char* program : {RECALLIX_IMPORT, RECALLIX_CHECK, RECALLIX_STATS}) {
     const std::vector<std::string> needed = NeededLibraries(program);
     ASSERT_FALSE(needed.empty()) << program;
     for (const char* library : {"libQt6", "libxcb.", "libX11.", "libGL.", "libEGL."}) {

@@ -33,6 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::CLibraryLocale;
+using testing::kNotMade;
 using testing::kTestLocales;
 using testing::ReadBytes;
 using testing::WriteBytes;
@@ -63,7 +64,7 @@ class LocaleTest : public testing::DrillFixture {
   // One review in `locale`: each question shown is answered, then graded by its key.
   void ReviewIn(const char* locale, const std::map<std::string, char>& keys) {
     const CLibraryLocale set(locale);
-    ASSERT_TRUE(set.Loaded()) << locale << " was not made by the build";
+    ASSERT_TRUE(set.Loaded()) << locale << kNotMade;
     ExpectOpen();
     for (std::size_t i = 0; i < keys.size(); ++i) {
       auto shown = std::make_shared<std::string>();
@@ -132,7 +133,7 @@ TEST_F(LocaleTest, TheGradeButtonsShowTheLocalesDecimalSign) {
   } cases[] = {{"C", " 1.5 hours"}, {"de_DE.UTF-8", " 1,5 hours"}, {"fr_FR.UTF-8", " 1,5 hours"}};
   for (const auto& c : cases) {
     const CLibraryLocale set(c.locale);
-    ASSERT_TRUE(set.Loaded()) << c.locale;
+    ASSERT_TRUE(set.Loaded()) << c.locale << kNotMade;
     EXPECT_EQ(review::IntervalText(5400), c.text) << c.locale;
   }
 }
@@ -142,7 +143,7 @@ TEST_F(LocaleTest, TheGradeButtonsShowTheLocalesDecimalSign) {
 TEST_F(LocaleTest, TheDrillsSaveIsTheSameInEveryLocale) {
   const auto drillIn = [this](const char* locale) {
     const CLibraryLocale set(locale);
-    EXPECT_TRUE(set.Loaded()) << locale;
+    EXPECT_TRUE(set.Loaded()) << locale << kNotMade;
     // The same draws in every run.
     testing::SteppingClock clock;
     win::SetClock(&clock);
@@ -203,7 +204,7 @@ class LocaleImportTest : public ::testing::Test {
   // Every deck imported in `locale`: the summaries and the files written, in one text.
   std::string ImportAll(const char* locale) {
     const CLibraryLocale set(locale);
-    EXPECT_TRUE(set.Loaded()) << locale;
+    EXPECT_TRUE(set.Loaded()) << locale << kNotMade;
     std::string all;
     for (const char* deck : kDecks) {
       const fs::path out = dir_.Path() / "out.rcq";
@@ -278,7 +279,7 @@ TEST_F(LocaleImportTest, TheCheckerFindsTheSameInEveryLocale) {
                  ", reviews 1, lapses 0, step 0, last 2026-03-02T09:30:00Z, digest 00000000\n");
   const auto findings = [&](const char* locale) {
     const CLibraryLocale set(locale);
-    EXPECT_TRUE(set.Loaded()) << locale;
+    EXPECT_TRUE(set.Loaded()) << locale << kNotMade;
     std::string text;
     for (const check::Finding& f : check::CheckQuestionFile(file.c_str()))
       text += check::FormatFinding(file.string(), f) + "\n";

@@ -32,8 +32,10 @@ installed_files() {
   LC_ALL=C sort <<'EOF'
 bin/recallix
 bin/recallix-check
+bin/recallix-export
 bin/recallix-help
 bin/recallix-import
+bin/recallix-stats
 share/applications/org.recallix.Recallix.desktop
 share/icons/hicolor/16x16/apps/org.recallix.Recallix.png
 share/icons/hicolor/32x32/apps/org.recallix.Recallix.png
@@ -42,8 +44,10 @@ share/icons/hicolor/128x128/apps/org.recallix.Recallix.png
 share/icons/hicolor/256x256/apps/org.recallix.Recallix.png
 share/man/man1/recallix.1.gz
 share/man/man1/recallix-check.1.gz
+share/man/man1/recallix-export.1.gz
 share/man/man1/recallix-help.1.gz
 share/man/man1/recallix-import.1.gz
+share/man/man1/recallix-stats.1.gz
 share/icons/hicolor/16x16/mimetypes/application-x-recallix-questions.png
 share/icons/hicolor/32x32/mimetypes/application-x-recallix-questions.png
 share/icons/hicolor/64x64/mimetypes/application-x-recallix-questions.png
@@ -89,7 +93,17 @@ check_tree() {
     [ "$(cat "$scratch/check.log")" = "0 Fehler und 0 Warnungen in 3 Dateien" ] ||
     fail "$label: recallix-check does not find its German catalogue: $(cat "$scratch/check.log")"
   "$prefix/bin/recallix-import" --version >/dev/null || fail "$label: recallix-import does not run"
-  for page in recallix recallix-help recallix-import recallix-check; do
+  # The examples out to Anki, from the installed tree, and in German.
+  LANGUAGE= LC_ALL= LC_MESSAGES= LANG=de_DE.UTF-8 "$prefix/bin/recallix-export" \
+    -o "$scratch/examples.apkg" --force "$prefix"/share/recallix/examples 2>"$scratch/export.log" &&
+    grep -q '131 Fragen nach .* geschrieben (3 Stapel)' "$scratch/export.log" ||
+    fail "$label: recallix-export does not export the examples in German: $(cat "$scratch/export.log")"
+  # The statistics of the installed examples, in German: no review yet, every question new.
+  LANGUAGE= LC_ALL= LC_MESSAGES= LANG=de_DE.UTF-8 "$prefix/bin/recallix-stats" \
+    "$prefix"/share/recallix/examples >"$scratch/stats.log" 2>&1 &&
+    grep -q '^Wiederholungen: 0,' "$scratch/stats.log" ||
+    fail "$label: recallix-stats does not show the examples' statistics in German: $(cat "$scratch/stats.log")"
+  for page in recallix recallix-help recallix-import recallix-export recallix-check recallix-stats; do
     zcmp "$source/man/$page.1" "$prefix/share/man/man1/$page.1.gz" ||
       fail "$label: wrong manual page $page.1"
   done

@@ -114,7 +114,7 @@ bash -x "$script" >"$scratch/script.log" 2>&1 || status=$?
 # What the commands were to leave: the copied example, the installed tree with the caches
 # that make .rcq files question files, the imported decks, and the package's programs.
 [ -f "$HOME/decks/capitals.rcq" ] || fail "~/decks/capitals.rcq was not copied"
-for program in recallix recallix-help recallix-import recallix-check; do
+for program in recallix recallix-help recallix-import recallix-export recallix-check; do
   [ -x "$HOME/.local/bin/$program" ] || fail "~/.local/bin/$program is not installed"
   [ -x "$root/usr/bin/$program" ] || fail "the package did not install $program"
 done
@@ -124,6 +124,9 @@ printf '[RECALLIX]\nMaximumQuestion=3\n' >"$scratch/typed.rcq"
   application/x-recallix-questions ] || fail "the install left .rcq files without their type"
 for deck in vocabulary vokabeln unit-12-utf8 spanish biology deck; do
   [ -s "$tree/$deck.rcq" ] || fail "$deck.rcq was not imported"
+done
+for export in spanish.apkg decks.csv; do
+  [ -s "$tree/$export" ] || fail "$export was not exported"
 done
 "$root/usr/bin/recallix-check" --version >/dev/null || fail "the package's recallix-check does not run"
 echo "every README command worked in order: $(grep -c '^: README: ' "$script") commands"

@@ -2,15 +2,17 @@
 // desktop's default style and fonts, as users see the program, and with a fixed clock so that
 // the drill asks the same question every time: the main window, the About box, and a drill of
 // the science example with its question, answer and options dialog, and the answer of a review
-// with its four grades. tests/screenshots.sh runs it on a scratch Xvfb.
+// with its four grades, and the statistics of a reviewed deck. tests/screenshots.sh runs it on a scratch Xvfb.
 //
 //   recallix-screenshots [directory]    (default: docs/screenshots of the source tree)
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/drillapplication.h"
 #include "app/mainwindow.h"
+#include "../bench/simulated_student.h"
 #include "drill/drillloop.h"
 #include "platform/files/random.h"
 #include "platform/windows/testseam.h"
@@ -85,6 +87,19 @@ int main(int argc, char** argv) {
     answer.PressEscape();
   });
   seam.ExpectMessage();  // the review's summary
+  // The statistics of a deck reviewed for four months.
+  const std::filesystem::path reviewed = work / "spanish.rcq";
+  {
+    const recallix::testing::SimulatedDeck deck =
+        recallix::testing::SimulateStudent(300, 120, 1772443800 - 120 * 86400, 11);
+    std::ofstream(reviewed) << deck.text;
+    std::ofstream(reviewed.string() + ".log") << deck.log;
+  }
+  seam.Expect([&](win::testing::Modal& open) { open.ChooseFile(reviewed.string()); });
+  seam.Expect([&](win::testing::Modal& statistics) {
+    save(statistics, "statistics.png");
+    statistics.PressEscape();
+  });
   win::testing::RunInLoop([&] {
     application.MainWindow->Command(recallix::CM_SHOWABOUT);
     application.MainWindow->Command(recallix::CM_RUNQUESTIONFILE);
@@ -93,6 +108,7 @@ int main(int argc, char** argv) {
                                           picture("main-window.png")) &&
             saved;
     application.MainWindow->Command(recallix::CM_RUNREVIEW);
+    application.MainWindow->Command(recallix::CM_SHOWSTATISTICS);
     application.MainWindow->Command(recallix::CM_EXITPROGRAM);
   });
   const int code = application.Run();

@@ -16,10 +16,12 @@
 
 #include "app/drillapplication.h"
 #include "app/mainwindow.h"
+#include "../bench/simulated_student.h"
 #include "drill/drillloop.h"
 #include "platform/files/profile.h"
 #include "platform/windows/helpviewer/helpfile.h"
 #include "platform/windows/owl.h"
+#include "platform/windows/statswindow/statswindow.h"
 #include "platform/windows/testseam.h"
 #include "platform/windows/user.h"
 #include "program_run.h"
@@ -478,7 +480,7 @@ TEST_F(ShellTest, TheMenuIsExactlyAsTabledWithNoKeyBound) {
   };
   const Item expected[] = {
       {"&File", "&Open..."},   {"&File", "&Edit Question File"},
-      {"&File", "&Review..."}, {"&File", nullptr},
+      {"&File", "&Review..."}, {"&File", "&Statistics..."}, {"&File", nullptr},
       {"&File", "E&xit"},      {"&Help", "&Index\tF1"},
       {"&Help", nullptr},      {"&Help", "&About Recallix..."},
   };
@@ -505,6 +507,56 @@ TEST_F(ShellTest, FileOpenHandsTheMainWindowToTheDrill) {
     application.MainWindow->Command(recallix::CM_EXITPROGRAM);
   });
   EXPECT_EQ(code, 0);
+}
+
+// File | Statistics: a question file chosen, then its statistics window, whose every chart
+// has its table, read as a screen reader reads it.
+TEST_F(ShellTest, FileStatisticsShowsTheChosenFilesFiguresAsTables) {
+  const recallix::review::UnixTime now = 1773135000;  // 2026-03-10T09:30:00Z
+  recallix::review::SetClock([now] { return now; });
+  const recallix::testing::SimulatedDeck deck =
+      recallix::testing::SimulateStudent(40, 60, now - 60 * 86400, 3);
+  const fs::path path = directory_.Path() / "spanish.rcq";
+  {
+    std::ofstream(path) << deck.text;
+    std::ofstream(path.string() + ".log") << deck.log;
+  }
+  DrillApplication application;
+  seam_.Expect([&](Modal& m) {
+    ASSERT_EQ(m.Kind(), win::testing::ModalKind::FileDialog);
+    m.ChooseFile(path.string());
+  });
+  seam_.Expect([&](Modal& m) {
+    EXPECT_EQ(m.TemplateName(), "STATISTICS");
+    EXPECT_EQ(m.Caption(), "Statistics - spanish.rcq");
+    EXPECT_EQ(m.Owner(), Main());
+    EXPECT_TRUE(m.ControlText(win::kStatisticsSummaryId)
+                    .starts_with("Reviews " + std::to_string(deck.reviews) + " - In The Last 30 Days"))
+        << m.ControlText(win::kStatisticsSummaryId);
+    EXPECT_EQ(m.ControlText(win::kStatisticsPagesId),
+              "Reviews\tDue\tRetention\tQuestions\tStability\tDifficulty\tCalendar\tTime");
+    // The last year day by day, today first; the forecast from today.
+    const std::string year = m.ControlText(win::kStatisticsFirstTableId);
+    EXPECT_TRUE(year.starts_with("Date\tReviews\tLearning\tYoung\tMature\tRelearning\n2026-03-10\t0\t"))
+        << year.substr(0, 200);
+    EXPECT_EQ(std::count(year.begin(), year.end(), '\n'), 365);
+    const std::string due = m.ControlText(win::kStatisticsFirstTableId + 1);
+    EXPECT_TRUE(due.starts_with("Date\tDue\n2026-03-10\t")) << due.substr(0, 100);
+    EXPECT_EQ(std::count(due.begin(), due.end(), '\n'), 30);
+    EXPECT_NE(m.ControlText(win::kStatisticsFirstTableId + 3).find("New\t0\n"), std::string::npos)
+        << "every question has been seen";
+    for (int t = 0; t < win::kStatisticsTables; ++t)
+      EXPECT_FALSE(m.ControlText(win::kStatisticsFirstTableId + t).empty()) << t;
+    const std::vector<std::string> names = m.AccessibleNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "True Retention Per Week And Month"), names.end());
+    EXPECT_TRUE(m.CutTexts().empty()) << m.CutTexts().front();
+    m.PressEscape();
+  });
+  Run(application, [&] {
+    ASSERT_TRUE(win::testing::ChooseMenuItem(Main(), "&File", "&Statistics..."));
+    application.MainWindow->Command(recallix::CM_EXITPROGRAM);
+  });
+  recallix::review::SetClock({});
 }
 
 TEST_F(ShellTest, FileOpenWithoutADrillDoesNothing) {

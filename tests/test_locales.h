@@ -13,6 +13,11 @@
 
 namespace recallix::testing {
 
+/// Why a locale failed to load.
+inline constexpr const char* kNotMade =
+    " was not made by the build (localedef needs Debian's locales package, which ./build.sh test "
+    "installs)";
+
 inline constexpr std::array<const char*, 6> kTestLocales = {
     "de_DE.UTF-8", "fr_FR.UTF-8", "es_ES.UTF-8", "ru_RU.UTF-8", "ar_EG.UTF-8", "tr_TR.UTF-8"};
 

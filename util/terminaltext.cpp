@@ -38,6 +38,14 @@ std::size_t SequenceLength(std::string_view text, char32_t& code) {
   return length;
 }
 
+// The characters that reorder the text around them (Unicode's Bidi_Control): ALM, LRM and
+// RLM, the embeddings and overrides LRE to RLO, the isolates LRI to PDI. Shown raw, an RLO
+// in a name prints the rest of the line backwards: "q\u202eqcr.txt" reads as "qtxt.rcq".
+bool IsBidiControl(char32_t c) {
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
 void AppendHex(std::string& out, const char* prefix, unsigned value, int digits) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "%s%0*x", prefix, digits, value);
@@ -65,7 +73,7 @@ std::string TerminalText(std::string_view text) {
       out += "\\r";
     } else if (code < 0x20 || code == 0x7F) {
       AppendHex(out, "\\x", static_cast<unsigned>(code), 2);
-    } else if (code >= 0x80 && code <= 0x9F) {
+    } else if ((code >= 0x80 && code <= 0x9F) || IsBidiControl(code)) {
       AppendHex(out, "\\u", static_cast<unsigned>(code), 4);
     } else {
       out.append(text.substr(0, length));

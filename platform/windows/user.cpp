@@ -19,6 +19,8 @@
 #include <QScreen>
 #include <QShortcutEvent>
 #include <QSpacerItem>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -221,6 +223,30 @@ QString ShownText(QWidget* widget) {
   }
   if (auto* box = qobject_cast<QGroupBox*>(widget)) return box->title();
   if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->currentText();
+  if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
+  // A table as a screen reader walks it: the header, then each row, cells apart by tabs.
+  if (auto* table = qobject_cast<QTableWidget*>(widget)) {
+    QStringList lines, cells;
+    for (int c = 0; c < table->columnCount(); ++c) {
+      const QTableWidgetItem* head = table->horizontalHeaderItem(c);
+      cells << (head ? head->text() : QString());
+    }
+    lines << cells.join('\t');
+    for (int r = 0; r < table->rowCount(); ++r) {
+      cells.clear();
+      for (int c = 0; c < table->columnCount(); ++c) {
+        const QTableWidgetItem* item = table->item(r, c);
+        cells << (item ? item->text() : QString());
+      }
+      lines << cells.join('\t');
+    }
+    return lines.join('\n');
+  }
+  if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
+    QStringList titles;
+    for (int i = 0; i < tabs->count(); ++i) titles << tabs->tabText(i);
+    return titles.join('\t');
+  }
   return widget->isWindow() ? widget->windowTitle() : QString();
 }
 

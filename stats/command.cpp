@@ -1,0 +1,137 @@
+#include "stats/command.h"
+
+#include <string_view>
+
+#include "review/schedule.h"
+#include "stats/report.h"
+#include "util/messagetext.h"
+#include "util/terminaltext.h"
+
+#ifndef RECALLIX_VERSION
+#define RECALLIX_VERSION "unknown"
+#endif
+
+namespace recallix::stats {
+
+namespace {
+
+constexpr char kUsage[] = N_("Usage: recallix-stats [--json | --csv] PATH...\n");
+constexpr char kHelp[] =
+    N_("Shows the statistics of Recallix question files from their review logs: the reviews\n"
+       "per day, the true retention, the questions by state and the reviews due in the next\n"
+       "30 days. PATH is a question file or a folder of them (a collection). Nothing is written.\n"
+       "\n"
+       "      --json     write the figures as one JSON object\n"
+       "      --csv      write the figures as CSV tables, apart by empty lines\n"
+       "  -h, --help     show this help and exit\n"
+       "      --version  show the version and exit\n"
+       "\n"
+       "Exit status: 0, or 2 for a usage error or a path that cannot be read.\n");
+
+}  // namespace
+
+bool ParseStatsCommandLine(int argc, char** argv, StatsCommandLine& line, std::string& error) {
+  bool options = true;
+  bool formatGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && (arg == "--json" || arg == "--csv")) {
+      if (formatGiven) {
+        error = _("give --json or --csv, not both");
+        return false;
+      }
+      formatGiven = true;
+      line.format = arg == "--json" ? OutputFormat::kJson : OutputFormat::kCsv;
+    } else if (options && (arg == "-h" || arg == "--help")) {
+      line.help = true;
+      return true;
+    } else if (options && arg == "--version") {
+      line.version = true;
+      return true;
+    } else if (options && arg.size() > 1 && arg.front() == '-') {
+      error = Formatted(_("unknown option %s"), TerminalText(arg).c_str());
+      return false;
+    } else {
+      line.paths.emplace_back(arg);
+    }
+  }
+  if (line.paths.empty()) {
+    error = _("no question file or folder given");
+    return false;
+  }
+  return true;
+}
+
+bool CollectPaths(const std::vector<std::string>& paths, Collection& collection, std::FILE* err) {
+  bool good = true;
+  for (const std::string& path : paths) {
+    std::string why;
+    const std::size_t first = collection.decks.size();
+    if (!AddPath(collection, path, why)) {
+      std::fprintf(err, "recallix-stats: %s: %s\n", TerminalText(path).c_str(), why.c_str());
+      good = false;
+      continue;
+    }
+    for (std::size_t i = first; i < collection.decks.size(); ++i) {
+      const DeckHistory& d = collection.decks[i];
+      if (!d.log.unreadable.empty()) {
+        std::fprintf(err, "%s\n",
+                     TerminalText(Formatted(P_("recallix-stats: %s: %zu line of the review log "
+                                               "skipped (recallix-check tells why)",
+                                               "recallix-stats: %s: %zu lines of the review log "
+                                               "skipped (recallix-check tells why)",
+                                               d.log.unreadable.size()),
+                                            history::LogPathOf(d.path).c_str(),
+                                            d.log.unreadable.size()))
+                         .c_str());
+      }
+    }
+  }
+  for (const std::string& log : collection.orphanLogs) {
+    std::fprintf(err, "%s\n",
+                 TerminalText(Formatted(_("recallix-stats: %s: warning: no question file %s "
+                                          "beside this review log: was it moved or renamed "
+                                          "without its log?"),
+                                        log.c_str(), history::DeckPathOf(log).c_str()))
+                     .c_str());
+  }
+  return good;
+}
+
+int RunStatsCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
+  StatsCommandLine line;
+  std::string error;
+  if (!ParseStatsCommandLine(argc, argv, line, error)) {
+    std::fprintf(err, "recallix-stats: %s\n", error.c_str());
+    std::fputs(_(kUsage), err);
+    return 2;
+  }
+  if (line.help) {
+    std::fputs(_(kUsage), out);
+    std::fputs(_(kHelp), out);
+    return 0;
+  }
+  if (line.version) {
+    std::fputs("recallix-stats " RECALLIX_VERSION "\n", out);
+    return 0;
+  }
+  Collection collection;
+  const bool good = CollectPaths(line.paths, collection, err);
+  const Statistics s = Compute(collection.decks, review::Now());
+  switch (line.format) {
+    case OutputFormat::kJson:
+      std::fputs(JsonReport(s, collection.orphanLogs).c_str(), out);
+      break;
+    case OutputFormat::kCsv:
+      std::fputs(CsvReport(s).c_str(), out);
+      break;
+    case OutputFormat::kText:
+      std::fputs(TextReport(s).c_str(), out);
+      break;
+  }
+  return good ? 0 : 2;
+}
+
+}  // namespace recallix::stats
