@@ -54,6 +54,18 @@ settled() {
   first=$(frame_top "$1") && sleep 0.1 && second=$(frame_top "$1") && [ "$first" = "$second" ]
 }
 
+# Whether the question dialog's frame starts below the main window's menu bar; sets main_y,
+# menu_height and top.
+below_the_menu_bar() {
+  main_y=$(xdotool getwindowgeometry --shell "$main" | sed -n 's/^Y=//p')
+  # The menu bar: the main window's first child, across its top.
+  menu_height=$(xwininfo -id "$main" -children | grep -m1 -E '^ +0x[0-9a-f]+ .* [0-9]+x[0-9]+\+0\+0 ' |
+    sed -E 's/.* [0-9]+x([0-9]+)\+0\+0 .*/\1/')
+  [ -n "$menu_height" ] && [ "$menu_height" -gt 0 ] || fail "$label: no menu bar found"
+  top=$(frame_top "$dialog")
+  [ "$top" -ge $((main_y + menu_height)) ]
+}
+
 for scale in 1 2; do
   for way in "command line" "File | Open" "window manager slow"; do
     label="scale $scale, $way"
@@ -83,13 +95,9 @@ for scale in 1 2; do
       fail "$label: no question dialog: $(cat "$scratch/recallix.log")"
     wait_until 20 settled "$main" || fail "$label: the main window was never framed"
     wait_until 20 settled "$dialog" || fail "$label: the question dialog was never framed"
-    main_y=$(xdotool getwindowgeometry --shell "$main" | sed -n 's/^Y=//p')
-    # The menu bar: the main window's first child, across its top.
-    menu_height=$(xwininfo -id "$main" -children | grep -m1 -E '^ +0x[0-9a-f]+ .* [0-9]+x[0-9]+\+0\+0 ' |
-      sed -E 's/.* [0-9]+x([0-9]+)\+0\+0 .*/\1/')
-    [ -n "$menu_height" ] && [ "$menu_height" -gt 0 ] || fail "$label: no menu bar found"
-    top=$(frame_top "$dialog")
-    [ "$top" -ge $((main_y + menu_height)) ] ||
+    # A dialog framed late moves into place a moment after it stands framed: looked at again
+    # until it stands there.
+    wait_until 20 below_the_menu_bar ||
       fail "$label: the dialog's frame starts at $top, over the menu bar ($main_y to $((main_y + menu_height)))"
     echo "$label: dialog frame at $top, menu bar $main_y to $((main_y + menu_height))"
     kill "$pid"

@@ -33,7 +33,7 @@ namespace {
 // How often and how long a dialog looks whether its owner's framing moved it (see
 // FollowTheOwnersFraming).
 constexpr int kFollowPollMs = 10;
-constexpr int kFollowPolls = 250;
+constexpr int kFollowPolls = 500;
 
 int Scale(int value, int base, int divisor) {
   // Rounded to the nearest pixel, as the dialog manager does.
@@ -193,7 +193,7 @@ void DialogWidget::showEvent(QShowEvent* event) {
 // client area since. The dialog shows at once, whatever the window manager does; one that
 // framed the owner late (or kept a client area where it was asked and put the frame around
 // it, as openbox does) only moves it into place a moment later. Looked at every 10 ms, for
-// 2.5 s at most: Qt learns a frame from the window manager without an event to the widget.
+// 5 s at most: Qt learns a frame from the window manager without an event to the widget.
 void DialogWidget::FollowTheOwnersFraming(int triesLeft, QRect ownerSeen, QRect ownSeen) {
   const Window* handle = Window::Find(this);
   QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
