@@ -171,7 +171,7 @@ void DialogWidget::showEvent(QShowEvent* event) {
   setAttribute(Qt::WA_KeyboardFocusChange);
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (x11 == nullptr || x11->connection() == nullptr) return;
-  FollowTheOwnersFraming(kFollowPolls, {}, {});
+  FollowTheOwnersFraming(kFollowPolls, {}, {}, std::nullopt);
   xcb_connection_t* connection = x11->connection();
   constexpr char kName[] = "_MOTIF_WM_HINTS";
   xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
@@ -188,13 +188,16 @@ void DialogWidget::showEvent(QShowEvent* event) {
   std::free(atom);
 }
 
-// A dialog placed over its owner before it was shown: once both stand framed and still, the
-// dialog's frame stands where it was put, moved as far as the framing has moved the owner's
-// client area since. The dialog shows at once, whatever the window manager does; one that
-// framed the owner late (or kept a client area where it was asked and put the frame around
-// it, as openbox does) only moves it into place a moment later. Looked at every 10 ms, for
-// 5 s at most: Qt learns a frame from the window manager without an event to the widget.
-void DialogWidget::FollowTheOwnersFraming(int triesLeft, QRect ownerSeen, QRect ownSeen) {
+// A dialog placed over its owner before it was shown: whenever both stand framed and still,
+// the dialog's frame stands where it was put, moved as far as the framing has moved the
+// owner's client area since. The dialog shows at once, whatever the window manager does; one
+// that frames the owner late (or keeps a client area where it was asked and puts the frame
+// around it, as openbox does) only moves it into place a moment later. Looked at every 10 ms
+// for 5 s: Qt learns a frame without an event to the widget, and the owner's framing move only
+// once the window manager gets to it. A dialog that is no longer where it was last put (moved
+// by the user) stays where it is.
+void DialogWidget::FollowTheOwnersFraming(int triesLeft, QRect ownerSeen, QRect ownSeen,
+                                          std::optional<QPoint> put) {
   const Window* handle = Window::Find(this);
   QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
   if (triesLeft == 0 || owner == nullptr || handle == nullptr || !handle->framePosition ||
@@ -203,14 +206,15 @@ void DialogWidget::FollowTheOwnersFraming(int triesLeft, QRect ownerSeen, QRect 
   }
   const bool framed = frameGeometry() != geometry() && owner->frameGeometry() != owner->geometry();
   if (framed && owner->geometry() == ownerSeen && frameGeometry() == ownSeen) {
+    if (put && frameGeometry().topLeft() != *put) return;
     const QPoint place =
         *handle->framePosition + (owner->geometry().topLeft() - *handle->ownerAnchor);
     if (frameGeometry().topLeft() != place) move(place);
-    return;
+    put = place;
   }
   QTimer::singleShot(kFollowPollMs, this,
-                     [this, triesLeft, owner = owner->geometry(), own = frameGeometry()] {
-                       FollowTheOwnersFraming(triesLeft - 1, owner, own);
+                     [this, triesLeft, owner = owner->geometry(), own = frameGeometry(), put] {
+                       FollowTheOwnersFraming(triesLeft - 1, owner, own, put);
                      });
 }
 
