@@ -2,9 +2,7 @@
 # The drill dialogs under a real window manager (openbox) at scale 1 and 2: the question
 # dialog stands wholly below the main window's menu bar, its title bar included, whether its
 # file comes from the command line (the dialog is due while the window manager is still
-# framing the main window), from File | Open (typed into the open dialog), or from the command
-# line while the window manager is stopped, so that it frames both windows only once the
-# question has been laid out and shown. Qt makes every
+# framing the main window) or from File | Open (typed into the open dialog). Qt makes every
 # widget a window of its own here (QT_USE_NATIVE_WINDOWS), so that the menu bar's height can
 # be read from the X server.
 #   wm_test.sh RECALLIX
@@ -16,18 +14,14 @@ program=$1
 
 scratch_begin recallix-wm
 scratch_display || fail "Xvfb did not start"
+openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
+started+=($!)
 # Up once it names itself and says it tells windows their frames.
 wm_runs() {
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
     xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_FRAME_EXTENTS
 }
-start_wm() {
-  openbox --sm-disable >>"$scratch/openbox.log" 2>&1 &
-  wm=$!
-  started+=("$wm")
-  wait_until 20 wm_runs || fail "openbox did not start: $(cat "$scratch/openbox.log")"
-}
-start_wm
+wait_until 20 wm_runs || fail "openbox did not start: $(cat "$scratch/openbox.log")"
 
 deck=$scratch/deck.rcq
 {
@@ -46,42 +40,20 @@ frame_top() {
   echo $((y - $(cut -d, -f3 <<<"$extents")))
 }
 # Whether the window stands framed and still (the same frame top twice in a row).
-# "window manager slow": openbox is stopped while the program starts and lays the question out,
-# and frames both windows only once the question is due (the program waits two frames at most
-# for it): the dialog then moves below the menu bar.
 settled() {
   local first second
   first=$(frame_top "$1") && sleep 0.1 && second=$(frame_top "$1") && [ "$first" = "$second" ]
 }
 
-# Whether the question dialog's frame starts below the main window's menu bar; sets main_y,
-# menu_height and top.
-below_the_menu_bar() {
-  main_y=$(xdotool getwindowgeometry --shell "$main" | sed -n 's/^Y=//p')
-  # The menu bar: the main window's first child, across its top.
-  menu_height=$(xwininfo -id "$main" -children | grep -m1 -E '^ +0x[0-9a-f]+ .* [0-9]+x[0-9]+\+0\+0 ' |
-    sed -E 's/.* [0-9]+x([0-9]+)\+0\+0 .*/\1/')
-  [ -n "$menu_height" ] && [ "$menu_height" -gt 0 ] || fail "$label: no menu bar found"
-  top=$(frame_top "$dialog")
-  [ "$top" -ge $((main_y + menu_height)) ]
-}
-
 for scale in 1 2; do
-  for way in "command line" "File | Open" "window manager slow"; do
+  for way in "command line" "File | Open"; do
     label="scale $scale, $way"
     arguments=()
-    [ "$way" = "File | Open" ] || arguments=("$deck")
-    [ "$way" = "window manager slow" ] && kill -STOP "$wm"
+    [ "$way" = "command line" ] && arguments=("$deck")
     (cd "$scratch" && QT_SCALE_FACTOR=$scale QT_USE_NATIVE_WINDOWS=1 exec "$program" \
       "${arguments[@]}") >"$scratch/recallix.log" 2>&1 &
     pid=$!
     started+=("$pid")
-    if [ "$way" = "window manager slow" ]; then
-      # Made and laid out, not yet mapped: the window manager has to do that.
-      wait_until 30 xdotool search --pid "$pid" --name '^Recallix \[tm\] 2\.0 - \[' >/dev/null ||
-        fail "$label: no question dialog made: $(cat "$scratch/recallix.log")"
-      kill -CONT "$wm"
-    fi
     main=$(find_window 30 --pid "$pid" --name '^Recallix \[tm\] 2\.0$') ||
       fail "$label: no main window: $(cat "$scratch/recallix.log")"
     if [ "$way" = "File | Open" ]; then
@@ -93,11 +65,14 @@ for scale in 1 2; do
     fi
     dialog=$(find_window 30 --pid "$pid" --name '^Recallix \[tm\] 2\.0 - \[') ||
       fail "$label: no question dialog: $(cat "$scratch/recallix.log")"
-    wait_until 20 settled "$main" || fail "$label: the main window was never framed"
     wait_until 20 settled "$dialog" || fail "$label: the question dialog was never framed"
-    # A dialog framed late moves into place a moment after it stands framed: looked at again
-    # until it stands there.
-    wait_until 20 below_the_menu_bar ||
+    main_y=$(xdotool getwindowgeometry --shell "$main" | sed -n 's/^Y=//p')
+    # The menu bar: the main window's first child, across its top.
+    menu_height=$(xwininfo -id "$main" -children | grep -m1 -E '^ +0x[0-9a-f]+ .* [0-9]+x[0-9]+\+0\+0 ' |
+      sed -E 's/.* [0-9]+x([0-9]+)\+0\+0 .*/\1/')
+    [ -n "$menu_height" ] && [ "$menu_height" -gt 0 ] || fail "$label: no menu bar found"
+    top=$(frame_top "$dialog")
+    [ "$top" -ge $((main_y + menu_height)) ] ||
       fail "$label: the dialog's frame starts at $top, over the menu bar ($main_y to $((main_y + menu_height)))"
     echo "$label: dialog frame at $top, menu bar $main_y to $((main_y + menu_height))"
     kill "$pid"

@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
-#include <QTimer>
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -29,11 +28,6 @@
 namespace win {
 
 namespace {
-
-// How often and how long a dialog looks whether its owner's framing moved it (see
-// FollowTheOwnersFraming).
-constexpr int kFollowPollMs = 10;
-constexpr int kFollowPolls = 500;
 
 int Scale(int value, int base, int divisor) {
   // Rounded to the nearest pixel, as the dialog manager does.
@@ -171,7 +165,6 @@ void DialogWidget::showEvent(QShowEvent* event) {
   setAttribute(Qt::WA_KeyboardFocusChange);
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (x11 == nullptr || x11->connection() == nullptr) return;
-  FollowTheOwnersFraming(kFollowPolls, {}, {}, std::nullopt);
   xcb_connection_t* connection = x11->connection();
   constexpr char kName[] = "_MOTIF_WM_HINTS";
   xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
@@ -186,36 +179,6 @@ void DialogWidget::showEvent(QShowEvent* event) {
                       atom->atom, atom->atom, 32, 5, hints);
   xcb_flush(connection);
   std::free(atom);
-}
-
-// A dialog placed over its owner before it was shown: whenever both stand framed and still,
-// the dialog's frame stands where it was put, moved as far as the framing has moved the
-// owner's client area since. The dialog shows at once, whatever the window manager does; one
-// that frames the owner late (or keeps a client area where it was asked and puts the frame
-// around it, as openbox does) only moves it into place a moment later. Looked at every 10 ms
-// for 5 s: Qt learns a frame without an event to the widget, and the owner's framing move only
-// once the window manager gets to it. A dialog that is no longer where it was last put (moved
-// by the user) stays where it is.
-void DialogWidget::FollowTheOwnersFraming(int triesLeft, QRect ownerSeen, QRect ownSeen,
-                                          std::optional<QPoint> put) {
-  const Window* handle = Window::Find(this);
-  QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
-  if (triesLeft == 0 || owner == nullptr || handle == nullptr || !handle->framePosition ||
-      !handle->ownerAnchor || !isVisible()) {
-    return;
-  }
-  const bool framed = frameGeometry() != geometry() && owner->frameGeometry() != owner->geometry();
-  if (framed && owner->geometry() == ownerSeen && frameGeometry() == ownSeen) {
-    if (put && frameGeometry().topLeft() != *put) return;
-    const QPoint place =
-        *handle->framePosition + (owner->geometry().topLeft() - *handle->ownerAnchor);
-    if (frameGeometry().topLeft() != place) move(place);
-    put = place;
-  }
-  QTimer::singleShot(kFollowPollMs, this,
-                     [this, triesLeft, owner = owner->geometry(), own = frameGeometry(), put] {
-                       FollowTheOwnersFraming(triesLeft - 1, owner, own, put);
-                     });
 }
 
 // The room a control may grow into, across: inside the innermost group box whose template

@@ -5,9 +5,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QPoint>
-#include <QRect>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -46,8 +43,6 @@ class DialogWidget : public QDialog {
   QRect Room(const Entry& control) const;
   void FitLabels();
   void FollowFocus(QWidget* focus);
-  void FollowTheOwnersFraming(int triesLeft, QRect ownerSeen, QRect ownSeen,
-                              std::optional<QPoint> put);
   int DefaultId() const;
   TWindowsObject* object_;
   DWORD style_;

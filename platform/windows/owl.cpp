@@ -89,17 +89,11 @@ bool WindowManagerRuns() {
   return runs;
 }
 
-// Runs `command` once the window stands framed by the window manager where it was put, so that
-// what it shows is placed against the window as the user sees it; at once where no window
-// manager runs. The frame is learnt before the move the framing makes to the client area, so
-// a window that was placed must also stand with its frame where it was put. A window manager
-// frames a new window within milliseconds, but some never put the frame where it was asked
-// (openbox keeps the client area there instead), and a busy machine may take seconds: the
-// command waits two frames of the screen at most, and a dialog placed before its owner was
-// framed follows the owner's framing move itself (DialogWidget).
-constexpr int kFramingPollMs = 4;
-constexpr int kFramingPolls = 8;
-
+// Runs `command` once the window stands framed by the window manager, so that what it shows
+// is placed against the window as the user sees it; at once where no window manager runs.
+// The frame is learnt before the move the framing makes to the client area, so a window that
+// was placed must also stand with its frame where it was put. One that never gets there is
+// waited for five seconds at most (a busy machine may take seconds to frame a window).
 void WhenFramed(QPointer<QWidget> widget, std::function<void()> command, int triesLeft) {
   if (widget == nullptr) return;
   const Window* handle = Window::Find(widget);
@@ -110,7 +104,7 @@ void WhenFramed(QPointer<QWidget> widget, std::function<void()> command, int tri
     command();
     return;
   }
-  QTimer::singleShot(kFramingPollMs, widget, [widget, command = std::move(command), triesLeft] {
+  QTimer::singleShot(20, widget, [widget, command = std::move(command), triesLeft] {
     WhenFramed(widget, command, triesLeft - 1);
   });
 }
@@ -126,7 +120,7 @@ void TWindowsObject::PostCommand(int id) {
       widget,
       [this, id, widget] {
         WhenFramed(
-            widget, [this, id] { Command(id); }, kFramingPolls);
+            widget, [this, id] { Command(id); }, 250);
       },
       Qt::QueuedConnection);
 }

@@ -53,8 +53,7 @@ class TWindowsObject {
   void Command(int id);
   /// Queues command `id` for this object's window, as a posted WM_COMMAND: the message loop
   /// dispatches it once it runs and nothing comes before it, and once the window manager (if
-  /// one runs) has framed the window, for two frames of the screen at most (some 32 ms), so
-  /// that a slow window manager never holds the command up. Dropped when the window is gone
+  /// one runs) has framed the window, for at most five seconds. Dropped when the window is gone
   /// by then, or does not exist yet.
   void PostCommand(int id);
 

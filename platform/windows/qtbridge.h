@@ -37,10 +37,6 @@ class Window : public QObject {
   QChar accessKey;                   ///< A button's Alt+letter (lower case), null when none.
   /// Where SetWindowPos last put a top-level window's frame corner, if it did.
   std::optional<QPoint> framePosition;
-  /// Where its owner's client area stood then, when it was placed before it was shown over an
-  /// owner on the screen: a window manager that frames the owner only later moves it, and the
-  /// window follows once it shows (DialogWidget).
-  std::optional<QPoint> ownerAnchor;
 
  private:
   explicit Window(QWidget* widget) : QObject(widget) {}

@@ -424,7 +424,6 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
     const QSize extra = w->frameGeometry().size() - w->geometry().size();
     if (!(flags & SWP_NOMOVE)) {
       Window::Of(w)->framePosition = QPoint(x, y);
-      Window::Of(w)->ownerAnchor.reset();
       // x, y is where the frame's corner goes. A window manager frames a window only once it
       // is shown; until then Qt places the client area there, and the title bar would stand
       // above, over what the position was to keep clear (the owner's menu bar). The owner's
@@ -434,7 +433,6 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
         QPoint inset = owner->geometry().topLeft() - owner->frameGeometry().topLeft();
         if (inset.isNull()) inset = FrameInsetOnServer(owner);
         w->setGeometry(QRect(QPoint(x, y) + inset, w->size()));
-        Window::Of(w)->ownerAnchor = owner->geometry().topLeft();
       } else {
         w->move(x, y);
       }
