@@ -5,6 +5,7 @@
 #   ./build.sh test --sanitize  the same under AddressSanitizer and UndefinedBehaviorSanitizer
 #   ./build.sh bench            build and run the benchmarks
 #   ./build.sh fuzz [seconds]   build the fuzzers with clang and run each for that long (60)
+#   ./build.sh fresh-debian     the README's commands in fresh Debian roots (CI; as root)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -12,6 +13,9 @@ cd "$(dirname "$0")"
 # library (it configures without tests/ and bench/).
 packages=(cmake make g++ qt6-base-dev libgl-dev libxcb1-dev pkg-config libsqlite3-dev
   libzip-dev libzstd-dev libxml2-dev libxxhash-dev nettle-dev fonts-dejavu-core)
+# The fit of the review's parameters: Ceres Solver's automatic differentiation and its
+# Levenberg-Marquardt.
+packages+=(libceres-dev)
 # The translations: Qt's lrelease and its CMake package compile the catalogues for the drill,
 # gettext's msgfmt for the programs beside it; Qt's own catalogues translate its standard
 # buttons and the file dialog.
@@ -47,12 +51,17 @@ test_packages+=(nodejs npm)
 # The locales the files are tested under (de, fr, es, ru, ar, tr), made by the build from the
 # C library's locale sources into its own folder.
 test_packages+=(locales)
+# The conflict copies of a real sync tool: two Syncthing instances on the loopback address.
+test_packages+=(syncthing)
 # The importer's wait for a FIFO's writer, passed faster: libfaketime.
 test_packages+=(libfaketime)
 # The fuzzers: clang with libFuzzer, and the runtimes of its sanitizers (leaks included).
 fuzz_packages=(clang libclang-rt-dev)
 # The fuzzers are built in the tree of the tests, which needs GoogleTest and zlib to configure.
 fuzz_packages+=(libgtest-dev libgmock-dev zlib1g-dev)
+# The README's commands on a fresh Debian (tests/fresh_debian_test.sh): debootstrap makes the
+# root, git clones the tree into it.
+fresh_packages=(debootstrap git)
 # The start-up benchmark: the X server, xev (x11-utils) and GNU time.
 bench_packages=(libbenchmark-dev xvfb xdotool x11-utils time)
 
@@ -162,8 +171,13 @@ case "$mode" in
         "tests/fuzz/corpus/$f"
     done
     ;;
+  fresh-debian)
+    packages=("${fresh_packages[@]}")
+    install_missing
+    exec tests/fresh_debian_test.sh
+    ;;
   *)
-    echo "usage: $0 run | test [--sanitize] | bench | fuzz [seconds]" >&2
+    echo "usage: $0 run | test [--sanitize] | bench | fuzz [seconds] | fresh-debian" >&2
     exit 2
     ;;
 esac

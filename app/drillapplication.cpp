@@ -60,12 +60,14 @@ const char* QuestionFileArgument(int argc, char** argv) {
 DrillApplication::DrillApplication(MainWindow::FileCommand runQuestionFile,
                                    OpenCommand openQuestionFile,
                                    MainWindow::ReviewCommand runReview,
-                                   MainWindow::FileCommand editQuestionFile)
+                                   MainWindow::FileCommand editQuestionFile,
+                                   MainWindow::ReviewCommand reviewAnotherDeck)
     : TApplication("Recallix", recallix::Instance()),
       runQuestionFile_(std::move(runQuestionFile)),
       openQuestionFile_(std::move(openQuestionFile)),
       runReview_(std::move(runReview)),
       editQuestionFile_(std::move(editQuestionFile)),
+      reviewAnotherDeck_(std::move(reviewAnotherDeck)),
       startDirectory_(StartWhereTheUserIs()) {}
 
 void DrillApplication::SetQuestionFile(const char* path) {
@@ -83,6 +85,7 @@ void DrillApplication::InitMainWindow() {
   auto* window = new recallix::MainWindow(nullptr, "Recallix Main Window", runQuestionFile_);
   window->SetReviewCommand(runReview_);
   window->SetEditCommand(editQuestionFile_);
+  window->SetReviewAnotherCommand(reviewAnotherDeck_);
   MainWindow = window;
 }
 

@@ -30,7 +30,8 @@ class DrillApplication : public win::TApplication {
   explicit DrillApplication(MainWindow::FileCommand runQuestionFile = {},
                             OpenCommand openQuestionFile = {},
                             MainWindow::ReviewCommand runReview = {},
-                            MainWindow::FileCommand editQuestionFile = {});
+                            MainWindow::FileCommand editQuestionFile = {},
+                            MainWindow::ReviewCommand reviewAnotherDeck = {});
 
   /// A question file to drill as soon as the main window shows; a relative path is taken in
   /// the folder the program was started in. Null or empty: none.
@@ -50,6 +51,7 @@ class DrillApplication : public win::TApplication {
   OpenCommand openQuestionFile_;
   MainWindow::ReviewCommand runReview_;
   MainWindow::FileCommand editQuestionFile_;
+  MainWindow::ReviewCommand reviewAnotherDeck_;
   std::filesystem::path startDirectory_;
   std::string questionFile_;
 };

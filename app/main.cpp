@@ -7,7 +7,8 @@
 namespace {
 recallix::DrillApplication application(recallix::MainWindow::DrillQuestionFile,
                                        recallix::MainWindow::DrillQuestionFileAt,
-                                       recallix::review::RunReview, recallix::EditQuestionFile);
+                                       recallix::review::RunReview, recallix::EditQuestionFile,
+                                       recallix::review::RunReviewOfAnotherDeck);
 }
 
 int main(int argc, char** argv) {

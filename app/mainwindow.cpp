@@ -8,10 +8,11 @@
 #include "drill/drillloop.h"
 #include "filedialog/questionfiledialog.h"
 #include "platform/windows/statswindow/statswindow.h"
-#include "questionfile/openfile.h"
 #include "platform/windows/user.h"
+#include "questionfile/openfile.h"
 #include "resources/resources.h"
 #include "review/deck.h"
+#include "review/deckinview.h"
 #include "review/schedule.h"
 
 namespace recallix {
@@ -30,6 +31,7 @@ MainWindow::MainWindow(win::TWindowsObject* parent, const char* title, FileComma
   Attr.Menu = win::LoadMenu(Instance(), "MENU_MAIN");
   BindCommand(CM_RUNQUESTIONFILE, [this] { RunQuestionFile(); });
   BindCommand(CM_RUNREVIEW, [this] { RunReview(); });
+  BindCommand(CM_REVIEWANOTHERDECK, [this] { ReviewAnotherDeck(); });
   BindCommand(CM_EDITQUESTIONFILE, [this] {
     if (editQuestionFile_) editQuestionFile_(*this);
   });
@@ -93,6 +95,8 @@ std::string MainWindow::ExamplesFolder() {
 void MainWindow::ShowStanding(const Standing& standing) {
   static const std::string examples = ExamplesFolder();
   shown_ = standing;
+  // The file shown is the one File | Review reviews.
+  if (standing.stage != Standing::Stage::kNoFile) review::SetDeckInView(standing.fileName);
   const StandingText text = TextOf(standing, examples);
   win::SetWindowText(win::GetDlgItem(HWindow, ID_STANDINGNAME), text.name.c_str());
   win::HWND folder = win::GetDlgItem(HWindow, ID_STANDINGFOLDER);
@@ -106,18 +110,30 @@ void MainWindow::RunQuestionFile() {
   if (runQuestionFile_) runQuestionFile_(*this);
 }
 
-void MainWindow::RunReview() {
-  if (!runReview_) return;
+void MainWindow::RunReview() { ReviewWith(runReview_); }
+
+void MainWindow::ReviewAnotherDeck() { ReviewWith(reviewAnother_); }
+
+void MainWindow::ReviewWith(const ReviewCommand& command) {
+  if (!command) return;
   bool told = false;
-  runReview_(*this, [this, &told](const Standing& standing) {
+  command(*this, [this, &told](const Standing& standing) {
     told = true;
     ShowStanding(standing);
   });
-  // No review ran; one of another program may have changed the schedule of the file shown.
-  if (told || shown_.stage == Standing::Stage::kNoFile) return;
+  if (!told) ShowReviewedOutlook();
+}
+
+void MainWindow::ShowReviewedOutlook() {
+  // No review ran, or one of several decks: one may still have changed the schedule of the
+  // file shown.
+  if (shown_.stage == Standing::Stage::kNoFile) return;
   Standing standing = shown_;
   standing.deck.review = OutlookOf(standing.fileName);
+  // The deck just reviewed stays the one File | Review reviews, whichever file is shown.
+  const std::string reviewed = review::DeckInView();
   ShowStanding(standing);
+  review::SetDeckInView(reviewed);
 }
 
 void MainWindow::ShowStatistics() {

@@ -18,6 +18,7 @@ constexpr int CM_SHOWABOUT = 112;
 constexpr int CM_SHOWHELPINDEX = 113;
 constexpr int CM_RUNREVIEW = 114;
 constexpr int CM_EDITQUESTIONFILE = 115;
+constexpr int CM_REVIEWANOTHERDECK = 117;
 constexpr int CM_SHOWSTATISTICS = 116;
 
 // The static texts of the client area: the file's name, its folder, and the counts.
@@ -44,8 +45,13 @@ class MainWindow : public win::TWindow {
   /// A top-level window titled `title` that carries the menu MENU_MAIN. File | Open runs
   /// `runQuestionFile`; when that is empty, File | Open does nothing.
   MainWindow(win::TWindowsObject* parent, const char* title, FileCommand runQuestionFile = {});
-  /// What File | Review runs; until it is given, File | Review does nothing.
+  /// What File | Review runs (the deck in view, review/deckinview.h, which the window sets to
+  /// each file it shows); until it is given, File | Review does nothing.
   void SetReviewCommand(ReviewCommand runReview) { runReview_ = std::move(runReview); }
+  /// What File | Review Another Deck runs; empty: nothing.
+  void SetReviewAnotherCommand(ReviewCommand reviewAnother) {
+    reviewAnother_ = std::move(reviewAnother);
+  }
   /// What File | Edit Question File runs; empty: nothing.
   void SetEditCommand(FileCommand editQuestionFile) {
     editQuestionFile_ = std::move(editQuestionFile);
@@ -68,10 +74,11 @@ class MainWindow : public win::TWindow {
 
   /// Command 110, File | Open.
   void RunQuestionFile();
-  /// Command 114, File | Review: the window shows the file reviewed as the review tells it,
-  /// during the review and after it. When no review ran, the outlook of the file shown is read
-  /// again.
+  /// Command 114, File | Review (Ctrl+R), and 116, File | Review Another Deck: the window shows
+  /// the file reviewed as the review tells it, during the review and after it. When no review
+  /// ran, the review's outlook of the file shown is read again.
   void RunReview();
+  void ReviewAnotherDeck();
   /// Command 116, File | Statistics: the file dialog, then the statistics window of the file
   /// chosen and its review log.
   void ShowStatistics();
@@ -84,8 +91,12 @@ class MainWindow : public win::TWindow {
   void ShowHelpIndex();
 
  private:
+  void ReviewWith(const ReviewCommand& command);
+  void ShowReviewedOutlook();
+
   FileCommand runQuestionFile_;
   ReviewCommand runReview_;
+  ReviewCommand reviewAnother_;
   FileCommand editQuestionFile_;
   Standing shown_;
 };

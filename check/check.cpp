@@ -122,6 +122,7 @@ std::vector<Finding> Run(const char* fileName, std::string& notChecked) {
   }
   CheckReview(file);
   CheckLog(file);
+  CheckConflictCopies(file);
   // The question file's findings first, then its log's.
   std::stable_sort(file.findings.begin(), file.findings.end(),
                    [](const Finding& a, const Finding& b) {

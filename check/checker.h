@@ -2,7 +2,8 @@
 // drill looks up, and the findings so far. Each part checks one thing and adds what it finds:
 // the drill's own load (load.cpp), the lines it never reads (lines.cpp), the values of the
 // settings (settings.cpp), the entries and the priority list (entries.cpp), the review's
-// section (review.cpp), the review log beside the file (log.cpp).
+// section (review.cpp), the review log beside the file (log.cpp), the conflict copies of sync
+// tools beside both (conflicts.cpp).
 #pragma once
 
 #include <array>
@@ -75,5 +76,7 @@ void CheckReview(CheckedFile& file);
 /// The review log beside the file: lines cut short or unreadable, grades out of range,
 /// questions the file does not have, times out of order, a log that is another file's.
 void CheckLog(CheckedFile& file);
+/// The conflict copies of file-sync tools beside the file and beside its review log.
+void CheckConflictCopies(CheckedFile& file);
 
 }  // namespace recallix::check

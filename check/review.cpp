@@ -83,6 +83,31 @@ void CheckState(CheckedFile& file, const ProfileLine& line, int maximum, review:
   }
 }
 
+// The file's own text of a number: the shortest that reads back as it.
+std::string NumberText(double x) {
+  char buffer[32];
+  return {buffer, std::to_chars(buffer, buffer + sizeof buffer, x).ptr};
+}
+
+void CheckParameters(CheckedFile& file, const ProfileLine& line) {
+  const auto weights = review::ReadParameters(line.value);
+  if (!weights) {
+    file.Add(Severity::kWarning, line.number,
+             Formatted(_("Parameters %s are not 21 numbers separated by commas: the review uses "
+                         "the default parameters"),
+                       Quoted(line.value).c_str()));
+    return;
+  }
+  const std::size_t i = review::FirstWeightOutOfRange(*weights);
+  if (i == review::kWeightCount) return;
+  const review::WeightRange range = review::kWeightRanges[i];
+  file.Add(Severity::kWarning, line.number,
+           Formatted(_("Parameters: weight w%d is %s, outside its range from %s to %s: the review "
+                       "uses the default parameters"),
+                     static_cast<int>(i), NumberText((*weights)[i]).c_str(),
+                     NumberText(range.low).c_str(), NumberText(range.high).c_str()));
+}
+
 }  // namespace
 
 std::string EntryText(const CheckedFile& file, int n) {
@@ -140,10 +165,12 @@ void CheckReview(CheckedFile& file) {
                              "counts the day's new questions from 0"),
                            Quoted(line.value).c_str()));
       }
+    } else if (key == Folded(review::kParametersKey)) {
+      CheckParameters(file, line);
     } else {
       file.Add(Severity::kWarning, line.number,
                Formatted(_("key %s is never read: the review reads DesiredRetention, NewPerDay, "
-                           "NewSeen and question numbers"),
+                           "NewSeen, Parameters and question numbers"),
                          Quoted(line.key).c_str()));
     }
   }

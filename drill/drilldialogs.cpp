@@ -63,20 +63,28 @@ void LayOut(win::HWND dialog, int textId, const char* measured, double heightBas
   win::GetWorkArea(dialog, &screen);
   const int room = std::max(0, screen.bottom - screen.top - height);
   const int grow = std::clamp(win::GetTextHeight(text, textWidth) - textHeight, 0, room);
-
-  int y = T(62 * v);
-  win::RECT menuBar;
-  if (win::GetMenuBarRect(win::GetParent(dialog), &menuBar) && y < menuBar.bottom) {
-    y = menuBar.bottom;
-  }
-  y = std::max<int>(screen.top, std::min(y, screen.bottom - height - grow));
-  win::SetWindowPos(dialog, nullptr, T(62 * h), y, T(526 * h), height + grow, 0);
+  PlaceDrillDialog(dialog, height + grow);
   win::SetWindowPos(text, nullptr, T(12 * h), T(12 * v), textWidth, textHeight + grow, 0);
   for (const Placement& p : placements) {
     win::SetWindowPos(win::GetDlgItem(dialog, p.id), nullptr, T(p.x * h),
                       T((12 * n + p.yOffset) * v) + grow, 0, 0,
                       win::SWP_NOSIZE | win::SWP_NOZORDER);
   }
+}
+
+void PlaceDrillDialog(win::HWND dialog, int height) {
+  const win::DWORD units = win::GetDialogBaseUnits();
+  const double h = win::LOWORD(units) / 8.0;
+  const double v = win::HIWORD(units) / 16.0;
+  win::RECT screen;
+  win::GetWorkArea(dialog, &screen);
+  int y = T(62 * v);
+  win::RECT menuBar;
+  if (win::GetMenuBarRect(win::GetParent(dialog), &menuBar) && y < menuBar.bottom) {
+    y = menuBar.bottom;
+  }
+  y = std::max<int>(screen.top, std::min(y, screen.bottom - height));
+  win::SetWindowPos(dialog, nullptr, T(62 * h), y, T(526 * h), height, 0);
 }
 
 namespace {

@@ -21,6 +21,10 @@ struct Placement {
 void LayOut(win::HWND dialog, int textId, const char* measured, double heightBase,
             std::span<const Placement> placements);
 
+/// Puts a dialog `height` pixels high where the drill's stand: the drill's width, on the
+/// screen and, where the screen leaves room, below its owner's menu bar.
+void PlaceDrillDialog(win::HWND dialog, int height);
+
 /// Shows `text` (a 1024-byte buffer, copied whole) as the question, owned by `owner`.
 /// Sets LastDialogResult: 1 from "Display The Answer" or Enter, 2 from Escape or a dialog that
 /// cannot be run. Ctrl+E opens the file in the text editor; the question stays up.

@@ -2,6 +2,7 @@
 
 #include <bitset>
 
+#include "conflicts/conflictprompt.h"
 #include "drill/drilldialogs.h"
 #include "drill/drillmessages.h"
 #include "drill/selection.h"
@@ -125,6 +126,8 @@ void OpenQuestionFile(win::TWindow& mainWindow, const char* path, const Standing
     return;
   }
 
+  // What a sync tool kept apart comes in before the file is loaded.
+  conflicts::OfferMerge(mainWindow.HWindow, file.QuestionFileName);
   file.FileUsable = 1;
   file.LastDialogResult = 1;
   // Held until the settings are saved; another copy that opens the file meanwhile drills it

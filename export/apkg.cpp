@@ -9,12 +9,15 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "export/exporter.h"
+#include "history/reviewlog.h"
 #include "review/schedule.h"
 #include "util/messagetext.h"
 
@@ -26,12 +29,6 @@ using review::CardState;
 using review::UnixTime;
 
 constexpr UnixTime kDay = 86400;
-
-std::string Number(double value) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
 
 std::string Number(std::int64_t value) {
   char buffer[24];
@@ -271,6 +268,44 @@ std::string ZipPackage(const std::string& collection) {
   return bytes;
 }
 
+// An interval as Anki's review log keeps it: days for a review, negative seconds for a step.
+std::int64_t LogInterval(const review::MemoryState& m, std::int64_t at) {
+  if (m.state == CardState::kNew) return 0;
+  if (m.state == CardState::kReview)
+    return std::max<std::int64_t>(1, std::llround(static_cast<double>(m.due - m.lastReview) / kDay));
+  return -std::max<std::int64_t>(1, m.due - at);
+}
+
+// The deck's review log as Anki's revlog: every grade not taken back, of a question exported
+// with the text it was given on (a grade of an older text is another card's history).
+void AddReviewLog(sqlite3* db, sqlite3_stmt* row, const Deck& deck,
+                  const std::map<int, std::pair<std::int64_t, std::uint32_t>>& cards,
+                  std::set<std::int64_t>& ids) {
+  const history::LogContents log = history::ReadLog(history::LogPathOf(deck.path));
+  for (const history::LoggedReview& r : history::EffectiveGrades(log.reviews)) {
+    const auto card = cards.find(r.question);
+    if (card == cards.end() || card->second.second != r.digest) continue;
+    // Anki's id is the moment in milliseconds, one a row.
+    std::int64_t id = r.moment;
+    while (!ids.insert(id).second) ++id;
+    const std::int64_t at = r.moment / 1000;
+    const int type = r.before.state == CardState::kReview       ? 1
+                     : r.before.state == CardState::kRelearning ? 2
+                                                                : 0;
+    const std::int64_t values[] = {id,
+                                   card->second.first,
+                                   r.grade,
+                                   LogInterval(r.after, at),
+                                   LogInterval(r.before, at),
+                                   r.after.state == CardState::kReview ? 2500 : 0,
+                                   std::clamp<std::int64_t>(r.durationMs, 0, 60000),
+                                   type};
+    for (int i = 0; i < 8; ++i) sqlite3_bind_int64(row, i + 1, values[i]);
+    if (sqlite3_step(row) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
+    sqlite3_reset(row);
+  }
+}
+
 }  // namespace
 
 std::string FieldHtml(std::string_view text) {
@@ -299,7 +334,7 @@ std::string FieldHtml(std::string_view text) {
 
 std::string CardData(const review::MemoryState& m) {
   if (m.state == CardState::kNew) return "{}";
-  std::string data = "{\"s\":" + Number(m.stability) + ",\"d\":" + Number(m.difficulty) +
+  std::string data = "{\"s\":" + ShortestText(m.stability) + ",\"d\":" + ShortestText(m.difficulty) +
                      ",\"lrt\":" + Number(m.lastReview);
   // Anki's custom data: a JSON object in a string, which Anki keeps with the card.
   if (m.state == CardState::kReview) data += ",\"cd\":\"{\\\"due\\\":" + Number(m.due) + "}\"";
@@ -372,11 +407,18 @@ std::string MakeAnkiPackage(const std::vector<Deck>& decks, UnixTime now) {
   Statement card = Prepare(db.get(),
                            "INSERT INTO cards VALUES (?1, ?1, ?2, 0, ?3, -1, ?4, ?5, ?6, ?7, ?8, "
                            "?9, ?10, ?11, 0, 0, 0, ?12)");
+  Statement revlog = Prepare(db.get(), "INSERT INTO revlog VALUES (?1, ?2, -1, ?3, ?4, ?5, ?6, ?7, ?8)");
+  std::set<std::int64_t> logIds;
   std::int64_t id = millis;
   std::int64_t position = 0;
   std::string fields;
   for (const Deck& deck : decks) {
     const std::int64_t did = deckId(deck.name);
+    std::map<int, std::pair<std::int64_t, std::uint32_t>> cards;  // number: card id, digest
+    std::int64_t next = id;
+    for (const Question& q : deck.questions)
+      cards[q.number] = {++next, review::QuestionDigest(q.question, q.answer)};
+    AddReviewLog(db.get(), revlog.get(), deck, cards, logIds);
     for (const Question& q : deck.questions) {
       ++id;
       ++position;
@@ -412,6 +454,7 @@ std::string MakeAnkiPackage(const std::vector<Deck>& decks, UnixTime now) {
   }
   note.reset();
   card.reset();
+  revlog.reset();
   Exec(db.get(), "COMMIT");
   sqlite3_int64 size = 0;
   unsigned char* bytes = sqlite3_serialize(db.get(), "main", &size, 0);

@@ -22,12 +22,12 @@ void AppendField(std::string& out, std::string_view text, char separator) {
   out.push_back('"');
 }
 
-std::string Number(double value) {
+}  // namespace
+
+std::string ShortestText(double value) {
   char buffer[32];
   return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
 }
-
-}  // namespace
 
 std::string MakeSeparatedText(const std::vector<Deck>& decks, char separator, bool schedule) {
   std::string out;
@@ -56,8 +56,8 @@ std::string MakeSeparatedText(const std::vector<Deck>& decks, char separator, bo
             deck.name,
             review::StateName(m.state),
             reviewed ? review::FormatTime(m.due) : "",
-            reviewed ? Number(m.stability) : "",
-            reviewed ? Number(m.difficulty) : "",
+            reviewed ? ShortestText(m.stability) : "",
+            reviewed ? ShortestText(m.difficulty) : "",
             std::to_string(m.reviews),
             std::to_string(m.lapses),
             std::to_string(m.step),

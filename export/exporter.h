@@ -57,6 +57,9 @@ std::string MakeAnkiPackage(const std::vector<Deck>& decks, review::UnixTime now
 /// (review::kScheduleColumns).
 std::string MakeSeparatedText(const std::vector<Deck>& decks, char separator, bool schedule);
 
+/// `value` in the fewest digits that read back to it (std::to_chars), whatever the locale.
+std::string ShortestText(double value);
+
 /// The text as Anki's field holds it: &, <, >, " and ' as entities, the " / " that stands for
 /// a line break in a question file as <br>.
 std::string FieldHtml(std::string_view text);

@@ -10,15 +10,18 @@ using win::ControlClass;
 using win::ControlTemplate;
 using win::MenuItemTemplate;
 
+// The keys the classic menu left free: Ctrl+O, Ctrl+E, Ctrl+R and F1.
 constexpr MenuItemTemplate kFileMenu[] = {
-    {N_("&Open..."), 110, {}},   {N_("&Edit Question File"), 115, {}},
-    {N_("&Review..."), 114, {}}, {N_("&Statistics..."), 116, {}},
+    {N_("&Open..."), 110, {}, "Ctrl+O"},
+    {N_("&Edit Question File"), 115, {}, "Ctrl+E"},
+    {N_("&Review"), 114, {}, "Ctrl+R"},
+    {N_("Review &Another Deck..."), 117, {}},
+    {N_("&Statistics..."), 116, {}},
     {nullptr, 0, {}},
     {N_("E&xit"), 111, {}},
 };
-// The F1 of "Index" is a label only: no accelerator table is loaded.
 constexpr MenuItemTemplate kHelpMenu[] = {
-    {N_("&Index\tF1"), 113, {}},
+    {N_("&Index"), 113, {}, "F1"},
     {nullptr, 0, {}},
     {N_("&About Recallix..."), 112, {}},
 };

@@ -16,6 +16,7 @@ extern const win::DialogTemplate DIALOG_ANSWER;
 extern const win::DialogTemplate DIALOG_SETUPPRIORITY;
 extern const win::DialogTemplate DIALOG_REVIEWQUESTION;
 extern const win::DialogTemplate DIALOG_REVIEWANSWER;
+extern const win::DialogTemplate DIALOG_REVIEWSUMMARY;
 extern const win::IconResource RECALLIX;
 
 }  // namespace recallix

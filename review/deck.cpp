@@ -79,6 +79,7 @@ Deck LoadDeck(const char* fileName) {
   const int perDay = file.Int(kReviewSection, kNewPerDayKey, kDefaultNewPerDay);
   if (perDay >= 0) deck.newPerDay = perDay;
   deck.newSeen = ParseNewSeen(file.Entry(kReviewSection, kNewSeenKey, ""));
+  deck.parameters = ParseParameters(file.Entry(kReviewSection, kParametersKey, ""));
   if (!UsableMaximumQuestion(deck.maximumQuestion)) return deck;
 
   deck.status = file.Entry(kSection, kPriorityListKey, kPriorityListDefault);
@@ -114,9 +115,10 @@ int NewLeftToday(const Deck& deck, const ReviewDay& day) {
   return std::max(0, deck.newPerDay - seen);
 }
 
-std::optional<std::size_t> NextQuestion(const Deck& deck, UnixTime now, const ReviewDay& day) {
+std::optional<std::size_t> NextQuestion(const Deck& deck, UnixTime now, const ReviewDay& day,
+                                        bool reviewAhead) {
   const bool newAllowed = NewLeftToday(deck, day) > 0;
-  std::optional<std::size_t> learning, due, fresh, ahead;
+  std::optional<std::size_t> learning, due, fresh, ahead, soonest, later;
   const auto earlier = [&deck](std::optional<std::size_t> best, std::size_t i) {
     return !best || deck.questions[i].memory.due < deck.questions[*best].memory.due;
   };
@@ -126,18 +128,45 @@ std::optional<std::size_t> NextQuestion(const Deck& deck, UnixTime now, const Re
     const CardState state = q.memory.state;
     if (state == CardState::kNew) {
       if (newAllowed && !fresh) fresh = i;
+      if (!q.reviewedAhead && !later) later = i;
     } else if (state == CardState::kReview) {
       if (q.memory.due < day.end && earlier(due, i)) due = i;
+      if (!q.reviewedAhead && earlier(soonest, i)) soonest = i;
     } else if (q.memory.due <= now) {
       if (earlier(learning, i)) learning = i;
-    } else if (q.memory.due <= now + kLearnAhead && q.memory.due < day.end) {
+    } else if (q.memory.due <= now + kLearnAhead) {
+      // Shown early also across the end of the review day: a step is minutes, not days.
       if (earlier(ahead, i)) ahead = i;
     }
   }
   if (learning) return learning;
   if (due) return due;
   if (fresh) return fresh;
-  return ahead;
+  if (ahead || !reviewAhead) return ahead;
+  if (soonest) return soonest;
+  return later;
+}
+
+SessionCounts CountsOf(const Deck& deck, UnixTime now, const ReviewDay& day, bool ahead) {
+  SessionCounts counts;
+  int fresh = 0;
+  for (const ReviewQuestion& q : deck.questions) {
+    if (!CanBeAsked(q)) continue;
+    switch (q.memory.state) {
+      case CardState::kNew:
+        ++fresh;
+        break;
+      case CardState::kReview:
+        if (q.memory.due < day.end || (ahead && !q.reviewedAhead)) ++counts.due;
+        break;
+      case CardState::kLearning:
+      case CardState::kRelearning:
+        if (q.memory.due < day.end || q.memory.due <= now + kLearnAhead) ++counts.learning;
+        break;
+    }
+  }
+  counts.fresh = ahead ? fresh : std::min(fresh, NewLeftToday(deck, day));
+  return counts;
 }
 
 Outlook OutlookOf(const Deck& deck, UnixTime now) {
@@ -176,11 +205,12 @@ DeckStatus DeckStatusNow(const Deck& deck) {
 Scheduler DeckScheduler(const Deck& deck) {
   Parameters p;
   p.desiredRetention = deck.retentionPercent / 100.0;
+  if (deck.parameters) p.w = *deck.parameters;
   return Scheduler(p);
 }
 
 bool SaveDeck(Deck& deck, const ReviewDay& day) {
-  bool states = deck.newSeenUnsaved > 0;
+  bool states = deck.newSeenUnsaved != 0;
   bool disables = false;
   for (const ReviewQuestion& q : deck.questions) {
     states = states || q.changed;
@@ -193,19 +223,27 @@ bool SaveDeck(Deck& deck, const ReviewDay& day) {
       std::vector<win::ProfileKeyValue> keys;
       for (const ReviewQuestion& q : deck.questions) {
         if (!q.changed) continue;
-        keys.push_back({std::to_string(q.number), FormatStateLine({q.memory, q.digest})});
+        if (q.memory.state == CardState::kNew) {
+          keys.push_back({std::to_string(q.number), "", true});
+        } else {
+          keys.push_back({std::to_string(q.number), FormatStateLine({q.memory, q.digest})});
+        }
       }
       written.reset();
-      if (deck.newSeenUnsaved > 0) {
+      if (deck.newSeenUnsaved != 0) {
         // Another copy's review of the same day counts too.
         NewSeen seen{day.name, deck.newSeenUnsaved};
-        if (const auto now = current.Value(kReviewSection, kNewSeenKey)) {
-          if (const auto there = ParseNewSeen(*now); there && there->day == day.name) {
-            seen.count += there->count;
-          }
+        const auto now = current.Value(kReviewSection, kNewSeenKey);
+        const auto there = now ? ParseNewSeen(*now) : std::nullopt;
+        if (there && there->day == day.name) seen.count += there->count;
+        seen.count = std::max(0, seen.count);
+        // A count taken back from a day the file no longer holds has nothing to lower.
+        if (deck.newSeenUnsaved > 0 || (there && there->day == day.name)) {
+          // Back to none seen: back to no line, as before the first.
+          keys.push_back(
+              {kNewSeenKey, seen.day + " " + std::to_string(seen.count), seen.count == 0});
+          written = seen;
         }
-        keys.push_back({kNewSeenKey, seen.day + " " + std::to_string(seen.count)});
-        written = seen;
       }
       return keys;
     };

@@ -21,8 +21,9 @@ struct ReviewQuestion {
   bool skipped = false;        ///< Left out for the rest of this review (its answer is missing).
   std::uint32_t digest = 0;
   MemoryState memory;
-  bool changed = false;  ///< Graded or disabled since the last write.
+  bool changed = false;  ///< Graded, or a grade taken back, since the last write.
   bool disableChanged = false;
+  bool reviewedAhead = false;  ///< Asked in this review's review ahead: not asked ahead again.
 };
 
 struct Deck {
@@ -31,10 +32,12 @@ struct Deck {
   int maximumQuestion = 0;  ///< As the file says; questions are read only when 1 to 997, odd.
   int retentionPercent = kDefaultRetentionPercent;
   int newPerDay = kDefaultNewPerDay;
-  std::optional<NewSeen> newSeen;  ///< As the file held it at the load or the last write.
+  std::optional<NewSeen> newSeen;       ///< As the file held it at the load or the last write.
+  std::optional<WeightSet> parameters;  ///< The file's Parameters, when valid.
   std::vector<ReviewQuestion> questions;
-  int newSeenUnsaved = 0;  ///< New questions seen since the last write.
-  std::string status;      ///< PriorityList as loaded.
+  /// New questions seen since the last write, less those whose first grade was taken back.
+  int newSeenUnsaved = 0;
+  std::string status;  ///< PriorityList as loaded.
 };
 
 /// Whether MaximumQuestion is one the drill accepts: odd, 1 to 997.
@@ -42,8 +45,8 @@ bool UsableMaximumQuestion(int maximumQuestion);
 
 /// Reads the file's questions, answers, statuses and review section through the profile
 /// service. A state is taken only when its digest matches the question and answer now under
-/// its number; DesiredRetention outside 70 to 99 and a NewPerDay below 0 read as their
-/// defaults.
+/// its number; DesiredRetention outside 70 to 99, a NewPerDay below 0 and Parameters that
+/// ParseParameters refuses read as their defaults.
 Deck LoadDeck(const char* fileName);
 
 /// The new questions the day still allows.
@@ -52,8 +55,22 @@ int NewLeftToday(const Deck& deck, const ReviewDay& day);
 /// The index in deck.questions of the question to ask next at `now`, or nullopt when nothing
 /// is left for today: first a learning step that is due, then the reviews due today, most
 /// overdue first, then new questions in number order while the day allows, and last a
-/// learning step due within the next 20 minutes (shown early rather than waited for).
-std::optional<std::size_t> NextQuestion(const Deck& deck, UnixTime now, const ReviewDay& day);
+/// learning step due within the next 20 minutes (shown early rather than waited for, also
+/// when that is past the end of the review day). With `ahead` (review ahead), after those the
+/// questions not yet asked ahead: the reviewed ones due soonest first, then the new ones in
+/// number order past the day's limit.
+std::optional<std::size_t> NextQuestion(const Deck& deck, UnixTime now, const ReviewDay& day,
+                                        bool ahead = false);
+
+/// What is left of a review at `now`, as its dialogs show it.
+struct SessionCounts {
+  int fresh = 0;     ///< New questions still to come.
+  int learning = 0;  ///< Learning and relearning steps due by the end of the day.
+  int due = 0;       ///< Reviews due by the end of the day (with `ahead`, and those not yet
+                     ///< asked ahead).
+  friend bool operator==(const SessionCounts&, const SessionCounts&) = default;
+};
+SessionCounts CountsOf(const Deck& deck, UnixTime now, const ReviewDay& day, bool ahead = false);
 
 /// What a deck holds for the day, as the main window shows it.
 struct Outlook {
@@ -75,12 +92,14 @@ struct DeckStatus {
 };
 DeckStatus DeckStatusNow(const Deck& deck);
 
-/// The scheduler for the deck's desired retention.
+/// The scheduler for the deck's desired retention, with the file's Parameters when it has
+/// valid ones and the defaults when not.
 Scheduler DeckScheduler(const Deck& deck);
 
 /// Applies what the review changed onto the file as it is now, in one atomic replace per
-/// section touched: the changed states (and NewSeen, adding this review's new questions to
-/// the day's count the file holds), and the disables onto PriorityList as it stands. Every
+/// section touched: the changed states (a question changed back to new loses its line), and
+/// NewSeen, adding this review's new questions to the day's count the file holds (a count
+/// taken back lowers it, never below 0), and the disables onto PriorityList as it stands. Every
 /// other line stays as it is, an editor's change or another copy's review included. Returns
 /// false when a write failed (win::GetLastProfileWriteError tells why); what was not
 /// written stays marked as changed.

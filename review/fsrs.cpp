@@ -1,9 +1,7 @@
 #include "review/fsrs.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -16,33 +14,17 @@ constexpr double kMaximumStability = 36500;
 constexpr int kMinutesPerDay = 1440;
 constexpr UnixTime kSecondsPerDay = 86400;
 
-// The scheduler's values are kept to 8 decimals at fixed points of every formula, rounding
-// half away from zero on the exact value of the double; states computed elsewhere with the
-// same published formulas then agree to the last digit.
-double Round8(double x) {
-  const double magnitude = std::fabs(x);
-  const long double scaled = static_cast<long double>(magnitude) * 1e8L;
-  long double whole = std::floor(scaled);
-  const long double fraction = scaled - whole;
-  if (std::fabs(fraction - 0.5L) < 1e-6L) {
-    // Too close to a tie for the long double product: decide on the exact decimal digits
-    // (written with a point whatever the locale), the eight decimals kept and the ninth.
-    char digits[512];
-    char* end = std::to_chars(std::begin(digits), std::end(digits), magnitude,
-                              std::chars_format::fixed, 100)
-                    .ptr;
-    const char* point = std::find(digits, end, '.');
-    whole = 0;
-    for (const char* c = digits; c != point + 9; ++c) {
-      if (c != point) whole = whole * 10 + (*c - '0');
-    }
-    if (point[9] >= '5') whole += 1;
-  } else if (fraction > 0.5L) {
-    whole += 1;
-  }
-  const double rounded = static_cast<double>(whole) / 1e8;
-  return x < 0 ? -rounded : rounded;
+// Nearest integer, a tie going up (towards positive infinity): the rounding the published
+// formulas are computed with, exact for every double (no x + 0.5 that could round itself).
+double RoundHalfUp(double x) {
+  double whole = std::ceil(x);
+  if (whole - 0.5 > x) whole -= 1;
+  return whole;
 }
+
+// The scheduler's values are kept to 8 decimals at fixed points of every formula, so that
+// states computed elsewhere with the same published formulas agree to the last digit.
+double Round8(double x) { return RoundHalfUp(x * 1e8) / 1e8; }
 
 double Clamp(double value, double low, double high) { return std::min(std::max(value, low), high); }
 
@@ -63,7 +45,6 @@ int CalendarDaysBetween(UnixTime from, UnixTime to) {
 Scheduler::Scheduler(Parameters parameters) : p_(std::move(parameters)) {
   decay_ = -p_.w[20];
   factor_ = Round8(std::exp(1.0 / decay_ * std::log(0.9)) - 1);
-  intervalModifier_ = Round8((std::pow(p_.desiredRetention, 1.0 / decay_) - 1) / factor_);
 }
 
 double Scheduler::Retrievability(double elapsedDays, double stability) const {
@@ -71,8 +52,9 @@ double Scheduler::Retrievability(double elapsedDays, double stability) const {
 }
 
 int Scheduler::Interval(double stability) const {
-  const double days = std::max(1.0, std::round(stability * intervalModifier_));
-  return static_cast<int>(std::min(days, static_cast<double>(p_.maximumInterval)));
+  const double days =
+      RoundHalfUp(stability / factor_ * (std::pow(p_.desiredRetention, 1.0 / decay_) - 1));
+  return static_cast<int>(Clamp(days, 1, std::numeric_limits<int>::max()));
 }
 
 double Scheduler::InitDifficulty(Grade g) const {
@@ -104,38 +86,53 @@ double Scheduler::ForgetStability(double d, double s, double r) const {
 double Scheduler::ShortTermStability(double s, Grade g) const {
   const double increase =
       std::pow(s, -p_.w[19]) * std::exp(p_.w[17] * (GradeNumber(g) - 3 + p_.w[18]));
-  const double kept = GradeNumber(g) >= 3 ? std::max(increase, 1.0) : increase;
+  // Only Again may lower the stability on the same day; Hard keeps it at least.
+  const double kept = GradeNumber(g) >= GradeNumber(Grade::kHard) ? std::max(increase, 1.0) : increase;
   return Round8(Clamp(s * kept, kMinimumStability, kMaximumStability));
 }
 
-// The step a learning grade leads to. A question in learning counts a Good or Easy from the
-// step after the one it stands on, so that Good on the last step, or on the first after an
-// Again, graduates it. No plan (minutes 0) means the grade graduates the question.
+void Scheduler::Remember(MemoryState& into, const MemoryState& card, int elapsedDays, double r,
+                         Grade grade) const {
+  into.difficulty = NextDifficulty(card.difficulty, grade);
+  if (elapsedDays == 0) {
+    // Seen again the same day: the short-term formula, whatever state the question is in.
+    into.stability = ShortTermStability(card.stability, grade);
+  } else if (grade == Grade::kAgain) {
+    // A lapse never leaves the question more stable than the short-term formula allows.
+    const double ceiling = Round8(card.stability / std::exp(p_.w[17] * p_.w[18]));
+    into.stability =
+        Clamp(ceiling, kMinimumStability, ForgetStability(card.difficulty, card.stability, r));
+  } else {
+    into.stability = RecallStability(card.difficulty, card.stability, r, grade);
+  }
+}
+
+// The step a learning grade leads to, from the step the question stands on. No plan (no
+// seconds) means the grade graduates the question.
 Scheduler::StepPlan Scheduler::PlanStep(CardState before, int beforeStep, Grade grade) const {
   const bool relearning = before == CardState::kRelearning || before == CardState::kReview;
   const std::vector<int>& steps = relearning ? p_.relearningSteps : p_.learningSteps;
-  const int current =
-      before == CardState::kLearning && grade != Grade::kAgain && grade != Grade::kHard
-          ? beforeStep + 1
-          : beforeStep;
   const int count = static_cast<int>(steps.size());
-  if (count == 0 || current >= count) return {};
+  if (count == 0 || beforeStep >= count) return {};
+  const auto minutes = [](double m) { return StepPlan{RoundHalfUp(std::max(0.0, m) * 60), 0}; };
   if (before == CardState::kReview) {
-    if (grade == Grade::kAgain) return {steps[static_cast<std::size_t>(std::max(0, current))], 0};
+    if (grade == Grade::kAgain) return minutes(steps[static_cast<std::size_t>(std::max(0, beforeStep))]);
     return {};
   }
+  StepPlan plan;
   switch (grade) {
     case Grade::kAgain:
-      return {steps[0], 0};
-    case Grade::kHard: {
-      const double minutes = count == 1 ? steps[0] * 1.5 : (steps[0] + steps[1]) / 2.0;
-      return {static_cast<int>(std::round(minutes)), current};
-    }
+      return minutes(steps[0]);
+    case Grade::kHard:
+      plan = minutes(count == 1 ? steps[0] * 1.5 : (steps[0] + steps[1]) / 2.0);
+      plan.nextStep = beforeStep;
+      return plan;
     case Grade::kGood:
-      if (current + 1 < count && steps[static_cast<std::size_t>(current + 1)] != 0) {
-        return {steps[static_cast<std::size_t>(current + 1)], current + 1};
+      if (beforeStep + 1 < count && steps[static_cast<std::size_t>(beforeStep + 1)] > 0) {
+        plan = minutes(steps[static_cast<std::size_t>(beforeStep + 1)]);
+        plan.nextStep = beforeStep + 1;
       }
-      return {};
+      return plan;
     case Grade::kEasy:
       return {};
   }
@@ -145,21 +142,22 @@ Scheduler::StepPlan Scheduler::PlanStep(CardState before, int beforeStep, Grade 
 void Scheduler::ApplySteps(Outcome& out, CardState before, int beforeStep, Grade grade,
                            CardState into, UnixTime now) const {
   const StepPlan plan = PlanStep(before, beforeStep, grade);
-  const int minutes = std::max(0, plan.minutes);
   MemoryState& card = out.state;
-  if (minutes > 0 && minutes < kMinutesPerDay) {
+  const double day = kMinutesPerDay * 60.0;
+  if (plan.seconds > 0 && plan.seconds < day) {
     card.step = std::max(0, plan.nextStep);
     card.state = into;
-    card.due = now + UnixTime{minutes} * 60;
+    card.due = now + static_cast<UnixTime>(plan.seconds);
     out.scheduledDays = 0;
     return;
   }
   card.state = CardState::kReview;
-  if (minutes >= kMinutesPerDay) {
+  if (plan.seconds >= day) {
     card.step = std::max(0, plan.nextStep);
-    card.due = now + UnixTime{minutes} * 60;
-    out.scheduledDays = minutes / kMinutesPerDay;
+    card.due = now + static_cast<UnixTime>(plan.seconds);
+    out.scheduledDays = static_cast<int>(plan.seconds / day);
   } else {
+    // Graduation: the interval the stability gives, not held to the maximum.
     card.step = 0;
     out.scheduledDays = Interval(card.stability);
     card.due = now + UnixTime{out.scheduledDays} * kSecondsPerDay;
@@ -167,7 +165,8 @@ void Scheduler::ApplySteps(Outcome& out, CardState before, int beforeStep, Grade
 }
 
 std::array<Outcome, 4> Scheduler::Preview(const MemoryState& card, UnixTime now) const {
-  const bool reviewedBefore = card.state != CardState::kNew && card.lastReview != 0;
+  // Every question past new has been reviewed, 1970-01-01 00:00 UTC as much as any moment.
+  const bool reviewedBefore = card.state != CardState::kNew;
   Outcome base;
   // A last review after `now` (a clock set back, a hand-edited line) counts as just now.
   base.elapsedDays = reviewedBefore ? std::max(0, CalendarDaysBetween(card.lastReview, now)) : 0;
@@ -177,39 +176,30 @@ std::array<Outcome, 4> Scheduler::Preview(const MemoryState& card, UnixTime now)
   base.state.lastReview = now;
 
   std::array<Outcome, 4> out{base, base, base, base};
+  const double r =
+      reviewedBefore ? Retrievability(base.elapsedDays, card.stability) : 1.0;
   switch (card.state) {
     case CardState::kNew:
       for (std::size_t i = 0; i < 4; ++i) {
         out[i].state.difficulty = Clamp(InitDifficulty(kGrades[i]), 1, 10);
-        out[i].state.stability = std::max(p_.w[i], 0.1);
+        out[i].state.stability = Clamp(p_.w[i], kMinimumStability, kMaximumStability);
         ApplySteps(out[i], card.state, card.step, kGrades[i], CardState::kLearning, now);
       }
       break;
     case CardState::kLearning:
     case CardState::kRelearning:
       for (std::size_t i = 0; i < 4; ++i) {
-        out[i].state.difficulty = NextDifficulty(card.difficulty, kGrades[i]);
-        out[i].state.stability = ShortTermStability(card.stability, kGrades[i]);
+        Remember(out[i].state, card, base.elapsedDays, r, kGrades[i]);
         ApplySteps(out[i], card.state, card.step, kGrades[i], card.state, now);
       }
       break;
     case CardState::kReview: {
-      const double r = Retrievability(base.elapsedDays, card.stability);
-      for (std::size_t i = 0; i < 4; ++i) {
-        out[i].state.difficulty = NextDifficulty(card.difficulty, kGrades[i]);
-      }
-      // A lapse never leaves the question more stable than the short-term formula allows.
-      const double floor = Round8(card.stability / std::exp(p_.w[17] * p_.w[18]));
-      out[0].state.stability =
-          Clamp(floor, kMinimumStability, ForgetStability(card.difficulty, card.stability, r));
-      for (std::size_t i = 1; i < 4; ++i) {
-        out[i].state.stability = RecallStability(card.difficulty, card.stability, r, kGrades[i]);
-      }
-      int hard = Interval(out[1].state.stability);
-      int good = Interval(out[2].state.stability);
-      hard = std::min(hard, good);
-      good = std::max(good, hard + 1);
-      const int easy = std::max(Interval(out[3].state.stability), good + 1);
+      for (std::size_t i = 0; i < 4; ++i) Remember(out[i].state, card, base.elapsedDays, r, kGrades[i]);
+      // Each grade at least a day beyond the one below it, all within the maximum.
+      const int cap = p_.maximumInterval;
+      const int hard = std::min(Interval(out[1].state.stability), cap);
+      const int good = std::min(std::max(Interval(out[2].state.stability), hard + 1), cap);
+      const int easy = std::min(std::max(Interval(out[3].state.stability), good + 1), cap);
       const int days[] = {0, hard, good, easy};
       for (std::size_t i = 1; i < 4; ++i) {
         out[i].scheduledDays = days[i];

@@ -1,5 +1,5 @@
 // The review's scheduler: FSRS-6 with its published default parameters, short-term learning
-// steps included. Given a question's memory state and a grade at a moment, it gives the state
+// steps included, as its reference implementation computes it today. Given a question's memory state and a grade at a moment, it gives the state
 // after the grade and when the question comes back. Plain C++: no windowing, no files.
 #pragma once
 
@@ -64,7 +64,7 @@ class Scheduler {
 
  private:
   struct StepPlan {
-    int minutes = 0;
+    double seconds = 0;  ///< Until the step is due; 0: the grade graduates the question.
     int nextStep = 0;
   };
   StepPlan PlanStep(CardState before, int beforeStep, Grade grade) const;
@@ -76,11 +76,14 @@ class Scheduler {
   double RecallStability(double d, double s, double r, Grade g) const;
   double ForgetStability(double d, double s, double r) const;
   double ShortTermStability(double s, Grade g) const;
+  /// The difficulty and stability after `grade`, `elapsedDays` after the last review, with
+  /// recall probability `r`.
+  void Remember(MemoryState& into, const MemoryState& card, int elapsedDays, double r,
+                Grade grade) const;
 
   Parameters p_;
   double decay_;
   double factor_;
-  double intervalModifier_;
 };
 
 /// Whole UTC calendar days from `from` to `to` (midnights passed), as the scheduler counts

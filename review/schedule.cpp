@@ -282,3 +282,44 @@ UnixTime Now() {
 void SetClock(std::function<UnixTime()> clock) { ClockFunction() = std::move(clock); }
 
 }  // namespace recallix::review
+
+namespace recallix::review {
+
+std::string FormatParameters(const WeightSet& weights) {
+  std::string out;
+  for (double w : weights) {
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, w).ptr;
+    if (!out.empty()) out += ", ";
+    out.append(buffer, end);
+  }
+  return out;
+}
+
+std::optional<WeightSet> ReadParameters(std::string_view value) {
+  WeightSet weights{};
+  std::size_t count = 0;
+  while (true) {
+    const std::size_t comma = value.find(',');
+    std::string_view field = value.substr(0, comma);
+    while (!field.empty() && (field.front() == ' ' || field.front() == '\t')) field.remove_prefix(1);
+    while (!field.empty() && (field.back() == ' ' || field.back() == '\t')) field.remove_suffix(1);
+    if (field.empty() || count == kWeightCount) return std::nullopt;
+    double w = 0;
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), w);
+    if (error != std::errc() || end != field.data() + field.size()) return std::nullopt;
+    weights[count++] = w;
+    if (comma == std::string_view::npos) break;
+    value.remove_prefix(comma + 1);
+  }
+  if (count != kWeightCount) return std::nullopt;
+  return weights;
+}
+
+std::optional<WeightSet> ParseParameters(std::string_view value) {
+  const std::optional<WeightSet> weights = ReadParameters(value);
+  if (!weights || FirstWeightOutOfRange(*weights) < kWeightCount) return std::nullopt;
+  return weights;
+}
+
+}  // namespace recallix::review

@@ -5,10 +5,14 @@
 //   DesiredRetention=90
 //   NewPerDay=20
 //   NewSeen=2026-03-02 5
+//   Parameters=0.212, 1.2931, 2.3065, 8.2956, 6.4133, 0.8334, 3.0194, 0.001, 1.8722, ...
 //   7=review, due 2026-03-04T09:40:00Z, stability 2.3065, difficulty 2.11121424, reviews 2,
 //     lapses 0, step 0, last 2026-03-02T09:40:00Z, digest 5f3a09c1      (one line in the file)
 //
-// Times are UTC in ISO 8601, stability in days, difficulty from 1 to 10. The digest is that of
+// Parameters, when present, are the scheduler's 21 weights fitted to the student's log
+// (recallix-stats --fit --save), in FSRS-6's order; without them, or with a set not 21 numbers
+// in their ranges (review/weights.h), the scheduler uses the published defaults. Times are UTC
+// in ISO 8601, stability in days, difficulty from 1 to 10. The digest is that of
 // the question and answer the state was earned on; a question whose text has changed since is
 // new again, as is a question whose line is gone.
 #pragma once
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include "review/fsrs.h"
+#include "review/weights.h"
 
 namespace recallix::review {
 
@@ -28,6 +33,7 @@ inline constexpr char kReviewSection[] = "RECALLIX REVIEW";
 inline constexpr char kDesiredRetentionKey[] = "DesiredRetention";
 inline constexpr char kNewPerDayKey[] = "NewPerDay";
 inline constexpr char kNewSeenKey[] = "NewSeen";
+inline constexpr char kParametersKey[] = "Parameters";
 
 inline constexpr int kDefaultRetentionPercent = 90;
 inline constexpr int kLowestRetentionPercent = 70;
@@ -83,6 +89,15 @@ struct NewSeen {
   int count = 0;
 };
 std::optional<NewSeen> ParseNewSeen(std::string_view value);
+
+/// "0.212, 1.2931, ...": each weight as the shortest text that reads back as the same double.
+std::string FormatParameters(const WeightSet& weights);
+/// The weights of a Parameters value as written: 21 numbers, comma-separated, spaces around
+/// them allowed; nullopt for anything else. The weights may lie outside their ranges
+/// (FirstWeightOutOfRange tells).
+std::optional<WeightSet> ReadParameters(std::string_view value);
+/// The weights the scheduler takes from a Parameters value: read, and each in its range.
+std::optional<WeightSet> ParseParameters(std::string_view value);
 
 /// Where the review takes the time from: the system clock, or a test's.
 UnixTime Now();

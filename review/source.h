@@ -28,6 +28,13 @@ class QuestionSource {
   /// Tells that a question of deck `index` changed (graded, disabled, skipped, gone, or
   /// another text under its number), so that the next choice sees it.
   virtual void Changed(std::size_t index) = 0;
+  /// Review ahead (when nothing is due): from now on Next goes on past today's questions, as
+  /// NextQuestion's `ahead` does. A source that cannot returns false.
+  virtual bool ReviewAhead() { return false; }
+  /// Whether Next would give a question at `now` once ReviewAhead is asked for.
+  virtual bool CanReviewAhead(UnixTime) { return false; }
+  /// Whether Next goes on past today's questions.
+  virtual bool Ahead() const { return false; }
 };
 
 /// One deck, in the order of NextQuestion.
@@ -37,14 +44,20 @@ class OneDeckSource : public QuestionSource {
   std::size_t DeckCount() const override { return 1; }
   Deck& DeckAt(std::size_t) override { return deck_; }
   std::optional<Pick> Next(UnixTime now) override {
-    const auto index = NextQuestion(deck_, now, ReviewDayOf(now));
+    const auto index = NextQuestion(deck_, now, ReviewDayOf(now), ahead_);
     if (!index) return std::nullopt;
     return Pick{0, *index};
   }
   void Changed(std::size_t) override {}
+  bool ReviewAhead() override { return ahead_ = true; }
+  bool CanReviewAhead(UnixTime now) override {
+    return NextQuestion(deck_, now, ReviewDayOf(now), true).has_value();
+  }
+  bool Ahead() const override { return ahead_; }
 
  private:
   Deck deck_;
+  bool ahead_ = false;
 };
 
 }  // namespace recallix::review

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "review/schedule.h"
+#include "stats/fitting.h"
 #include "stats/report.h"
 #include "util/messagetext.h"
 #include "util/terminaltext.h"
@@ -15,18 +16,73 @@ namespace recallix::stats {
 
 namespace {
 
-constexpr char kUsage[] = N_("Usage: recallix-stats [--json | --csv] PATH...\n");
+constexpr char kUsage[] =
+    N_("Usage: recallix-stats [--json | --csv] PATH...\n"
+       "       recallix-stats --fit [--save] PATH...\n");
 constexpr char kHelp[] =
     N_("Shows the statistics of Recallix question files from their review logs: the reviews\n"
        "per day, the true retention, the questions by state and the reviews due in the next\n"
-       "30 days. PATH is a question file or a folder of them (a collection). Nothing is written.\n"
+       "30 days. PATH is a question file or a folder of them (a collection). Nothing is written\n"
+       "unless --save is given.\n"
        "\n"
        "      --json     write the figures as one JSON object\n"
        "      --csv      write the figures as CSV tables, apart by empty lines\n"
+       "      --fit      fit the review's 21 parameters to the logs and show them, with the\n"
+       "                 log loss and RMSE of the parameters in use and of the fitted ones\n"
+       "      --save     with --fit: keep the fitted parameters in every question file read\n"
        "  -h, --help     show this help and exit\n"
        "      --version  show the version and exit\n"
        "\n"
-       "Exit status: 0, or 2 for a usage error or a path that cannot be read.\n");
+       "Exit status: 0; 1 when the logs hold too few reviews to fit; 2 for a usage error, a\n"
+       "path that cannot be read or a file the parameters could not be saved into.\n");
+
+// Why the parameters could not be kept in a file.
+const char* SaveFailure(win::ProfileWriteError cause) {
+  using E = win::ProfileWriteError;
+  switch (cause) {
+    case E::kFileReadOnly:
+    case E::kFolderReadOnly:
+    case E::kAccessNotKept:
+      return _("recallix-stats: %s: the parameters were not saved: the file or its folder "
+               "cannot be written");
+    case E::kMissing:
+    case E::kNotAFile:
+    case E::kNotAProfile:
+    case E::kElsewhere:
+    case E::kReplaced:
+    case E::kPath:
+      return _("recallix-stats: %s: the parameters were not saved: the file is gone or was "
+               "replaced since it was read");
+    case E::kTooLarge:
+      return _("recallix-stats: %s: the parameters were not saved: the file would grow "
+               "beyond the size a question file may have");
+    default:
+      return _("recallix-stats: %s: the parameters were not saved: the disk refused the "
+               "write");
+  }
+}
+
+int RunFit(const Collection& collection, bool save, std::FILE* out, std::FILE* err) {
+  const ParameterFit fitted = FitParameters(collection.decks);
+  if (!fitted.result) {
+    std::fprintf(err, "%s\n",
+                 Formatted(_("recallix-stats: the logs hold %zu reviews the fit can learn from "
+                             "(each on a later day than the question's review before); it "
+                             "needs %zu: nothing was fitted"),
+                           fitted.items, fit::kMinimumItems)
+                     .c_str());
+    return 1;
+  }
+  std::fputs(FitReport(*fitted.result).c_str(), out);
+  if (!save) return 0;
+  int status = 0;
+  for (const auto& [path, cause] : SaveParameters(collection.decks, fitted.result->weights)) {
+    std::fprintf(err, "%s\n",
+                 TerminalText(Formatted(SaveFailure(cause), path.c_str())).c_str());
+    status = 2;
+  }
+  return status;
+}
 
 }  // namespace
 
@@ -44,6 +100,10 @@ bool ParseStatsCommandLine(int argc, char** argv, StatsCommandLine& line, std::s
       }
       formatGiven = true;
       line.format = arg == "--json" ? OutputFormat::kJson : OutputFormat::kCsv;
+    } else if (options && arg == "--fit") {
+      line.fit = true;
+    } else if (options && arg == "--save") {
+      line.save = true;
     } else if (options && (arg == "-h" || arg == "--help")) {
       line.help = true;
       return true;
@@ -56,6 +116,14 @@ bool ParseStatsCommandLine(int argc, char** argv, StatsCommandLine& line, std::s
     } else {
       line.paths.emplace_back(arg);
     }
+  }
+  if (line.fit && formatGiven) {
+    error = _("--fit prints its own three lines: give it without --json or --csv");
+    return false;
+  }
+  if (line.save && !line.fit) {
+    error = _("--save keeps fitted parameters: give it with --fit");
+    return false;
   }
   if (line.paths.empty()) {
     error = _("no question file or folder given");
@@ -119,6 +187,11 @@ int RunStatsCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
   }
   Collection collection;
   const bool good = CollectPaths(line.paths, collection, err);
+  if (line.fit) {
+    // A path that could not be read fits what was read, but saves nothing.
+    const int status = RunFit(collection, line.save && good, out, err);
+    return good ? status : 2;
+  }
   const Statistics s = Compute(collection.decks, review::Now());
   switch (line.format) {
     case OutputFormat::kJson:

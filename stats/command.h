@@ -12,17 +12,19 @@ namespace recallix::stats {
 
 enum class OutputFormat { kText, kJson, kCsv };
 
-/// What the command line asks for. A new option (fitting the scheduler's parameters to the
-/// logs, for one) gets a field here and its words in ParseStatsCommandLine.
+/// What the command line asks for. A new option gets a field here and its words in
+/// ParseStatsCommandLine.
 struct StatsCommandLine {
   OutputFormat format = OutputFormat::kText;
+  bool fit = false;   ///< Fit the scheduler's parameters to the logs instead.
+  bool save = false;  ///< With fit: keep them in the files.
   std::vector<std::string> paths;
   bool help = false;
   bool version = false;
 };
 
 /// Parses argv; false with the reason in `error` (translated, without the program's name) for
-/// an unknown option, two formats or no path.
+/// an unknown option, two formats, --fit with a format, --save without --fit or no path.
 bool ParseStatsCommandLine(int argc, char** argv, StatsCommandLine& line, std::string& error);
 
 /// Reads every deck the paths name, with their logs. Says on `err` each path that is neither
@@ -31,8 +33,9 @@ bool ParseStatsCommandLine(int argc, char** argv, StatsCommandLine& line, std::s
 /// read.
 bool CollectPaths(const std::vector<std::string>& paths, Collection& collection, std::FILE* err);
 
-/// `recallix-stats [--json | --csv] PATH...`. Returns 0, 2 for a usage error or a path that
-/// could not be read.
+/// `recallix-stats [--json | --csv] PATH...` and `recallix-stats --fit [--save] PATH...`.
+/// Returns 0; 1 when the logs hold too few reviews to fit; 2 for a usage error, a path that
+/// could not be read or a file the parameters could not be saved into.
 int RunStatsCommand(int argc, char** argv, std::FILE* out, std::FILE* err);
 
 }  // namespace recallix::stats

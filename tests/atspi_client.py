@@ -349,6 +349,86 @@ def answer(reader, question_dialog, caption, entries, asked, full):
     reader.gone(dialog)
 
 
+def file_text(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
+def review(reader, path, entries):
+    """File | Review through the bus: the file chosen, a question, its answer below it with the
+    grades in a row, Good, then Undo from the next question, the file checked after each; the
+    question asked again, Easy, Leave The Review, and the summary closed. Returns the question
+    graded."""
+    original = file_text(path)
+    main = reader.window(MAIN_CAPTION, "frame")
+    # No deck in view yet: Review asks for the file.
+    act(find(main, "menu item", "Review"), "Press")
+    dialog = reader.window("Open File", "dialog")
+    name = find(dialog, "text", "File name:")
+    name.queryEditableText().setTextContents(os.path.basename(path))
+    reader.wait("the name to be in the field", lambda: text_of(name) == os.path.basename(path))
+    act(find(dialog, "push button", "Open"), "Press")
+    reader.gone(dialog)
+    caption = f"{MAIN_CAPTION} - [{path}]"
+
+    def ask(counts):
+        dialog = reader.window(caption, "dialog")
+        labels = [a.name for a in descendants(dialog) if role(a) == "label"]
+        asked = [n for n, text in entries.items() if n % 2 == 1 and text in labels]
+        check(len(asked) == 1, f"the review's question dialog shows none of the questions: {labels}")
+        check(counts in labels, f"the question dialog does not count {counts!r}: {labels}")
+        return dialog, asked[0]
+
+    def show_answer(dialog, asked, intervals):
+        act(find(dialog, "push button", "Display The Answer"), "Press")
+        reader.gone(dialog)
+        answer = reader.window(caption, "dialog")
+        reader.wait("the answer", lambda: any(
+            role(a) == "label" and a.name == entries[asked + 1] for a in descendants(answer)))
+        grades = [f"{g}\n{i + 1} \u00b7 {t}" for i, (g, t) in
+                  enumerate(zip(("Again", "Hard", "Good", "Easy"), intervals))]
+        # The question stands above its answer; each grade's name holds its key and interval.
+        check_controls(answer, [("label", entries[asked]), ("label", entries[asked + 1])] +
+                       [("push button", g) for g in grades] +
+                       [("push button", "Disable This Question"),
+                        ("push button", "Leave The Review")], ("push button", grades[2]))
+        return answer, grades
+
+    fresh = ["1 min", "5.5 min", "10 min", "8 days"]
+    dialog, asked = ask("New: 3   Learning: 0   Due: 0")
+    answer, grades = show_answer(dialog, asked, fresh)
+    act(find(answer, "push button", grades[2]), "Press")
+    reader.gone(answer)
+    dialog, second = ask("New: 2   Learning: 1   Due: 0")
+    graded = file_text(path)
+    check(re.search(rf"\n{asked}=learning, due .*, reviews 1, lapses 0, step 1, ", graded)
+          and re.search(r"\nNewSeen=\d{4}-\d\d-\d\d 1\n", graded),
+          f"the file does not hold the grade:\n{graded}")
+    act(find(dialog, "push button", "Undo"), "Press")
+    reader.gone(dialog)
+    # Taken back, in the file too: nothing of the grade is left, and the question comes again.
+    dialog, again = ask("New: 3   Learning: 0   Due: 0")
+    check(again == asked, f"question {again} asked after the undo, not {asked}")
+    now = file_text(path)
+    check(now == original + "[RECALLIX REVIEW]\n", f"after the undo the file holds:\n{now}")
+    answer, grades = show_answer(dialog, asked, fresh)
+    act(find(answer, "push button", grades[3]), "Press")
+    reader.gone(answer)
+    dialog, _ = ask("New: 2   Learning: 0   Due: 0")
+    act(find(dialog, "push button", "Leave The Review"), "Press")
+    reader.gone(dialog)
+    summary = reader.window(caption, "dialog")
+    text = "1 question reviewed\n0 answered Again\n1 new question\nNext question due: "
+    reader.wait("the summary", lambda: any(role(a) == "label" and a.name.startswith(text)
+                                            for a in descendants(summary)))
+    check_controls(summary, [("push button", "Close"), ("push button", "Undo")],
+                   ("push button", "Close"))
+    act(find(summary, "push button", "Close"), "Press")
+    reader.gone(summary)
+    act(find(main, "menu item", "Exit"), "Press")
+    return asked
+
+
 def ended(pid):
     try:
         with open(f"/proc/{pid}/stat") as f:
@@ -401,6 +481,10 @@ def main():
             asked = end_from_outside(reader, path, entries, int(scenario[len("session-"):]),
                                      signal.SIGUSR1, "the end of the session", checkpoint=True)
             print(f"{scenario}: question {asked} asked, the program ended with the session")
+            return 0
+        if scenario == "review":
+            asked = review(reader, path, entries)
+            print(f"review: question {asked} graded, taken back and graded again through the bus")
             return 0
         open_file(reader, path, full)
         caption = f"{MAIN_CAPTION} - [{path}]"

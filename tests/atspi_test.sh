@@ -52,6 +52,21 @@ cmp <(expected) "$file" || {
 }
 echo "one whole pass read and driven through the accessibility bus"
 
+# A review through the bus: a grade, its undo (the file checked after each by the client),
+# the question asked again and graded Easy; the file then holds that grade alone, the drill's
+# lines untouched.
+cp "$scratch/cards/original.rcq" "$file"
+dbus-run-session -- "$here/atspi_run.sh" "$program" review "$file" "$scratch/recallix-review.log" ||
+  fail "the review through the accessibility bus failed"
+{ cmp <(head -c "$(stat -c %s "$scratch/cards/original.rcq")" "$file") "$scratch/cards/original.rcq" &&
+  grep -Eq '^1=review, due [^,]*, stability 8.2956, difficulty 1, reviews 1, lapses 0, step 0, ' "$file" &&
+  grep -Eq '^NewSeen=[0-9]{4}-[0-9]{2}-[0-9]{2} 1$' "$file" &&
+  [ "$(grep -c '^[0-9]*=\(learning\|review\|relearning\),' "$file")" -eq 1 ]; } || {
+  cat "$file"
+  fail "after the review the question file does not hold the one grade kept"
+}
+echo "a review graded, taken back and graded again through the accessibility bus"
+
 # SIGTERM, SIGHUP and SIGINT while a question is shown, after the options were changed in it:
 # the program ends within a second, by that signal, and the options are in the file, as if
 # the user had left the file and the program.

@@ -9,7 +9,7 @@ scratch=$2
 shift 2
 mkdir -p "$scratch"
 cd "$source_dir"
-sources=$(find app check collection drill export filedialog history import options platform questionfile resources review stats sync util \
+sources=$(find app check collection conflicts drill export filedialog history import options platform questionfile resources review stats sync util \
   -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
 xgettext --language=C++ --from-code=UTF-8 --keyword=N_ --keyword=_ --keyword=P_:1,2 --keyword=NP_:1,2 --no-wrap \
   -o "$scratch/recallix.pot" $sources
@@ -34,8 +34,9 @@ fi
 # words at least two letters long) must be marked, unless it is a file format's own text. SQL
 # (from SELECT, PRAGMA, CREATE or INSERT), markup (from "<") and JSON (from {" or ,") are such
 # texts; the others are listed
-# here: SQLite's magic string and the header keys of Anki's text export.
-message_sources=$(find check export import stats -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
+# here: SQLite's magic string, the header keys of Anki's text export, and the names sync tools
+# give their conflict copies (and the name a merged copy is kept under).
+message_sources=$(find check export import stats sync -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
 message_sources="$message_sources util/terminaltext.cpp util/terminaltext.h
   platform/files/wholefile.cpp review/schedule.cpp"
 # shellcheck disable=SC2086
@@ -44,7 +45,7 @@ xgettext --language=C++ --from-code=UTF-8 --extract-all --no-wrap --omit-header 
 grep -E '^msgid(_plural)? ' "$scratch/recallix.pot" | sed 's/^msgid_plural /msgid /' |
   LC_ALL=C sort -u > "$scratch/marked-forms.ids"
 format_texts='^msgid "(SQLite format 3|notetype column|deck column|tags column|guid column'
-format_texts="$format_texts|if matches)\"\$"
+format_texts="$format_texts|if matches| \\(conflicted copy | \\(merged copy |'s conflicted copy )\"\$"
 words=$(grep '^msgid ' "$scratch/literals.pot" | LC_ALL=C sort -u |
   LC_ALL=C comm -23 - "$scratch/marked-forms.ids" |
   grep -E '[A-Za-z]{2,} [a-z]|[A-Za-z] [a-z]{2,}' |

@@ -239,8 +239,20 @@ std::string State(int q, const char* question, const char* answer,
 const Case kReviewCases[] = {
     {"ReviewSectionIsClean",
      kHead + kCards + "[RECALLIX REVIEW]\nDesiredRetention=85\nNewPerDay=10\n" +
-         "NewSeen=2026-03-02 4\n" + State(1, "a", "b") + "\n" + State(5, "e", "f") + "\n",
+         "NewSeen=2026-03-02 4\n" + State(1, "a", "b") + "\n" + State(5, "e", "f") + "\n" +
+         "Parameters=" + recallix::review::FormatParameters(recallix::review::Parameters{}.w) +
+         "\n",
      {}},
+    {"ReviewParametersNotTwentyOneNumbers",
+     kHead + kCards + "[RECALLIX REVIEW]\nParameters=0,212, 1,2931, 2,3065\n",
+     {"q.rcq:10: warning: Parameters \"0,212, 1,2931, 2,3065\" are not 21 numbers separated by "
+      "commas: the review uses the default parameters"}},
+    {"ReviewParametersOutOfRange",
+     kHead + kCards + "[RECALLIX REVIEW]\nParameters=0.212, 1.2931, 2.3065, 8.2956, 6.4133, "
+         "0.8334, 3.0194, 0.001, 1.8722, 0.1666, 0.796, 1.4835, 0.0614, 0.2629, 1.6483, "
+         "0.6014, 1.8729, 0.5425, 0.0912, 0.0658, 0.95\n",
+     {"q.rcq:10: warning: Parameters: weight w20 is 0.95, outside its range from 0.1 to 0.8: "
+      "the review uses the default parameters"}},
     {"ReviewSectionProblems",
      kHead + kCards + "[RECALLIX REVIEW]\nDesiredRetention=100\nNewPerDay=-1\n" +
          "NewSeen=yesterday\n" + State(1, "a", "b", "2999-01-01T00:00:00Z") + "\n" +
@@ -266,10 +278,10 @@ const Case kReviewCases[] = {
       "q.rcq:18: warning: key \"1\" is written twice (first at line 13): this line is never "
       "read",
       "q.rcq:19: warning: key \"Mood\" is never read: the review reads DesiredRetention, "
-      "NewPerDay, NewSeen and question numbers",
+      "NewPerDay, NewSeen, Parameters and question numbers",
       "q.rcq:20: warning: line without \"=\" is never read",
       "q.rcq:21: warning: key \"007\" is never read: the review reads DesiredRetention, "
-      "NewPerDay, NewSeen and question numbers",
+      "NewPerDay, NewSeen, Parameters and question numbers",
       "q.rcq:22: warning: a second [RECALLIX REVIEW] section (the first is at line 9) is never "
       "read"}},
     // What an import that lost a card's times wrote.
@@ -400,6 +412,27 @@ TEST(CheckFileTest, TheReviewLogBesideTheFile) {
             "another file");
 }
 
+// What a file-sync tool left beside the file and its log: the other machine's work, not yet in.
+TEST(CheckFileTest, ConflictCopiesBesideTheFileAndItsLog) {
+  TempDirectory dir;
+  const std::filesystem::path file = dir.Path() / "q.rcq";
+  WriteBytes(file, kHead + kCards);
+  WriteBytes(dir.Path() / "q (laptop's conflicted copy 2026-03-02).rcq", kHead + kCards);
+  WriteBytes(dir.Path() / "q.rcq.sync-conflict-20260302-101500-ABCDEFG.log", "");
+  WriteBytes(dir.Path() / "other (conflicted copy 2026-03-02 101500).rcq", kHead + kCards);
+  std::vector<std::string> printed;
+  for (const Finding& finding : CheckQuestionFile(file.c_str()))
+    printed.push_back(FormatFinding("q.rcq", finding));
+  EXPECT_EQ(printed,
+            (std::vector<std::string>{
+                "q.rcq: warning: a conflict copy of Dropbox stands beside the file (q (laptop's "
+                "conflicted copy 2026-03-02).rcq): what was done on the other machine is not in "
+                "this file until Recallix merges it (open or review the file)",
+                "q.rcq: warning: a conflict copy of Syncthing stands beside the review log "
+                "(q.rcq.sync-conflict-20260302-101500-ABCDEFG.log): its reviews are not in the "
+                "log until Recallix merges it (open or review the file)"}));
+}
+
 TEST(CheckFileTest, FileThatCannotBeWritten) {
   TempDirectory dir;
   const std::filesystem::path file = dir.Path() / "q.rcq";
@@ -516,7 +549,9 @@ TEST(CheckProgramTest, AFolderIsEveryQuestionFileBelowItAndCountsAreOneLinePerDe
   EXPECT_EQ(check.err, bad +
                            ":2: error: Error In Maximum Question Value - Must Be A Positive, Odd "
                            "Integer - Please Edit Question File (MaximumQuestion=4)\n"
-                           "1 error and 1 warning in 3 files\n");
+                           // warned.rcq's, and the conflict copy beside good.rcq, which is
+                           // reported with it and never checked as a deck of its own.
+                           "1 error and 2 warnings in 3 files\n");
 
   const ProgramRun counts = RunCheck(dir, {"--counts", root.string()});
   EXPECT_EQ(counts.status, 1);

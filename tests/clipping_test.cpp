@@ -285,18 +285,30 @@ TEST_F(ClippingTest, TheQuestionTheOptionsAndTheAnswer) {
   });
 }
 
-// The review's dialogs, with the widest labels the grade buttons get.
-TEST_F(ClippingTest, TheReviewsQuestionAndAnswer) {
+// The review's dialogs, with the widest labels the grade buttons get, the widest counts, the
+// question above its answer both at their largest or one of them short, and the longest
+// summary.
+TEST_F(ClippingTest, TheReviewsQuestionAnswerAndSummary) {
   constexpr review::UnixTime kDay = 86400;
-  const std::array<review::UnixTime, 4> intervals = {59 * 60, 5400, 364 * kDay, 548 * kDay};
+  const std::array<review::UnixTime, 4> intervals = {59 * 60 + 30, 5400, 364 * kDay, 548 * kDay};
+  const review::ReviewState state{{9999, 9999, 9999}, true, {}};
+  review::ReviewTally tally{9999, 9999, 9999, 9999, 9999};
+  const std::string summary = review::SummaryText(tally, *review::ParseTime("2026-12-28T22:58:00Z"));
   AtEveryBaseUnit([&](const std::string& units) {
     for (const Text& t : LargestTexts()) {
       const std::string what = std::string(t.name) + units;
       seam_.Expect(Checked("review question, " + what, [](Modal& m) { m.PressEscape(); }));
-      review::ShowReviewQuestion(t.bytes.c_str(), &main_);
-      seam_.Expect(Checked("review answer, " + what, [](Modal& m) { m.PressEscape(); }));
-      review::ShowReviewAnswer(t.bytes.c_str(), intervals, &main_);
+      review::ShowReviewQuestion(t.bytes.c_str(), state, &main_);
+      for (const char* question : {t.bytes.c_str(), "Q?"}) {
+        seam_.Expect(Checked("review answer, " + what, [](Modal& m) { m.PressEscape(); }));
+        review::ShowReviewAnswer(question, t.bytes.c_str(), intervals, state, &main_);
+      }
+      seam_.Expect(Checked("review answer to a long question, " + what,
+                           [](Modal& m) { m.PressEscape(); }));
+      review::ShowReviewAnswer(t.bytes.c_str(), "A", intervals, state, &main_);
     }
+    seam_.Expect(Checked("review summary" + units, [](Modal& m) { m.PressEscape(); }));
+    review::ShowReviewSummary(summary, true, true, {}, &main_);
   });
 }
 
@@ -398,11 +410,6 @@ TEST_F(ClippingTest, EveryMessage) {
       &review::kReviewNotSavedReplaced,
       &review::kReviewNotSavedGone,
   };
-  // The longest summary a review gives.
-  const std::string summary = review::SummaryText({9999, 9999, 9999}, review::UnixTime{0});
-  seam_.Expect(Checked("review summary", [](Modal& m) { m.Click(win::IDOK); }));
-  win::MessageBox(main_.HWindow, summary.c_str(), review::kReviewSummaryCaption,
-                  win::MB_ICONINFORMATION);
   for (const win::Message* message : messages) {
     seam_.Expect(Checked(message->caption, [](Modal& m) { m.Click(win::IDOK); }));
     win::MessageBox(main_.HWindow, *message);

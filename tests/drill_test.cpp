@@ -38,6 +38,7 @@
 #include "questionfile/openfile.h"
 #include "questionfile/settings.h"
 #include "resources/resources.h"
+#include "review/deckinview.h"
 #include "review/fsrs.h"
 #include "review/schedule.h"
 #include "saved_environment.h"
@@ -1333,11 +1334,19 @@ TEST_F(DrillTest, TheMainWindowShowsTheReviewsOutlookReadAtTheLoadAndTheEnd) {
     testing::WriteBytes(file_, deck + "[RECALLIX REVIEW]\nNewPerDay=5\n" + state(1, t + 10 * kDay) +
                                    state(3, t + 14 * kDay));
   });
+  // The file drilled is the deck File | Review reviews; a review of another deck makes that
+  // one the deck in view, also once the main window shows the drilled file's outlook again.
+  EXPECT_EQ(review::DeckInView(), file_);
   window.RunReview();
   EXPECT_NE(counts().find("\nReview: 0 due today, next due 2026-03-12 09:40\nNew: 1 question "
                           "never reviewed, the review takes 1 today\nLast drill: 2"),
             std::string::npos)
       << counts();
+  window.SetReviewAnotherCommand(
+      [](MainWindow&, const StandingReport&) { review::SetDeckInView("/elsewhere/other.rcq"); });
+  window.ReviewAnotherDeck();
+  EXPECT_EQ(review::DeckInView(), "/elsewhere/other.rcq");
+  review::SetDeckInView({});
 }
 
 // Another program disables question 7 while the first question is up (and puts it on the

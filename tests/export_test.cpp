@@ -5,13 +5,17 @@
 #include "export/exporter.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <zip.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "history/reviewlog.h"
 #include "import/importer.h"
 #include "platform/files/profile.h"
 #include "platform/files/profile_format.h"
@@ -264,6 +268,76 @@ TEST_F(ExportTest, BadInputOrAnOutputThatExistsWritesNothing) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "recallix-export: 1 question written to " + Path("f.csv").string() +
                          " (1 deck)\n");
+}
+
+// The package's collection, read back with SQLite: one integer row per line of `sql`.
+std::vector<std::vector<std::int64_t>> Rows(const std::string& package, const char* sql) {
+  int error = 0;
+  zip_t* zip = zip_open(package.c_str(), ZIP_RDONLY, &error);
+  if (zip == nullptr) return {};
+  zip_stat_t st;
+  zip_stat(zip, "collection.anki2", 0, &st);
+  std::string bytes(st.size, '\0');
+  zip_file_t* member = zip_fopen(zip, "collection.anki2", 0);
+  zip_fread(member, bytes.data(), st.size);
+  zip_fclose(member);
+  zip_close(zip);
+  sqlite3* db = nullptr;
+  sqlite3_open(":memory:", &db);
+  auto* data = static_cast<unsigned char*>(sqlite3_malloc64(bytes.size()));
+  std::memcpy(data, bytes.data(), bytes.size());
+  sqlite3_deserialize(db, "main", data, bytes.size(), bytes.size(),
+                      SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
+  std::vector<std::vector<std::int64_t>> rows;
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+  while (sqlite3_step(s) == SQLITE_ROW) {
+    rows.emplace_back();
+    for (int i = 0; i < sqlite3_column_count(s); ++i) rows.back().push_back(sqlite3_column_int64(s, i));
+  }
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  return rows;
+}
+
+// The review log beside a deck becomes Anki's revlog: each grade not taken back, of a question
+// with the text it was given on, on its card.
+TEST_F(ExportTest, TheReviewLogBecomesAnkisRevlog) {
+  const std::string deck = Path("d.rcq");
+  WriteBytes(deck, "[RECALLIX]\nMaximumQuestion=3\n1=q1\n2=a1\n3=q3\n4=a3\n");
+  history::LoggedReview good;
+  good.moment = kNow * 1000 - 5000;
+  good.question = 3;
+  good.digest = review::QuestionDigest("q3", "a3");
+  good.grade = 3;
+  good.durationMs = 4200;
+  good.after = {CardState::kLearning, 2.3, 2.1, 1, 0, 1, kNow + 600, kNow - 5};
+  history::LoggedReview taken = good;  // given, then taken back
+  taken.moment -= 60000;
+  taken.grade = 1;
+  history::LoggedReview undo;
+  undo.kind = history::LogKind::kUndone;
+  undo.moment = taken.moment + 1000;
+  undo.question = 3;
+  undo.digest = good.digest;
+  undo.undoes = taken.moment;
+  history::LoggedReview other = good;  // of a text the question no longer has
+  other.moment -= 120000;
+  other.question = 1;
+  other.digest = review::QuestionDigest("old", "a1");
+  for (const auto* r : {&other, &taken, &undo, &good})
+    ASSERT_TRUE(history::AppendToLog(history::LogPathOf(deck), *r));
+  ExportOptions options{{deck}, Path("d.apkg").string()};
+  options.now = kNow;
+  ASSERT_EQ(RunExport(options).status, 0);
+  // id, the card of question 3 (the second), ease, interval (a step: negative seconds), the
+  // interval before (new: 0), time, type (learning).
+  const auto cards = Rows(Path("d.apkg").string(), "SELECT id FROM cards ORDER BY id");
+  ASSERT_EQ(cards.size(), 2u);
+  EXPECT_EQ(Rows(Path("d.apkg").string(),
+                 "SELECT id, cid, ease, ivl, lastIvl, time, type FROM revlog"),
+            (std::vector<std::vector<std::int64_t>>{
+                {good.moment, cards[1][0], 3, -605, 0, 4200, 0}}));
 }
 
 // What a reader of Anki packages that no one here wrote sees: the notes' fields, the decks

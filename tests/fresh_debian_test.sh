@@ -96,7 +96,7 @@ trap cleanup EXIT
 # namespaces with /proc, /sys and /dev mounted there; every process of it ends with it.
 in_root() {
   local root=$1 script=$2
-  unshare --mount --pid --fork --propagation private -- bash -c '
+  unshare --mount --pid --fork --kill-child --propagation private -- bash -c '
     set -e
     root=$1
     mount -t proc proc "$root/proc"

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <locale>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +42,8 @@ struct History {
   int maximumInterval;
   std::vector<Step> steps;
   UnixTime start = kStart;
+  /// Weights other than the defaults, as a fitted deck has them; empty: the defaults.
+  std::vector<double> weights = {};
 };
 
 constexpr Grade A = Grade::kAgain, H = Grade::kHard, G = Grade::kGood, E = Grade::kEasy;
@@ -133,6 +138,37 @@ std::vector<History> Histories() {
         {G, kAfter, 10 * kMinute},
         {G, kAfter, 23 * 60 * kMinute}},
        kStart - 9 * 60 * kMinute - 35 * kMinute + kDay},
+      // Begun at the first second of 1970: a last review at time 0 is a review like any other,
+      // three days before the next.
+      {"epoch_start", 0.9, 36500, {{G, kAfter, 0}, {E, kAfter, 3 * kDay}, {H, kDue, 0}}, 0},
+      // Weights of a fitted deck, every one away from its default within the model's bounds:
+      // each formula computed with weights of its own.
+      {"fitted_weights",
+       0.85,
+       36500,
+       Join(kToReview, {{G, kDue, 0},
+                        {H, kDue, 0},
+                        {A, kDue, 3 * kDay},
+                        {H, kAfter, 10 * kMinute},
+                        {G, kAfter, 2 * kDay},
+                        {E, kDue, 0},
+                        {G, kAfter, 0},
+                        {A, kTimes, 4},
+                        {E, kAfter, kMinute},
+                        {G, kDue, 40 * kDay}}),
+       kStart,
+       {0.35, 1.1, 3.2, 12.5, 7.1, 0.6, 2.4, 0.02, 1.6, 0.21, 0.9, 1.2, 0.09, 0.31, 1.9, 0.45,
+        2.3, 0.61, 0.13, 0.08, 0.2}},
+      // A stability brought low on the first day, then a lapse long after: the forgetting
+      // formula would raise it, and the lapse's ceiling holds it down.
+      {"lapse_ceiling",
+       0.9,
+       36500,
+       {{A, kAfter, 0},
+        {A, kAfter, kMinute},
+        {A, kAfter, kMinute},
+        {E, kAfter, kMinute},
+        {A, kAfter, 100 * kDay}}},
   };
 }
 
@@ -148,6 +184,7 @@ std::vector<Replayed> Replay(const History& h) {
   Parameters p;
   p.desiredRetention = h.retention;
   p.maximumInterval = h.maximumInterval;
+  if (!h.weights.empty()) std::copy(h.weights.begin(), h.weights.end(), p.w.begin());
   const Scheduler scheduler(p);
   std::vector<Replayed> out;
   MemoryState card;
@@ -180,64 +217,103 @@ std::string RunOracle(const std::string& table) {
   return output;
 }
 
-TEST(FsrsOracleTest, EveryFieldOfEveryReviewMatchesTheReference) {
+// What one comparison reached: the state a grade was given in, whether on the day of the last
+// review (the short-term formulas) or later (recall and forgetting), and the grade.
+std::string PathOf(const MemoryState& before, int elapsedDays, std::size_t grade) {
+  static const char* const kStates[] = {"new", "learning", "review", "relearning"};
+  std::string path = kStates[static_cast<int>(before.state)];
+  if (before.state != CardState::kNew) path += elapsedDays == 0 ? " same day" : " later";
+  return path + " grade " + std::to_string(grade + 1);
+}
+
+// Every grade of every review of every history, not only the one given: each field of the
+// state it leads to, its due time and its interval. The histories reach every state on the
+// day of the last review and on a later day with every grade, both ends of the difficulty
+// and the maximum interval for Hard, Good and Easy, so a fault in any formula of the model
+// (stabilities after success, failure and on the same day, difficulty and its mean
+// reversion, the intervals and the cap, the learning steps) changes a compared value.
+TEST(FsrsOracleTest, EveryGradeOfEveryReviewMatchesTheReference) {
   // The scheduler's rounding must not depend on the decimal sign of the user's locale.
   const recallix::testing::CLibraryLocale german("de_DE.UTF-8");
   ASSERT_TRUE(german.Loaded()) << "de_DE.UTF-8" << recallix::testing::kNotMade;
   const std::vector<History> histories = Histories();
   std::map<std::string, std::vector<Replayed>> replayed;
+  std::map<std::string, int> caps;
   std::ostringstream table;
+  table.imbue(std::locale::classic());
   table.precision(17);
   for (const History& h : histories) {
     replayed[h.name] = Replay(h);
-    table << "history " << h.name << ' ' << h.retention << ' ' << h.maximumInterval << '\n';
+    caps[h.name] = h.maximumInterval;
+    table << "history " << h.name << ' ' << h.retention << ' ' << h.maximumInterval;
+    for (double w : h.weights) table << ' ' << w;
+    table << '\n';
     for (const Replayed& r : replayed[h.name]) {
       table << "review " << r.at << ' ' << static_cast<int>(r.grade) << '\n';
     }
   }
   std::istringstream lines(RunOracle(table.str()));
+  lines.imbue(std::locale::classic());
   std::size_t compared = 0;
-  bool reachedMaximum = false;
+  std::set<std::string> paths;
+  bool cappedAt[4] = {};
+  bool easiest = false;
   for (std::string line; std::getline(lines, line);) {
     std::istringstream f(line);
+    f.imbue(std::locale::classic());
     std::string name;
     std::size_t index;
-    int state, reps, lapses, scheduled, elapsed, step;
-    double stability, difficulty, due;
-    double offsets[4];
-    f >> name >> index >> state >> stability >> difficulty >> due >> reps >> lapses >> scheduled >>
-        elapsed >> step >> offsets[0] >> offsets[1] >> offsets[2] >> offsets[3];
+    int elapsed;
+    f >> name >> index >> elapsed;
     ASSERT_TRUE(f) << line;
     ASSERT_LT(index, replayed[name].size()) << line;
     const Replayed& mine = replayed[name][index];
-    const MemoryState& s = mine.outcome.state;
+    const MemoryState before = index == 0 ? MemoryState{} : replayed[name][index - 1].outcome.state;
     SCOPED_TRACE(name + " review " + std::to_string(index));
-    EXPECT_EQ(static_cast<int>(s.state), state);
-    EXPECT_DOUBLE_EQ(s.stability, stability);
-    EXPECT_DOUBLE_EQ(s.difficulty, difficulty);
-    EXPECT_EQ(s.due, static_cast<UnixTime>(due));
-    EXPECT_EQ(s.reviews, reps);
-    EXPECT_EQ(s.lapses, lapses);
-    EXPECT_EQ(mine.outcome.scheduledDays, scheduled);
-    EXPECT_EQ(mine.outcome.elapsedDays, elapsed);
-    EXPECT_EQ(s.step, step);
-    EXPECT_EQ(s.lastReview, mine.at);
     for (std::size_t g = 0; g < 4; ++g) {
-      EXPECT_EQ(mine.preview[g].state.due - mine.at, static_cast<UnixTime>(offsets[g]))
-          << "grade " << g + 1;
-    }
-    // At the cap Hard gets the maximum; Good and Easy, kept one day apart above it, one and
-    // two days more, as the reference gives them.
-    const UnixTime hard = static_cast<UnixTime>(offsets[1]);
-    if (hard == 36500 * kDay || (name == "short_maximum" && hard == 100 * kDay)) {
-      reachedMaximum = true;
+      int state, reps, lapses, scheduled, step;
+      double stability, difficulty, due;
+      f >> state >> stability >> difficulty >> due >> reps >> lapses >> scheduled >> step;
+      ASSERT_TRUE(f) << line;
+      SCOPED_TRACE("grade " + std::to_string(g + 1));
+      const Outcome& o = mine.preview[g];
+      const MemoryState& s = o.state;
+      EXPECT_EQ(static_cast<int>(s.state), state);
+      EXPECT_DOUBLE_EQ(s.stability, stability);
+      EXPECT_DOUBLE_EQ(s.difficulty, difficulty);
+      EXPECT_EQ(s.due, static_cast<UnixTime>(due));
+      EXPECT_EQ(s.reviews, reps);
+      EXPECT_EQ(s.lapses, lapses);
+      EXPECT_EQ(o.scheduledDays, scheduled);
+      EXPECT_EQ(o.elapsedDays, elapsed);
+      EXPECT_EQ(s.step, step);
+      EXPECT_EQ(s.lastReview, mine.at);
+      paths.insert(PathOf(before, elapsed, g));
+      if (g > 0 && before.state == CardState::kReview && scheduled == caps[name]) {
+        cappedAt[g] = true;
+      }
+      easiest = easiest || difficulty == 1;
     }
     ++compared;
   }
   std::size_t expected = 0;
   for (const auto& [name, reviews] : replayed) expected += reviews.size();
   EXPECT_EQ(compared, expected) << "the reference answered for fewer reviews";
-  EXPECT_TRUE(reachedMaximum) << "no history reaches the maximum interval";
+
+  // What the histories must reach for the comparison to guard every formula.
+  std::set<std::string> wanted;
+  for (std::size_t g = 0; g < 4; ++g) {
+    wanted.insert(PathOf({}, 0, g));
+    for (CardState state : {CardState::kLearning, CardState::kReview, CardState::kRelearning}) {
+      for (int elapsed : {0, 1}) wanted.insert(PathOf({.state = state}, elapsed, g));
+    }
+  }
+  for (const std::string& path : wanted) EXPECT_TRUE(paths.count(path)) << "no history reaches " << path;
+  for (std::size_t g = 1; g < 4; ++g) {
+    EXPECT_TRUE(cappedAt[g]) << "no history reaches the maximum interval with grade " << g + 1;
+  }
+  // (The difficulty's upper bound, 10, lies beyond what the default parameters reach.)
+  EXPECT_TRUE(easiest) << "no history brings the difficulty down to 1";
 }
 
 // A last review after the moment of the grade (a clock set back, a line edited by hand) counts
@@ -254,14 +330,15 @@ TEST(FsrsTest, ALastReviewInTheFutureCountsAsJustNow) {
   }
 }
 
-// A value within a millionth of a tie at the eighth decimal is rounded on its exact decimal
-// digits, the same whatever the decimal sign of the locale. Again's first difficulty is the
-// rounded w[4]: the doubles nearest 6.123456785 and 3.500000005 lie above and below the tie.
-TEST(FsrsTest, ANearTieIsRoundedOnTheExactDigitsInEveryLocale) {
+// A value at a tie of the eighth decimal is rounded as the reference rounds it (the product
+// by 10^8 to the nearest integer, a tie going up), the same whatever the decimal sign of the
+// locale. Again's first difficulty is the rounded w[4]: the doubles nearest 6.123456785 and
+// 3.500000005 lie above and below the tie, and both products come out at the tie itself.
+TEST(FsrsTest, ATieIsRoundedAsTheReferenceRoundsItInEveryLocale) {
   const struct {
     double w4;
     double rounded;
-  } cases[] = {{6.123456785, 6.12345679}, {3.500000005, 3.5}};
+  } cases[] = {{6.123456785, 6.12345679}, {3.500000005, 3.50000001}};
   for (const char* locale : {"C", "de_DE.UTF-8", "ru_RU.UTF-8"}) {
     const recallix::testing::CLibraryLocale set(locale);
     ASSERT_TRUE(set.Loaded()) << locale << recallix::testing::kNotMade;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,7 +80,7 @@ class LocaleTest : public testing::DrillFixture {
       });
     }
     seam_.Expect([](Modal& m) { m.PressEnter(); });  // the summary
-    review::RunReview(main_);
+    review::RunReviewOfAnotherDeck(main_);
     for (const std::string& failure : seam_.Failures()) ADD_FAILURE() << locale << ": " << failure;
     seam_.Clear();
   }
@@ -91,10 +92,16 @@ class LocaleTest : public testing::DrillFixture {
       last = std::max(last, q.memory.due);
     return last;
   }
+  // The review log beside the deck, without the time each answer took (the real clock's).
+  std::string LogWithoutTimesTaken() const {
+    const std::string log = ReadBytes(file_.string() + ".log");
+    return std::regex_replace(log, std::regex(" took=[0-9]+ms "), " took= ");
+  }
   // Three reviews, each when every question is due, in the three locales given; the file's bytes.
   std::string ThreeReviews(const char* first, const char* second, const char* third) {
     const testing::LocalZone zone("UTC0");
     WriteBytes(file_, kDeck);
+    fs::remove(file_.string() + ".log");
     now_ = kT;
     ReviewIn(first,
              {{"Capital of France?", '4'}, {"Capital of Japan?", '4'}, {"Capital of Italy?", '4'}});
@@ -104,7 +111,7 @@ class LocaleTest : public testing::DrillFixture {
     now_ = LastDue();
     ReviewIn(third,
              {{"Capital of France?", '4'}, {"Capital of Japan?", '3'}, {"Capital of Italy?", '2'}});
-    return ReadBytes(file_);
+    return ReadBytes(file_) + "--- the log ---\n" + LogWithoutTimesTaken();
   }
 
   review::UnixTime now_ = kT;
@@ -115,6 +122,10 @@ class LocaleTest : public testing::DrillFixture {
 TEST_F(LocaleTest, AReviewWritesTheSameBytesInEveryLocaleAndKeepsEveryState) {
   const std::string inC = ThreeReviews("C", "C", "C");
   ASSERT_NE(inC.find("[RECALLIX REVIEW]\n"), std::string::npos) << inC;
+  // The log holds the nine grades, with their stabilities.
+  const std::string log = inC.substr(inC.find("--- the log ---\n"));
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1 + 9) << log;
+  EXPECT_NE(log.find(" stability="), std::string::npos) << log;
   const review::Deck deck = review::LoadDeck(file_.c_str());
   ASSERT_EQ(deck.questions.size(), 3u);
   for (const auto& q : deck.questions) EXPECT_EQ(q.memory.reviews, 3) << q.number;
@@ -130,7 +141,7 @@ TEST_F(LocaleTest, TheGradeButtonsShowTheLocalesDecimalSign) {
   const struct {
     const char* locale;
     const char* text;
-  } cases[] = {{"C", " 1.5 hours"}, {"de_DE.UTF-8", " 1,5 hours"}, {"fr_FR.UTF-8", " 1,5 hours"}};
+  } cases[] = {{"C", "1.5 hours"}, {"de_DE.UTF-8", "1,5 hours"}, {"fr_FR.UTF-8", "1,5 hours"}};
   for (const auto& c : cases) {
     const CLibraryLocale set(c.locale);
     ASSERT_TRUE(set.Loaded()) << c.locale << kNotMade;

@@ -266,7 +266,8 @@ check_mime() {
 # by `xdg-open`, in the tree's own databases: each starts the tree's program on that file,
 # which drills it at once. The caches go again after. With a third argument "on-path" the
 # tree's bin is put on the PATH (as /usr/bin is); else the PATH stays as it is, as a desktop's
-# right after an install to ~/.local.
+# right after an install to ~/.local. The ways tried are those of open_ways.
+open_ways=("gio open" xdg-open)
 check_open_with() {
   local share=$1 label=$2 on_path=${3:-} way file window pid path=$PATH
   [ "$on_path" = on-path ] && path=$share/../bin:$PATH
@@ -276,7 +277,7 @@ check_open_with() {
     fail "$label: the MIME or desktop database could not be made"
   }
   mkdir -p "$scratch/opened"
-  for way in "gio open" xdg-open; do
+  for way in "${open_ways[@]}"; do
     file="$scratch/opened/${way%% *} deck.rcq"
     {
       printf '[RECALLIX]\nMaximumQuestion=3\n1=Question one\n2=Answer one\n'
@@ -380,13 +381,16 @@ find "$scratch/first/share/mime" -mindepth 1 -maxdepth 1 ! -name packages -exec 
 rm "$scratch/first/share/applications/mimeinfo.cache"
 check_tree "$scratch/first" install "$scratch/first/bin/recallix %f"
 check_open_with "$scratch/first/share" install
-# A prefix the desktop entry must quote: a blank, double quotes and a dollar sign.
+# A prefix the desktop entry must quote: a blank, double quotes and a dollar sign. GIO only:
+# xdg-open without a desktop environment splits the entry's Exec at its blanks, quotes or not.
 odd="$scratch/my \"cards\" \$HOME"
 cmake --install "$build" --prefix "$odd" >"$scratch/install.log" ||
   fail "cmake --install to $odd failed"
 desktop-file-validate "$odd/share/applications/org.recallix.Recallix.desktop" ||
   fail "quoted prefix: desktop entry invalid"
+open_ways=("gio open")
 check_open_with "$odd/share" "quoted prefix"
+open_ways=("gio open" xdg-open)
 rm -r "$odd"
 mv "$scratch/first" "$scratch/moved"
 run_installed "$scratch/moved" moved

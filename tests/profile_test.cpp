@@ -896,6 +896,31 @@ TEST_F(ProfileTest, EditOfOneKeyTwiceKeepsTheLastValue) {
   EXPECT_EQ(ReadBytes(file), "[R]\na=4\nb=3\n");
 }
 
+// A removal takes the key's whole line out, blanks before the name and line ending with it,
+// and nothing else; a key the section lacks stays absent, also one the same edit added.
+TEST_F(ProfileTest, EditRemovesAKeysLineAndLeavesEveryOtherByte) {
+  const std::string file = Path("q.rcq");
+  const struct {
+    const char* before;
+    std::vector<ProfileKeyValue> keys;
+    const char* after;
+  } cases[] = {
+      {"[R]\n  7=a\n9=b\n[S]\n7=c\n", {{"7", "", true}}, "[R]\n9=b\n[S]\n7=c\n"},
+      {"[R]\r\n9=b\r\n 7 = a\r\n; end\r\n", {{"7", "", true}}, "[R]\r\n9=b\r\n; end\r\n"},
+      {"[R]\n9=b\n", {{"7", "", true}, {"9", "c"}}, "[R]\n9=c\n"},
+      {"[R]\n9=b\n", {{"7", "x"}, {"7", "", true}}, "[R]\n9=b\n"},
+      {"[R]\n7=a\n9=b\n", {{"7", "", true}, {"7", "z"}}, "[R]\n7=z\n9=b\n"},
+      {"[R]\n9=b\n7=a\n", {{"7", "", true}, {"5", "n"}}, "[R]\n9=b\n5=n\n"},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(file, c.before);
+    ASSERT_EQ(win::EditPrivateProfileSection("R", file.c_str(), win::GetProfilePlace(file.c_str()),
+                                             Returning(c.keys), {}, nullptr), 1)
+        << c.before;
+    EXPECT_EQ(ReadBytes(file), c.after) << c.before;
+  }
+}
+
 // The edit decides from the file as it is when the write reads it: one that changed after
 // that read, before the rename, is read again and the edit runs again on the new content.
 TEST_F(ProfileTest, EditStartsAgainFromAFileChangedMeanwhile) {

@@ -246,6 +246,46 @@ TEST_F(ReviewFileTest, RetentionOutsideSeventyToNinetyNineReadsAsNinety) {
   }
 }
 
+// A fitted set in the file is the deck's scheduler's; a set that is not 21 numbers, or has a
+// weight outside its range, leaves the defaults.
+TEST_F(ReviewFileTest, TheSchedulerTakesValidParametersFromTheFile) {
+  WeightSet fitted = Parameters{}.w;
+  fitted[0] = 0.4;
+  fitted[20] = 0.2718281828459045;
+  const std::string written = FormatParameters(fitted);
+  EXPECT_EQ(ReadParameters(written), fitted);  // every digit back
+  EXPECT_EQ(ParseParameters(" 1, 2,3 , 8.2956, 6.4133, 0.8334, 3.0194, 0.001, 1.8722, 0.1666, "
+                            "0.796, 1.4835, 0.0614, 0.2629, 1.6483, 0.6014, 1.8729, 0.5425, "
+                            "0.0912, 0.0658, 0.1542 ")
+                .value_or(WeightSet{})[2],
+            3);
+  std::string decimalComma = written;
+  decimalComma.replace(decimalComma.find("0.4"), 3, "0,4");
+  std::string outOfRange = written;
+  outOfRange.replace(outOfRange.find("0.2718281828459045"), 18, "0.9");
+  struct Case {
+    std::string value;
+    bool read;  // ReadParameters takes it, though ParseParameters refuses it
+  };
+  for (const Case& c : {Case{"", false}, Case{written + ", 1", false},
+                        Case{written.substr(0, written.rfind(',')), false},
+                        Case{decimalComma, false}, Case{written + ",", false},
+                        Case{"nan" + written.substr(written.find(',')), true},
+                        Case{"1e3" + written.substr(written.find(',')), true},
+                        Case{outOfRange, true}}) {
+    EXPECT_EQ(ReadParameters(c.value).has_value(), c.read) << c.value;
+    EXPECT_EQ(ParseParameters(c.value), std::nullopt) << c.value;
+  }
+
+  for (const auto& [value, expected] :
+       {std::pair{written, fitted}, std::pair{outOfRange, Parameters{}.w},
+        std::pair{std::string("0.5"), Parameters{}.w}}) {
+    testing::WriteBytes(file_, "[RECALLIX]\nMaximumQuestion=1\n[RECALLIX REVIEW]\nParameters=" +
+                                   value + "\n");
+    EXPECT_EQ(DeckScheduler(LoadDeck(file_.c_str())).Params().w, expected) << value;
+  }
+}
+
 // What the review changed lands on the file as it is now: another writer's lines, and the
 // lines this review did not touch, stay as they are.
 TEST_F(ReviewFileTest, SaveAppliesOnlyTheChangedStatesOntoTheFileAsItIsNow) {

@@ -80,13 +80,13 @@ int main(int argc, char** argv) {
     save(answer, "answer.png");
     answer.Click(2);
   });
-  seam.Expect([&](win::testing::Modal& open) { open.ChooseFile(file.string()); });
+  // File | Review reviews the file just drilled, without asking for it.
   seam.Expect([&](win::testing::Modal& question) { question.PressEnter(); });
   seam.Expect([&](win::testing::Modal& answer) {
     save(answer, "review-answer.png");
     answer.PressEscape();
   });
-  seam.ExpectMessage();  // the review's summary
+  seam.Expect([&](win::testing::Modal& summary) { summary.PressEnter(); });
   // The statistics of a deck reviewed for four months.
   const std::filesystem::path reviewed = work / "spanish.rcq";
   {

@@ -467,7 +467,7 @@ TEST_F(ShellTest, WindowClassAttributes) {
   EXPECT_EQ(wc.hbrBackground, 13);
 }
 
-TEST_F(ShellTest, TheMenuIsExactlyAsTabledWithNoKeyBound) {
+TEST_F(ShellTest, TheMenuIsExactlyAsTabledWithItsKeysBound) {
   DrillApplication application;
   std::vector<MenuEntry> entries;
   Run(application, [&] {
@@ -477,12 +477,19 @@ TEST_F(ShellTest, TheMenuIsExactlyAsTabledWithNoKeyBound) {
   struct Item {
     const char* popup;
     const char* text;  // null for a separator
+    const char* shortcut = "";
   };
   const Item expected[] = {
-      {"&File", "&Open..."},   {"&File", "&Edit Question File"},
-      {"&File", "&Review..."}, {"&File", "&Statistics..."}, {"&File", nullptr},
-      {"&File", "E&xit"},      {"&Help", "&Index\tF1"},
-      {"&Help", nullptr},      {"&Help", "&About Recallix..."},
+      {"&File", "&Open...", "Ctrl+O"},
+      {"&File", "&Edit Question File", "Ctrl+E"},
+      {"&File", "&Review", "Ctrl+R"},
+      {"&File", "Review &Another Deck..."},
+      {"&File", "&Statistics..."},
+      {"&File", nullptr},
+      {"&File", "E&xit"},
+      {"&Help", "&Index", "F1"},
+      {"&Help", nullptr},
+      {"&Help", "&About Recallix..."},
   };
   ASSERT_EQ(entries.size(), std::size(expected));
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -492,7 +499,7 @@ TEST_F(ShellTest, TheMenuIsExactlyAsTabledWithNoKeyBound) {
     EXPECT_EQ(e.text, expected[i].text ? expected[i].text : "") << i;
     EXPECT_TRUE(e.enabled) << i;
     EXPECT_FALSE(e.checked) << i;
-    EXPECT_EQ(e.shortcut, "") << i;
+    EXPECT_EQ(e.shortcut, expected[i].shortcut) << i;
   }
 }
 
@@ -570,19 +577,31 @@ TEST_F(ShellTest, FileOpenWithoutADrillDoesNothing) {
   EXPECT_TRUE(seam_.Messages().empty());
 }
 
-TEST_F(ShellTest, PressingF1DoesNothingOnlyTheMenuItemOpensTheIndex) {
+// The menu's keys send their items' commands from the main window: F1 the index, Ctrl+O,
+// Ctrl+E and Ctrl+R their File items; a key without Control sends nothing.
+TEST_F(ShellTest, TheMenuKeysSendTheirItemsCommands) {
   DrillApplication application;
-  int indexCommands = 0;
+  std::vector<int> commands;
   Run(application, [&] {
-    // Counted instead of starting the viewer: what matters is whether command 113 arrives.
-    application.MainWindow->BindCommand(recallix::CM_SHOWHELPINDEX, [&] { ++indexCommands; });
-    win::testing::PressKey(Main(), win::VK_F1);
-    win::testing::ProcessPendingEvents();
-    EXPECT_EQ(indexCommands, 0);
-    ASSERT_TRUE(win::testing::ChooseMenuItem(Main(), "&Help", "&Index\tF1"));
-    EXPECT_EQ(indexCommands, 1);
+    // Counted instead of running them: what matters is which command arrives.
+    for (int command : {recallix::CM_SHOWHELPINDEX, recallix::CM_RUNQUESTIONFILE,
+                        recallix::CM_EDITQUESTIONFILE, recallix::CM_RUNREVIEW}) {
+      application.MainWindow->BindCommand(command, [&commands, command] { commands.push_back(command); });
+    }
+    const struct {
+      win::UINT key;
+      bool control;
+    } presses[] = {{win::VK_F1, false}, {'O', true}, {'E', true}, {'R', true}, {'R', false}};
+    for (const auto& p : presses) {
+      win::testing::PressKey(Main(), p.key, p.control);
+      win::testing::ProcessPendingEvents();
+    }
+    ASSERT_TRUE(win::testing::ChooseMenuItem(Main(), "&Help", "&Index"));
     application.MainWindow->Command(recallix::CM_EXITPROGRAM);
   });
+  EXPECT_EQ(commands, (std::vector<int>{recallix::CM_SHOWHELPINDEX, recallix::CM_RUNQUESTIONFILE,
+                                        recallix::CM_EDITQUESTIONFILE, recallix::CM_RUNREVIEW,
+                                        recallix::CM_SHOWHELPINDEX}));
 }
 
 // Exit destroys the window at once: no may-close query, so even a window that would refuse to
@@ -741,7 +760,7 @@ TEST_F(ShellTest, HelpIndexStartsTheViewerOnTheIndexAndTheProgramGoesOn) {
   DrillApplication application;
   bool running = false;
   const int code = Run(application, [&] {
-    ASSERT_TRUE(win::testing::ChooseMenuItem(Main(), "&Help", "&Index\tF1"));
+    ASSERT_TRUE(win::testing::ChooseMenuItem(Main(), "&Help", "&Index"));
     running = win::IsWindowVisible(Main()) && win::IsWindowEnabled(Main());
     application.MainWindow->Command(recallix::CM_EXITPROGRAM);
   });
@@ -1040,7 +1059,8 @@ TEST_F(ShellTest, TheManualNamesEveryLabelTheUserSees) {
   }
   std::vector<std::string> labels;
   for (const char* name : {"DIALOG_QUESTION", "DIALOG_ANSWER", "DIALOG_SETUPPRIORITY",
-                           "DIALOG_ABOUT", "DIALOG_REVIEWQUESTION", "DIALOG_REVIEWANSWER"}) {
+                           "DIALOG_ABOUT", "DIALOG_REVIEWQUESTION", "DIALOG_REVIEWANSWER",
+                           "DIALOG_REVIEWSUMMARY"}) {
     const win::DialogTemplate* tpl = win::FindDialogTemplate(recallix::Instance(), name);
     ASSERT_NE(tpl, nullptr) << name;
     for (const win::ControlTemplate& control : tpl->controls) {

@@ -13,6 +13,7 @@
 #include "question_file_fixture.h"
 #include "review/schedule.h"
 #include "stats/command.h"
+#include "stats/fitting.h"
 #include "stats/report.h"
 #include "stats/statistics.h"
 
@@ -277,14 +278,44 @@ TEST_F(StatsTest, TheCommandLineNamesWhatItCannotUse) {
   }
 }
 
-// The real program on a simulated year: JSON a JSON reader takes, whose figures add up.
-TEST(StatsProgramTest, WritesJsonThatAddsUp) {
-  TempDirectory dir;
-  const UnixTime now = static_cast<UnixTime>(std::time(nullptr));
-  const testing::SimulatedDeck deck = testing::SimulateStudent(60, 90, now - 90 * kDay, 7);
+// A folder is a collection: its subfolders' decks count, hidden folders and a sync tool's
+// conflict copies do not, as the collection's window lists them.
+TEST_F(StatsTest, AFolderCountsAsTheCollectionListsIt) {
+  const auto copy = [&](const fs::path& to) {
+    fs::create_directories(to.parent_path());
+    fs::copy_file(deck_, to);
+    fs::copy_file(history::LogPathOf(deck_), history::LogPathOf(to.string()));
+  };
+  copy(dir_.Path() / "sub" / "more.rcq");
+  copy(dir_.Path() / ".hidden" / "secret.rcq");
+  copy(dir_.Path() / "d.sync-conflict-20270105-031500-ABCDEFG.rcq");
+  Collection collection;
+  std::string error;
+  ASSERT_TRUE(AddPath(collection, dir_.Path().string(), error)) << error;
+  ASSERT_EQ(collection.decks.size(), 2u);
+  EXPECT_EQ(Compute(collection.decks, kNow).reviews, 12);
+  EXPECT_TRUE(collection.orphanLogs.empty());
+}
+
+// A simulated deck and its log, as d.rcq in `dir`.
+fs::path WriteSimulatedDeck(const TempDirectory& dir, const testing::SimulatedDeck& deck) {
   const fs::path path = dir.Path() / "d.rcq";
   WriteBytes(path, deck.text);
   WriteBytes(history::LogPathOf(path.string()), deck.log);
+  return path;
+}
+
+// A simulated student's `days` up to now.
+testing::SimulatedDeck SimulatedUntilNow(int questions, int days, std::uint32_t seed) {
+  const UnixTime now = static_cast<UnixTime>(std::time(nullptr));
+  return testing::SimulateStudent(questions, days, now - days * kDay, seed);
+}
+
+// The real program on a simulated year: JSON a JSON reader takes, whose figures add up.
+TEST(StatsProgramTest, WritesJsonThatAddsUp) {
+  TempDirectory dir;
+  const testing::SimulatedDeck deck = SimulatedUntilNow(60, 90, 7);
+  const fs::path path = WriteSimulatedDeck(dir, deck);
   const testing::ProgramRun run =
       testing::RunProgram(RECALLIX_STATS, {"--json", path.string()}, {}, dir.Path());
   ASSERT_EQ(run.status, 0) << run.err;
@@ -303,6 +334,72 @@ TEST(StatsProgramTest, WritesJsonThatAddsUp) {
       dir.Path());
   EXPECT_EQ(check.status, 0) << check.err << run.out.substr(0, 2000);
   EXPECT_EQ(check.out, std::to_string(deck.reviews) + "\n");
+}
+
+
+// --fit: the three lines, the same as the fit in-process; nothing written without --save;
+// with it, the fitted set in the file (and nothing else changed), which the next fit starts
+// from and the review schedules with.
+TEST(StatsFitTest, FitsShowsAndKeepsOnlyWithSave) {
+  TempDirectory dir;
+  const testing::SimulatedDeck deck = SimulatedUntilNow(150, 120, 3);
+  const fs::path path = WriteSimulatedDeck(dir, deck);
+  const ParameterFit expected = FitParameters({ReadDeckHistory(path.string())});
+  ASSERT_TRUE(expected.result.has_value()) << expected.items << " items";
+  EXPECT_EQ(expected.start, review::Parameters{}.w);
+
+  const testing::ProgramRun shown = testing::RunProgram(RECALLIX_STATS, {"--fit", path.string()}, {}, dir.Path());
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out, FitReport(*expected.result));
+  const std::string line = shown.out.substr(0, shown.out.find('\n'));
+  ASSERT_TRUE(line.starts_with("parameters: ")) << shown.out;
+  EXPECT_EQ(review::ParseParameters(line.substr(12)), expected.result->weights);
+  EXPECT_NE(shown.out.find("\nlog loss: 0."), std::string::npos);
+  EXPECT_NE(shown.out.find(" -> 0."), std::string::npos);
+  EXPECT_NE(shown.out.find("\nRMSE: 0."), std::string::npos);
+  EXPECT_EQ(testing::ReadBytes(path), deck.text) << "nothing written without --save";
+
+  std::string err;
+  const auto [saved, again] = RunStats({"--fit", "--save", path.string()}, &err);
+  EXPECT_EQ(saved, 0) << err;
+  EXPECT_EQ(again, shown.out);
+  std::string text = testing::ReadBytes(path);
+  const std::string kept = "Parameters=" + line.substr(12) + "\n";
+  ASSERT_NE(text.find(kept), std::string::npos) << text;
+  text.erase(text.find(kept), kept.size());
+  EXPECT_EQ(text, deck.text) << "only the Parameters line added";
+  const DeckHistory read = ReadDeckHistory(path.string());
+  EXPECT_EQ(read.deck.parameters, expected.result->weights);
+  EXPECT_EQ(review::DeckScheduler(read.deck).Params().w, expected.result->weights);
+  const ParameterFit next = FitParameters({read});
+  EXPECT_EQ(next.start, expected.result->weights);
+  ASSERT_TRUE(next.result.has_value());
+  EXPECT_DOUBLE_EQ(next.result->before.logLoss, expected.result->after.logLoss);
+}
+
+TEST(StatsFitTest, TooFewReviewsOrAWrongCommandLineFitNothing) {
+  TempDirectory dir;
+  const testing::SimulatedDeck deck = SimulatedUntilNow(20, 30, 5);
+  const fs::path path = WriteSimulatedDeck(dir, deck);
+  std::string err;
+  auto [status, out] = RunStats({"--fit", "--save", path.string()}, &err);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out, "");
+  EXPECT_NE(err.find("it needs 400: nothing was fitted"), std::string::npos) << err;
+  EXPECT_EQ(testing::ReadBytes(path), deck.text);
+
+  const struct {
+    std::vector<std::string> args;
+    const char* said;
+  } kCases[] = {
+      {{"--fit", "--json", path.string()}, "give it without --json or --csv"},
+      {{"--save", path.string()}, "give it with --fit"},
+  };
+  for (const auto& c : kCases) {
+    std::tie(status, out) = RunStats(c.args, &err);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(err.find(c.said), std::string::npos) << err;
+  }
 }
 
 }  // namespace

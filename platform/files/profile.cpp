@@ -557,7 +557,7 @@ class WriteAttempt {
       if (!profile_detail::IsWritableKeyName(key) || !profile_detail::IsWritableValue(kv.value)) {
         return Failed(ProfileWriteError::kRefused);
       }
-      assignments.push_back({key, kv.value});
+      assignments.push_back({key, kv.value, kv.remove});
     }
     next_ = parsed_->WithValues(request_.section, assignments);
     if (next_.size() > kMaxProfileFileSize) return Failed(ProfileWriteError::kTooLarge);

@@ -165,10 +165,12 @@ struct ProfileVersion {
 /// file's status shows no change, a repeated call costs one stat.
 ProfileVersion GetProfileVersion(const char* fileName);
 
-/// One key and the value to give it.
+/// One key and the value to give it; or, with `remove`, the key's entry line taken out of
+/// the section (a key the section lacks stays absent).
 struct ProfileKeyValue {
   std::string key;
   std::string value;
+  bool remove = false;
 };
 
 /// The content of a file as a write found it, for an edit to decide from, or as a read found it.

@@ -248,6 +248,7 @@ struct ParsedProfile::Changes {
   struct Replacement {
     const KeySpan* entry;
     std::string_view value;
+    bool remove = false;
   };
   std::vector<Replacement> replaced;
   std::vector<ParsedProfile::Assignment> added;
@@ -284,15 +285,18 @@ ParsedProfile::Changes ParsedProfile::SortedChanges(const SectionSpan* found,
                                [entry](const Changes::Replacement& r) { return r.entry == entry; });
       if (same != changes.replaced.end()) {
         same->value = a.value;
+        same->remove = a.remove;
       } else {
-        changes.replaced.push_back({entry, a.value});
+        changes.replaced.push_back({entry, a.value, a.remove});
       }
     } else {
       auto same = std::find_if(changes.added.begin(), changes.added.end(),
                                [&a](const Assignment& b) { return EqualFolded(b.key, a.key); });
-      if (same != changes.added.end()) {
+      if (same != changes.added.end() && a.remove) {
+        changes.added.erase(same);
+      } else if (same != changes.added.end()) {
         same->value = a.value;
-      } else {
+      } else if (!a.remove) {
         changes.added.push_back(a);
       }
     }
@@ -310,6 +314,14 @@ std::size_t ParsedProfile::AppendWithReplacedValues(const Changes& changes,
   const std::string_view bytes = bytes_;
   std::size_t copied = 0;
   for (const Changes::Replacement& r : changes.replaced) {
+    if (r.remove) {
+      // The whole line: from just past the line before it to just past its own ending.
+      std::size_t begin = r.entry->nameBegin;
+      while (begin > contentBegin_ && bytes[begin - 1] != '\n' && bytes[begin - 1] != '\r') --begin;
+      out.append(bytes.substr(copied, begin - copied));
+      copied = r.entry->lineEnd;
+      continue;
+    }
     out.append(bytes.substr(copied, r.entry->valueBegin - copied));
     out.append(r.value);
     copied = r.entry->valueEnd;

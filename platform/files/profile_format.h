@@ -81,10 +81,12 @@ class ParsedProfile {
   /// The value of an entry as a reader sees it (ReadValue of the text after its '=').
   std::string_view ValueOf(const KeySpan& key) const;
 
-  /// One key (checked with IsWritableKeyName, trimmed) and its value (IsWritableValue).
+  /// One key (checked with IsWritableKeyName, trimmed) and its value (IsWritableValue); with
+  /// `remove`, the key's first entry line of the section goes instead, line ending and all.
   struct Assignment {
     std::string_view key;
     std::string_view value;
+    bool remove = false;
   };
 
   /// The content after setting `key` in `section` to `value` (all three already checked

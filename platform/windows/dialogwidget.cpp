@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -39,6 +40,12 @@ QWidget* MakeControl(const ControlTemplate& c, QWidget* parent) {
   const DWORD kind = c.style & 0x0F;
   switch (c.cls) {
     case ControlClass::Static: {
+      if ((c.style & 0x1F) == SS_ETCHEDHORZ) {
+        auto* rule = new QFrame(parent);
+        rule->setFrameShape(QFrame::HLine);
+        rule->setFrameShadow(QFrame::Sunken);
+        return rule;
+      }
       if (kind == SS_ICON) {
         auto* label = new QLabel(parent);
         label->setPixmap(
@@ -346,23 +353,33 @@ void DialogWidget::keyPressEvent(QKeyEvent* event) {
       }
       return;
     default:
-      // Digits and letters as their virtual-key codes, which equal Qt's key codes for them.
-      for (const AcceleratorTemplate& a : accelerators_) {
-        const Qt::KeyboardModifiers held = event->modifiers() & ~Qt::KeypadModifier;
-        const Qt::KeyboardModifiers wanted =
-            (a.flags & FCONTROL) != 0 ? Qt::ControlModifier : Qt::NoModifier;
-        if (static_cast<int>(a.key) == event->key() && held == wanted) {
-          SendCommand(a.command);
-          return;
-        }
-      }
+      if (Accelerate(event)) return;
       QDialog::keyPressEvent(event);
   }
+}
+
+bool DialogWidget::Accelerate(QKeyEvent* event) {
+  // Digits, letters and Space as their virtual-key codes, which equal Qt's key codes for them.
+  for (const AcceleratorTemplate& a : accelerators_) {
+    const Qt::KeyboardModifiers held = event->modifiers() & ~Qt::KeypadModifier;
+    const Qt::KeyboardModifiers wanted =
+        (a.flags & FCONTROL) != 0 ? Qt::ControlModifier : Qt::NoModifier;
+    if (static_cast<int>(a.key) == event->key() && held == wanted) {
+      SendCommand(a.command);
+      return true;
+    }
+  }
+  return false;
 }
 
 bool DialogWidget::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusIn) FollowFocus(qobject_cast<QWidget*>(watched));
   const bool button = qobject_cast<QAbstractButton*>(watched) || qobject_cast<QGroupBox*>(watched);
+  // A key of the table is the table's whatever has the focus, also one a button would take
+  // itself (Space).
+  if (event->type() == QEvent::KeyPress && button && Accelerate(static_cast<QKeyEvent*>(event))) {
+    return true;
+  }
   if (event->type() == QEvent::KeyPress && button) {
     switch (static_cast<QKeyEvent*>(event)->key()) {
       case Qt::Key_Up:

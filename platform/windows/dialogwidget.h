@@ -39,6 +39,8 @@ class DialogWidget : public QDialog {
     int group;  // index of the group's first control
   };
   void MoveInGroup(bool forward);
+  /// Sends the command of the accelerator `event` presses; false when it presses none.
+  bool Accelerate(QKeyEvent* event);
   void NameEdits();
   QRect Room(const Entry& control) const;
   void FitLabels();

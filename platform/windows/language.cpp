@@ -1,6 +1,9 @@
 #include "platform/windows/language.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QLocale>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <algorithm>
@@ -89,6 +92,17 @@ std::string DisplayPlural(const char* singular, const char* plural, unsigned lon
 bool HasTranslation(const char* text) {
   const Catalogues& c = TheCatalogues();
   return text != nullptr && c.program && !c.program->translate("", text).isEmpty();
+}
+
+bool IsRightToLeftLayout() { return QGuiApplication::isRightToLeft(); }
+
+std::string LocalDateTimeText(long long unixSeconds) {
+  const QDateTime local = QDateTime::fromSecsSinceEpoch(unixSeconds).toLocalTime();
+  QString text = QLocale::system().toString(local, QLocale::ShortFormat);
+  for (QChar& c : text) {
+    if (c == QLatin1Char(' ')) c = QChar(0x00A0);
+  }
+  return text.toStdString();
 }
 
 }  // namespace win

@@ -31,4 +31,12 @@ std::string DisplayPlural(const char* singular, const char* plural, unsigned lon
 /// Whether `text` has a translation in the language in use (never, in English).
 bool HasTranslation(const char* text);
 
+/// Whether the windows are laid out right to left, as for a language written so.
+bool IsRightToLeftLayout();
+
+/// The moment `unixSeconds` (UTC) in local time as the user's locale writes a date and a time
+/// (LC_TIME, else LC_ALL or LANG), in its short form, as UTF-8: one piece whose blanks are
+/// no-break spaces, so that no line ever breaks between the date and the time.
+std::string LocalDateTimeText(long long unixSeconds);
+
 }  // namespace win

@@ -5,10 +5,12 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QKeySequence>
 #include <QMenuBar>
 #include <QPointer>
 #include <QRadioButton>
@@ -216,8 +218,14 @@ void AddMenuItems(QWidget* menu, std::span<const MenuItemTemplate> items, TWindo
       if (auto* m = qobject_cast<QMenu*>(menu)) m->addMenu(popup);
       continue;
     }
-    // A tab-separated shortcut is a label only: no key is bound to it.
+    // The item's key answers while its window is active; the menu shows it as the desktop
+    // names keys, and a screen reader hears it as the item's key, not as part of its name.
     auto* action = new QAction(text, menu);
+    if (item.key != nullptr) {
+      action->setShortcut(QKeySequence::fromString(QString::fromUtf8(item.key),
+                                                   QKeySequence::PortableText));
+      action->setShortcutContext(Qt::WindowShortcut);
+    }
     const int command = item.command;
     // The command runs from the message loop once the menu has closed, not inside whatever
     // triggered the item: a screen reader's "Press" is a D-Bus call that would otherwise wait

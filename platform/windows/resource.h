@@ -21,8 +21,9 @@ struct ControlTemplate {
 };
 
 /// A key of a dialog's accelerator table and the command it sends, whatever has the focus.
-/// Keys are virtual-key codes: '0' to '9' and 'A' to 'Z' for those keys; `flags` FCONTROL
-/// asks for the Control key held with it, none for the key alone.
+/// Keys are virtual-key codes: '0' to '9' and 'A' to 'Z' for those keys, ' ' for Space (then
+/// no push button takes it); `flags` FCONTROL asks for the Control key held with it, none for
+/// the key alone.
 inline constexpr UINT FCONTROL = 0x08;
 struct AcceleratorTemplate {
   UINT key;
@@ -41,9 +42,11 @@ struct DialogTemplate {
 
 /// A menu item; a popup has children and no command, a separator has neither text nor command.
 struct MenuItemTemplate {
-  const char* text;  ///< Null for a separator. A tab separates a shortcut label.
+  const char* text;  ///< Null for a separator.
   int command;
   std::span<const MenuItemTemplate> popup;
+  /// The item's key ("Ctrl+O", "F1"), bound to it and shown beside it in the menu; null: none.
+  const char* key = nullptr;
 };
 
 struct MenuResource {

@@ -543,6 +543,8 @@ void PressKey(HWND window, UINT virtualKey, bool control) {
     key = Qt::Key_Escape;
   } else if (virtualKey == VK_TAB) {
     key = Qt::Key_Tab;
+  } else if (virtualKey == VK_SPACE) {
+    key = Qt::Key_Space;
   } else if ((virtualKey >= '0' && virtualKey <= '9') || (virtualKey >= 'A' && virtualKey <= 'Z')) {
     key = static_cast<Qt::Key>(virtualKey);
   }
@@ -553,6 +555,10 @@ void PressKey(HWND window, UINT virtualKey, bool control) {
   QApplication::setActiveWindow(top);
   QWidget* focus = top->focusWidget();
   QTest::keyClick(focus ? focus : top, key, control ? Qt::ControlModifier : Qt::NoModifier);
+}
+
+void UseRightToLeftLayout(bool rightToLeft) {
+  QGuiApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
 }
 
 void RequestClose(HWND window) {

@@ -189,6 +189,8 @@ bool ChooseMenuItem(HWND window, const std::string& popup, const std::string& it
 void PressKey(HWND window, UINT virtualKey, bool control = false);
 /// A close request from the window manager to a top-level window.
 void RequestClose(HWND window);
+/// Lays the windows out right to left, as a language written so would, or back.
+void UseRightToLeftLayout(bool rightToLeft);
 
 /// Runs `action` from the event loop as soon as one runs: the way a test acts inside the
 /// application's message loop.

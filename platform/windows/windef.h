@@ -49,6 +49,8 @@ constexpr DWORD SS_LEFT = 0x0;
 constexpr DWORD SS_CENTER = 0x1;
 constexpr DWORD SS_RIGHT = 0x2;
 constexpr DWORD SS_ICON = 0x3;
+/// A thin sunken line across the control, such as a rule between two texts.
+constexpr DWORD SS_ETCHEDHORZ = 0x10;
 /// One line; a text too wide for it is drawn with "..." in its middle.
 constexpr DWORD SS_PATHELLIPSIS = 0x8000;
 constexpr DWORD BS_PUSHBUTTON = 0x0;
@@ -82,6 +84,7 @@ struct WINDOWPLACEMENT {
 
 // Virtual key codes.
 constexpr UINT VK_TAB = 0x09;
+constexpr UINT VK_SPACE = 0x20;
 constexpr UINT VK_RETURN = 0x0D;
 constexpr UINT VK_ESCAPE = 0x1B;
 constexpr UINT VK_F1 = 0x70;
