@@ -99,7 +99,8 @@ kill "$server"
 wait_until 20 ended "$pid" || fail "the program outlived its X server"
 status=0
 wait "$pid" || status=$?
-[ "$status" = 1 ] || fail "the program ended with status $status when its X server went away: $(cat "$scratch/gone.log")"
+[ "$status" = 1 ] && ! grep -q "Sanitizer" "$scratch/gone.log" ||
+  fail "the program ended with status $status when its X server went away: $(cat "$scratch/gone.log")"
 grep -qx 'NoPriority=  0' "$deck" && grep -qx 'UseRange=  1' "$deck" ||
   fail "the options changed before the X server went away were not saved: $(cat "$deck")"
 echo "PASS"
