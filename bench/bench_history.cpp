@@ -112,11 +112,3 @@ void BM_StatisticsWindow(benchmark::State& state) {
 BENCHMARK(BM_StatisticsWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  win::testing::InitTestApplication(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -101,8 +101,15 @@ StandingText TextOf(const Standing& standing, const std::string& examples) {
   }
   const std::string& path = standing.fileName;
   const std::size_t slash = path.rfind('/');
-  text.name = Formatted(Tr(N_("Question file: %s")).c_str(),
-                        (slash == std::string::npos ? path : path.substr(slash + 1)).c_str());
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (standing.collection) {
+    text.name = Formatted(Tr(N_("Collection: %s")).c_str(), name.c_str());
+    text.folder = Formatted(Tr(N_("Folder: %s")).c_str(), path.c_str());
+    text.body = Tr(N_("Enter reviews the decks of the selected row in one review; File | Review "
+                      "All reviews every deck."));
+    return text;
+  }
+  text.name = Formatted(Tr(N_("Question file: %s")).c_str(), name.c_str());
   if (slash != std::string::npos) {
     text.folder = Formatted(Tr(N_("Folder: %s")).c_str(),
                             path.substr(0, std::max<std::size_t>(slash, 1)).c_str());
@@ -115,6 +122,7 @@ StandingText TextOf(const Standing& standing, const std::string& examples) {
           .c_str(),
       d.questions, d.enabled, d.onList, d.disabled);
   if (d.review) text.body += '\n' + ReviewLine(*d.review) + '\n' + NewLine(*d.review);
+  if (standing.stage == Standing::Stage::kListed) return text;
   const bool review =
       standing.stage == Standing::Stage::kReviewing || standing.stage == Standing::Stage::kReviewed;
   if (review) {

@@ -52,6 +52,7 @@ struct Standing {
     kDrilled,    ///< The file has been left; the counts are the drill's summary.
     kReviewing,  ///< A review runs.
     kReviewed,   ///< The review has ended; the counts are its summary.
+    kListed,     ///< Selected in the collection's list, not drilled here: no drill line.
   };
   Stage stage = Stage::kNoFile;
   std::string fileName;   ///< The question file's path.
@@ -59,6 +60,8 @@ struct Standing {
   DeckCounts deck;
   DrillCounts drill;        ///< In the drill's stages.
   ReviewProgress reviewed;  ///< In the review's stages.
+  /// kListed: fileName is the collection's folder (a group or the total is selected).
+  bool collection = false;
 };
 
 /// Told where the student stands whenever that changes.
