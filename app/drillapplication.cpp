@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "collection/settings.h"
 #include "drill/drillloop.h"
 #include "resources/resources.h"
 
@@ -89,9 +90,30 @@ void DrillApplication::InitMainWindow() {
 }
 
 void DrillApplication::InitInstance(int showState) {
+  // Maximized as the user left it.
+  if (showState == win::SW_SHOWNORMAL &&
+      collection::ReadSettingNumber(collection::kMainWindowSection, "Maximized", 0) == 1) {
+    showState = win::SW_SHOWMAXIMIZED;
+  }
   TApplication::InitInstance(showState);
-  if (Status != 0 || MainWindow == nullptr || questionFile_.empty() || !openQuestionFile_) return;
+  if (Status != 0 || MainWindow == nullptr) return;
   auto* window = static_cast<recallix::MainWindow*>(MainWindow);
+  // A folder named on the command line, else the collection of the last run.
+  std::error_code error;
+  std::string folder;
+  if (!questionFile_.empty() && std::filesystem::is_directory(questionFile_, error)) {
+    folder = questionFile_;
+  } else if (questionFile_.empty()) {
+    folder = collection::RememberedFolder();
+    if (!folder.empty() && !std::filesystem::is_directory(folder, error)) folder.clear();
+  }
+  if (!folder.empty()) {
+    window->BindCommand(CM_OPENQUESTIONFILE,
+                        [window, folder] { window->OpenCollection(folder.c_str()); });
+    window->PostCommand(CM_OPENQUESTIONFILE);
+    return;
+  }
+  if (questionFile_.empty() || !openQuestionFile_) return;
   window->BindCommand(CM_OPENQUESTIONFILE,
                       [this, window] { openQuestionFile_(*window, questionFile_.c_str()); });
   window->PostCommand(CM_OPENQUESTIONFILE);

@@ -5,11 +5,14 @@
 #include <system_error>
 #include <utility>
 
+#include "collection/settings.h"
 #include "drill/drillloop.h"
+#include "platform/windows/clientlist.h"
 #include "filedialog/questionfiledialog.h"
 #include "platform/windows/statswindow/statswindow.h"
 #include "questionfile/openfile.h"
 #include "platform/windows/user.h"
+#include "questionfile/openfile.h"
 #include "resources/resources.h"
 #include "review/deck.h"
 #include "review/deckinview.h"
@@ -39,7 +42,15 @@ MainWindow::MainWindow(win::TWindowsObject* parent, const char* title, FileComma
   BindCommand(CM_EXITPROGRAM, [this] { ExitProgram(); });
   BindCommand(CM_SHOWABOUT, [this] { ShowAbout(); });
   BindCommand(CM_SHOWHELPINDEX, [this] { ShowHelpIndex(); });
+  BindCommand(CM_OPENFOLDER, [this] { OpenFolder(); });
+  BindCommand(CM_REVIEWALL, [this] { ReviewAll(); });
+  BindCommand(CM_DRILLSELECTED, [this] { DrillSelected(); });
+  collection_ = std::make_unique<CollectionView>(
+      *this, [this](const Standing& standing) { ShowStanding(standing); },
+      [this](const std::string& path) { DrillQuestionFileAt(*this, path.c_str()); });
 }
+
+MainWindow::~MainWindow() = default;
 
 const char* MainWindow::GetClassName() { return "Recallix"; }
 
@@ -54,11 +65,78 @@ void MainWindow::GetWindowClass(win::WNDCLASS& wndClass) {
 void MainWindow::SetupWindow() {
   TWindow::SetupWindow();
   win::SetWindowPos(HWindow, nullptr, 40, 40, 540, 240, win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+  // Where the user left it, when that is on a screen still: else the classic place.
+  using collection::ReadSettingNumber;
+  const char* section = collection::kMainWindowSection;
+  const int width = ReadSettingNumber(section, "Width", 0);
+  const int height = ReadSettingNumber(section, "Height", 0);
+  const int left = ReadSettingNumber(section, "Left", 40);
+  const int top = ReadSettingNumber(section, "Top", 40);
+  win::RECT screen;
+  if (width >= 200 && height >= 120 && win::GetWorkArea(HWindow, &screen) &&
+      left < screen.right - 40 && top < screen.bottom - 40 && left + width > screen.left + 40 &&
+      top >= screen.top - 40) {
+    win::SetWindowPos(HWindow, nullptr, left, top, width, height,
+                      win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+  }
   win::SetWindowText(HWindow, "Recallix [tm] 2.0");
+  // The list first, so that a screen reader meets it before the lines about its selection.
+  collection_->Create();
   win::CreateClientStatic(HWindow, ID_STANDINGNAME, win::SS_LEFT);
   win::CreateClientStatic(HWindow, ID_STANDINGFOLDER, win::SS_LEFT | win::SS_PATHELLIPSIS);
   win::CreateClientStatic(HWindow, ID_STANDINGCOUNTS, win::SS_LEFT);
+  win::AcceptDroppedPaths(HWindow, [this](const std::string& path) {
+    std::error_code error;
+    // A folder is a collection; a file dropped is no command of the window.
+    if (std::filesystem::is_directory(path, error)) OpenCollection(path.c_str());
+  });
   ShowStanding(Standing{});
+}
+
+bool MainWindow::CanClose() {
+  KeepPlacement();
+  return TWindow::CanClose();
+}
+
+void MainWindow::KeepPlacement() {
+  win::WINDOWPLACEMENT placement{};
+  if (!win::GetWindowPlacement(HWindow, &placement)) return;
+  const win::RECT& r = placement.rcNormalPosition;
+  const char* section = collection::kMainWindowSection;
+  const int values[] = {r.left, r.top, r.right - r.left, r.bottom - r.top,
+                        placement.showCmd == win::SW_SHOWMAXIMIZED ? 1 : 0};
+  const char* keys[] = {"Left", "Top", "Width", "Height", "Maximized"};
+  for (std::size_t i = 0; i < std::size(keys); ++i) {
+    // A place not kept only costs the next start its classic place.
+    if (collection::ReadSettingNumber(section, keys[i], -99999) == values[i]) continue;
+    (void)collection::WriteSetting(section, keys[i], std::to_string(values[i]));
+  }
+}
+
+void MainWindow::OpenFolder() {
+  std::string start = collection_->IsOpen() ? collection_->Folder() : collection::RememberedFolder();
+  std::error_code error;
+  if (start.empty() || !std::filesystem::is_directory(start, error)) {
+    const std::filesystem::path last(OpenFile().QuestionFileName);
+    start = last.has_parent_path() ? last.parent_path().string() : ExamplesFolder();
+  }
+  char folder[kFileNameSize];
+  if (!win::ChooseFolder(HWindow, N_("Open Folder"), start.c_str(), folder, sizeof folder)) return;
+  OpenCollection(folder);
+}
+
+bool MainWindow::OpenCollection(const char* folder) { return collection_->Open(folder); }
+
+void MainWindow::ReviewAll() {
+  if (!collection_->IsOpen()) {
+    OpenFolder();
+    if (!collection_->IsOpen()) return;
+  }
+  collection_->ReviewAll();
+}
+
+void MainWindow::DrillSelected() {
+  if (collection_->IsOpen()) collection_->DrillSelection();
 }
 
 void MainWindow::DrillQuestionFile(MainWindow& window) {
@@ -96,7 +174,9 @@ void MainWindow::ShowStanding(const Standing& standing) {
   static const std::string examples = ExamplesFolder();
   shown_ = standing;
   // The file shown is the one File | Review reviews.
-  if (standing.stage != Standing::Stage::kNoFile) review::SetDeckInView(standing.fileName);
+  if (standing.stage != Standing::Stage::kNoFile && !standing.collection) {
+    review::SetDeckInView(standing.fileName);
+  }
   const StandingText text = TextOf(standing, examples);
   win::SetWindowText(win::GetDlgItem(HWindow, ID_STANDINGNAME), text.name.c_str());
   win::HWND folder = win::GetDlgItem(HWindow, ID_STANDINGFOLDER);
@@ -123,6 +203,8 @@ void MainWindow::ReviewAnotherDeck() {
 }
 
 void MainWindow::ShowReviewedOutlook() {
+  // The collection's counts too (its watch would tell them a moment later).
+  collection_->Update();
   // The review may have changed the schedule of the file shown.
   if (shown_.stage == Standing::Stage::kNoFile) return;
   Standing standing = shown_;
@@ -134,6 +216,11 @@ void MainWindow::ShowReviewedOutlook() {
 }
 
 void MainWindow::ShowStatistics() {
+  // In a collection, the decks of the row selected.
+  if (const std::vector<std::string> decks = collection_->SelectedDecks(); !decks.empty()) {
+    win::ShowStatistics(HWindow, decks);
+    return;
+  }
   win::TApplication* application = win::GetApplication();
   if (application == nullptr) return;
   std::string name(kFileNameSize, '\0');
@@ -144,7 +231,10 @@ void MainWindow::ShowStatistics() {
   win::ShowStatistics(HWindow, {name});
 }
 
-void MainWindow::ExitProgram() { DestroyWindow(); }
+void MainWindow::ExitProgram() {
+  KeepPlacement();
+  DestroyWindow();
+}
 
 void MainWindow::ShowAbout() {
   if (win::TApplication* application = win::GetApplication()) {

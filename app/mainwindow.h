@@ -3,9 +3,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
+#include "collectionview/collectionview.h"
 #include "drill/standing.h"
 #include "platform/windows/owl.h"
 
@@ -20,6 +22,9 @@ constexpr int CM_RUNREVIEW = 114;
 constexpr int CM_EDITQUESTIONFILE = 115;
 constexpr int CM_REVIEWANOTHERDECK = 117;
 constexpr int CM_SHOWSTATISTICS = 116;
+constexpr int CM_OPENFOLDER = 118;
+constexpr int CM_REVIEWALL = 119;
+constexpr int CM_DRILLSELECTED = 121;
 
 // The static texts of the client area: the file's name, its folder, and the counts.
 constexpr int ID_STANDINGNAME = 201;
@@ -43,6 +48,7 @@ class MainWindow : public win::TWindow {
   /// A top-level window titled `title` that carries the menu MENU_MAIN. File | Open runs
   /// `runQuestionFile`; when that is empty, File | Open does nothing.
   MainWindow(win::TWindowsObject* parent, const char* title, FileCommand runQuestionFile = {});
+  ~MainWindow() override;
   /// What File | Review runs (the deck in view, review/deckinview.h, which the window sets to
   /// each file it shows); until it is given, File | Review does nothing.
   void SetReviewCommand(FileCommand runReview) { runReview_ = std::move(runReview); }
@@ -60,9 +66,13 @@ class MainWindow : public win::TWindow {
   /// Redrawn on resizing, the program's icon, the arrow cursor, and the application-workspace
   /// colour as background.
   void GetWindowClass(win::WNDCLASS& wndClass) override;
-  /// Places the window at 40, 40 sized 540 x 240, gives it the product title as caption, and
-  /// shows in its client area how to begin.
+  /// Places the window at 40, 40 sized 540 x 240 (or where the user left it the last time, as
+  /// the settings keep it), gives it the product title as caption, and shows in its client
+  /// area how to begin. The list of a collection stands above the texts, hidden until one is
+  /// opened; a folder dropped on the window opens it.
   void SetupWindow() override;
+  /// Keeps the window's place for the next start before it closes.
+  bool CanClose() override;
 
   /// Shows `standing` in the client area, as text a screen reader reads.
   void ShowStanding(const Standing& standing);
@@ -79,9 +89,25 @@ class MainWindow : public win::TWindow {
   /// Command 116, File | Statistics: the file dialog, then the statistics window of the file
   /// chosen and its review log.
   void ShowStatistics();
-  /// Command 111, File | Exit: destroys the window at once, without asking, which ends the
-  /// program.
+  /// Command 111, File | Exit: keeps the window's place, then destroys the window at once,
+  /// without asking, which ends the program.
   void ExitProgram();
+  /// Command 118, File | Open Folder...: the folder dialog, starting in the collection's folder
+  /// (else the last one remembered, the folder of the last file opened or the examples), and
+  /// the folder chosen opened as the collection.
+  void OpenFolder();
+  /// Opens `folder` as the collection in the client area; false when it cannot be read.
+  bool OpenCollection(const char* folder);
+  /// Command 119, File | Review All (Ctrl+Shift+R): every deck of the collection in one review; without a
+  /// collection, File | Open Folder... first.
+  void ReviewAll();
+  /// Command 121, File | Drill Selected Deck: the deck selected in the collection drilled as
+  /// File | Open drills a file.
+  void DrillSelected();
+  /// The collection shown in the client area.
+  CollectionView& Collection() { return *collection_; }
+  /// Where the window stands and whether it is maximized, kept in the settings.
+  void KeepPlacement();
   /// Command 112, Help | About: the About box, modal.
   void ShowAbout();
   /// Command 113, Help | Index: the help file opened at its index, in the help viewer.
@@ -95,6 +121,7 @@ class MainWindow : public win::TWindow {
   FileCommand reviewAnother_;
   FileCommand editQuestionFile_;
   Standing shown_;
+  std::unique_ptr<CollectionView> collection_;
 };
 
 }  // namespace recallix

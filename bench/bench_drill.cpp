@@ -67,11 +67,3 @@ void BM_NextQuestion(benchmark::State& state) {
 BENCHMARK(BM_NextQuestion)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  win::testing::InitTestApplication(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -1,5 +1,4 @@
-// The review log and the statistics: one grade's line appended to a log of a year (written and
-// synced), a log of 100,000 reviews read, and the statistics of decks holding 100,000 logged
+// The review log and the statistics: one grade's line appended to a log of a year, a log of 100,000 reviews read, and the statistics of decks holding 100,000 logged
 // reviews, as recallix-stats --json computes and writes them and as the statistics window
 // opens and draws its first page (offscreen).
 #include <benchmark/benchmark.h>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "history/reviewlog.h"
+#include "platform/files/appendfile.h"
 #include "platform/windows/statswindow/statswindow.h"
 #include "platform/windows/testseam.h"
 #include "simulated_student.h"
@@ -30,11 +30,11 @@ struct Collection {
   std::vector<std::string> decks;
   int reviews = 0;
   Collection() {
-    folder = fs::temp_directory_path() / ("recallix-bench-history-" + std::to_string(getpid()));
+    folder = fs::temp_directory_path() / (std::string("recallix-bench-history-") += std::to_string(getpid()));
     fs::create_directories(folder);
     for (std::uint32_t seed = 1; reviews < 100000; ++seed) {
       const testing::SimulatedDeck deck = testing::SimulateStudent(499, 365, kNow - 365 * 86400, seed, 30);
-      const fs::path path = folder / ("deck" + std::to_string(seed) + ".rcq");
+      const fs::path path = folder / ((std::string("deck") += std::to_string(seed)) += ".rcq");
       std::ofstream(path) << deck.text;
       std::ofstream(path.string() + ".log") << deck.log;
       decks.push_back(path.string());
@@ -52,8 +52,11 @@ const Collection& Decks() {
   return collection;
 }
 
+// A grade's line as the review appends it (its writeback started), and with a wait for the
+// disk (as a merge of logs writes).
 void BM_AppendGradeLine(benchmark::State& state) {
-  const fs::path path = fs::temp_directory_path() / ("recallix-bench-log-" + std::to_string(getpid()));
+  const bool synced = state.range(0) == 1;
+  const fs::path path = fs::temp_directory_path() / (std::string("recallix-bench-log-") += std::to_string(getpid()));
   // A year of reviews already there: the append costs the same at any length.
   std::ofstream(path) << testing::SimulateStudent(300, 365, kNow - 365 * 86400, 1).log;
   history::LoggedReview r;
@@ -62,11 +65,14 @@ void BM_AppendGradeLine(benchmark::State& state) {
   r.after = {review::CardState::kReview, 9.4112, 2.0981, 3, 0, 0, kNow + 86400, kNow};
   for (auto _ : state) {
     r.moment += 1000;
-    if (!history::AppendToLog(path.string(), r)) state.SkipWithError("append failed");
+    const bool written =
+        synced ? win::AppendLines(path.c_str(), history::FormatLogLine(r))
+               : history::AppendToLog(path.string(), r);
+    if (!written) state.SkipWithError("append failed");
   }
   fs::remove(path);
 }
-BENCHMARK(BM_AppendGradeLine)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_AppendGradeLine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_ReadLog(benchmark::State& state) {
   const Collection& c = Decks();
@@ -106,11 +112,3 @@ void BM_StatisticsWindow(benchmark::State& state) {
 BENCHMARK(BM_StatisticsWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  win::testing::InitTestApplication(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

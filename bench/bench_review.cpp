@@ -10,6 +10,7 @@
 #include <string>
 
 #include "entry_text.h"
+#include "review_state.h"
 #include "platform/files/profile_testing.h"
 #include "review/deck.h"
 #include "review/fsrs.h"
@@ -25,16 +26,9 @@ constexpr UnixTime kDay = 86400;
 // A mix as a deck that has been reviewed for a while holds it: most questions in review, due
 // over the coming weeks, some overdue, a few in learning, and new ones at the end.
 MemoryState StateOf(int i) {
-  MemoryState s;
-  if (i >= 450) return s;  // new
-  s.state = i % 25 == 0 ? CardState::kLearning : CardState::kReview;
-  s.stability = 1 + i % 90;
-  s.difficulty = 1 + i % 9;
-  s.reviews = 1 + i % 12;
-  s.lapses = i % 3;
-  s.lastReview = kNow - (i % 40) * kDay;
-  s.due = kNow + ((i * 37) % 60 - 10) * kDay + i;
-  return s;
+  if (i >= 450) return {};  // new
+  return recallix::bench::ReviewedState(
+      i, i % 25 == 0 ? CardState::kLearning : CardState::kReview, kNow);
 }
 
 Deck GeneratedDeck() {

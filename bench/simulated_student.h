@@ -21,6 +21,13 @@ struct SimulatedDeck {
   int reviews = 0;
 };
 
+// "q7", "a7": the texts of question i (appended, not "q" + text, which GCC 12 warns of at -O3).
+inline std::string SideText(char side, int i) {
+  std::string text(1, side);
+  text += std::to_string(i);
+  return text;
+}
+
 inline SimulatedDeck SimulateStudent(int questions, int days, review::UnixTime start,
                                      std::uint32_t seed, int newPerDay = 20) {
   using namespace recallix::review;
@@ -55,7 +62,7 @@ inline SimulatedDeck SimulateStudent(int questions, int days, review::UnixTime s
         history::LoggedReview r;
         r.moment = now * 1000 + i % 1000;
         r.question = 2 * i + 1;
-        r.digest = QuestionDigest("q" + std::to_string(i), "a" + std::to_string(i));
+        r.digest = QuestionDigest(SideText('q', i), SideText('a', i));
         r.grade = static_cast<int>(grade);
         r.durationMs = 2000 + static_cast<int>(unit(random) * 8000);
         r.elapsedDays = isNew ? 0 : outcome.elapsedDays;
@@ -69,18 +76,18 @@ inline SimulatedDeck SimulateStudent(int questions, int days, review::UnixTime s
       now += 15 * 60;
     }
   }
-  deck.text = "[RECALLIX]\nMaximumQuestion=" + std::to_string(2 * questions - 1) + "\n";
+  deck.text = "[RECALLIX]\nMaximumQuestion=";
+  deck.text += std::to_string(2 * questions - 1) + "\n";
   for (int i = 0; i < questions; ++i) {
-    deck.text += std::to_string(2 * i + 1) + "=q" + std::to_string(i) + "\n" +
-                 std::to_string(2 * i + 2) + "=a" + std::to_string(i) + "\n";
+    deck.text += std::to_string(2 * i + 1) + "=" + SideText('q', i) + "\n" +
+                 std::to_string(2 * i + 2) + "=" + SideText('a', i) + "\n";
   }
   deck.text += "[RECALLIX REVIEW]\n";
   for (int i = 0; i < questions; ++i) {
     const MemoryState& s = states[static_cast<std::size_t>(i)];
     if (s.state == CardState::kNew) continue;
     deck.text += std::to_string(2 * i + 1) + "=" +
-                 FormatStateLine({s, QuestionDigest("q" + std::to_string(i),
-                                                    "a" + std::to_string(i))}) +
+                 FormatStateLine({s, QuestionDigest(SideText('q', i), SideText('a', i))}) +
                  "\n";
   }
   return deck;

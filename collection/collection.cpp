@@ -66,6 +66,7 @@ void ListFolder(const fs::path& folder, std::vector<std::string>& groups, int de
     if (depth == 0) listing.folderMissing = true;
     return;
   }
+  listing.folders.push_back(folder.string());
   std::vector<Item> items;
   std::map<std::string, std::vector<std::pair<std::string, std::string>>> sets;
   for (; it != fs::directory_iterator(); it.increment(error)) {
@@ -270,6 +271,7 @@ bool Collection::Refresh() {
   CollectionListing listing = ListCollection(folder_);
   cut_ = listing.cut;
   folderMissing_ = listing.folderMissing;
+  folders_ = std::move(listing.folders);
   std::map<std::string, Entry*> old;
   for (Entry& entry : decks_) old.emplace(entry.file.path, &entry);
   bool changed = listing.decks.size() != decks_.size();

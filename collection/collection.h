@@ -59,7 +59,8 @@ struct DeckFile {
 };
 
 struct CollectionListing {
-  std::vector<DeckFile> decks;  ///< In list order.
+  std::vector<DeckFile> decks;       ///< In list order.
+  std::vector<std::string> folders;  ///< The folder and every subfolder listed, for a watch.
   bool cut = false;             ///< More than kMaximumDecks: the rest were left out.
   bool folderMissing = false;   ///< The folder itself cannot be read.
 };
@@ -135,6 +136,8 @@ class Collection {
   const std::string& Folder() const { return folder_; }
   bool Cut() const { return cut_; }
   bool FolderMissing() const { return folderMissing_; }
+  /// The folder and its subfolders as last listed.
+  const std::vector<std::string>& Folders() const { return folders_; }
 
   /// Lists the folder again: new files are added (not loaded yet), gone ones dropped, and a
   /// deck whose file's status changed is marked to be read again. Returns whether the list
@@ -158,6 +161,7 @@ class Collection {
   std::string folder_;
   bool cut_ = false;
   bool folderMissing_ = false;
+  std::vector<std::string> folders_;
   std::vector<Entry> decks_;
 };
 

@@ -53,7 +53,7 @@ const CollectionQueue::Candidates& CollectionQueue::CandidatesOf(std::size_t ind
   return c;
 }
 
-int CollectionQueue::NewLeft(review::UnixTime now) {
+std::optional<int> CollectionQueue::NewLeft(review::UnixTime now) {
   Day(now);
   int seen = 0;
   for (const review::Deck& deck : decks_) seen += NewSeenOn(deck, day_);
@@ -82,7 +82,7 @@ std::optional<review::Pick> CollectionQueue::Next(review::UnixTime now) {
   }
   if (due) return due;
   if (learning) return learning;
-  if (NewLeft(now) > 0) {
+  if (*NewLeft(now) > 0) {
     for (std::size_t d = 0; d < decks_.size(); ++d) {
       const Candidates& c = CandidatesOf(d);
       if (c.fresh && review::NewLeftToday(decks_[d], day_) > 0) return review::Pick{d, *c.fresh};

@@ -33,7 +33,7 @@ class CollectionQueue : public review::QuestionSource {
   void Changed(std::size_t index) override;
 
   /// The new questions the collection still allows on the day of `now`.
-  int NewLeft(review::UnixTime now);
+  std::optional<int> NewLeft(review::UnixTime now) override;
 
  private:
   // A deck's own candidates for each stage, kept until the deck changes or the day ends.

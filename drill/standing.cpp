@@ -75,8 +75,15 @@ StandingText TextOf(const Standing& standing, const std::string& examples) {
   }
   const std::string& path = standing.fileName;
   const std::size_t slash = path.rfind('/');
-  text.name = Formatted(Tr(N_("Question file: %s")).c_str(),
-                        (slash == std::string::npos ? path : path.substr(slash + 1)).c_str());
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (standing.collection) {
+    text.name = Formatted(Tr(N_("Collection: %s")).c_str(), name.c_str());
+    text.folder = Formatted(Tr(N_("Folder: %s")).c_str(), path.c_str());
+    text.body = Tr(N_("Enter reviews the decks of the selected row in one review; File | Review "
+                      "All reviews every deck."));
+    return text;
+  }
+  text.name = Formatted(Tr(N_("Question file: %s")).c_str(), name.c_str());
   if (slash != std::string::npos) {
     text.folder = Formatted(Tr(N_("Folder: %s")).c_str(),
                             path.substr(0, std::max<std::size_t>(slash, 1)).c_str());
@@ -89,6 +96,7 @@ StandingText TextOf(const Standing& standing, const std::string& examples) {
           .c_str(),
       d.questions, d.enabled, d.onList, d.disabled);
   if (d.review) text.body += '\n' + ReviewLine(*d.review);
+  if (standing.stage == Standing::Stage::kListed) return text;
   text.body += '\n' + DrillLine(standing.stage == Standing::Stage::kDrilling, standing.drill);
   if (standing.readOnly) text.body += '\n' + Tr(N_("Changes made in this drill are not kept."));
   return text;

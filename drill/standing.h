@@ -39,12 +39,15 @@ struct Standing {
     kNoFile,    ///< Nothing opened yet, or the last file chosen could not be used.
     kDrilling,  ///< A drill runs.
     kDrilled,   ///< The file has been left; the counts are the drill's summary.
+    kListed,    ///< Selected in the collection's list, not drilled here: no drill line.
   };
   Stage stage = Stage::kNoFile;
   std::string fileName;   ///< The question file's path.
   bool readOnly = false;  ///< Drilled without keeping changes.
   DeckCounts deck;
   DrillCounts drill;
+  /// kListed: fileName is the collection's folder (a group or the total is selected).
+  bool collection = false;
 };
 
 /// The counts of the open file as they stand now.

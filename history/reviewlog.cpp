@@ -347,27 +347,39 @@ LogContents ReadLog(const std::string& path) {
 }
 
 bool AppendToLog(const std::string& logPath, const LoggedReview& review, int* error) {
-  return win::AppendLines(logPath.c_str(), FormatLogLine(review), error);
+  return win::AppendLines(logPath.c_str(), FormatLogLine(review), error,
+                          win::AppendDurability::kStarted);
 }
 
 bool MergeLogInto(const std::string& target, const std::string& source, std::size_t* added) {
   if (added) *added = 0;
-  std::string targetText, sourceText;
-  bool targetExists = false, sourceExists = false;
-  if (!ReadWhole(target, targetText, targetExists) || !ReadWhole(source, sourceText, sourceExists))
+  std::string sourceText;
+  bool sourceExists = false;
+  if (!ReadWhole(source, sourceText, sourceExists)) return false;
+  return MergeLinesInto(target, sourceText, added);
+}
+
+bool MergeLinesInto(const std::string& target, std::string_view lines, std::size_t* added,
+                    int* error) {
+  if (added) *added = 0;
+  std::string targetText;
+  bool targetExists = false;
+  if (!ReadWhole(target, targetText, targetExists)) {
+    if (error) *error = errno;
     return false;
+  }
   std::unordered_set<std::string_view> have;
   ForEachLine(targetText, [&](std::string_view line, std::uint32_t, bool) { have.insert(line); });
   std::string missing;
   std::size_t count = 0;
-  ForEachLine(sourceText, [&](std::string_view line, std::uint32_t, bool) {
+  ForEachLine(lines, [&](std::string_view line, std::uint32_t, bool) {
     LoggedReview r;
     if (!ParseLogLine(line, r) || !have.insert(line).second) return;
     missing.append(line);
     missing += '\n';
     ++count;
   });
-  if (!win::AppendLines(target.c_str(), missing)) return false;
+  if (!win::AppendLines(target.c_str(), missing, error)) return false;
   if (added) *added = count;
   return true;
 }

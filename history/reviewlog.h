@@ -91,8 +91,11 @@ LogContents ParseLog(std::string_view text);
 /// Reads the file at `path`; a missing file reads as an empty log with `exists` false.
 LogContents ReadLog(const std::string& path);
 
-/// Appends `review`'s line to the log at `logPath` (win::AppendLines: one write, synced).
-/// False when it cannot be written; `*error` then holds errno's value.
+/// Appends `review`'s line to the log at `logPath` (win::AppendLines: one write, its writeback
+/// started but not waited for). The review saves the question's state right after, and that
+/// save's sync puts the line on the disk too where the file system journals data in order
+/// (ext4's default): a grade costs one write, not a second wait for the disk. False when it
+/// cannot be written; `*error` then holds errno's value.
 bool AppendToLog(const std::string& logPath, const LoggedReview& review, int* error = nullptr);
 
 /// The union of two copies of a log: appends to `target` every whole line of `source` that
@@ -101,6 +104,10 @@ bool AppendToLog(const std::string& logPath, const LoggedReview& review, int* er
 /// write fails.
 bool MergeLogInto(const std::string& target, const std::string& source,
                   std::size_t* added = nullptr);
+/// The same for lines at hand (a log being imported): appends those of `lines` that `target`
+/// lacks. `*error` holds errno's value when it fails.
+bool MergeLinesInto(const std::string& target, std::string_view lines,
+                    std::size_t* added = nullptr, int* error = nullptr);
 
 /// One question's history: its grades in the order given, those taken back left out.
 struct ReviewHistory {

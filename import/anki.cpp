@@ -317,6 +317,7 @@ struct Scheduling {
   // then holds its place in the filtered deck (-100000 + n for a review card).
   sqlite3_int64 originalDue = 0;
   sqlite3_int64 originalDeck = 0;
+  std::vector<LoggedGrade> history;  // from revlog, oldest first
 };
 
 // The number after "key": in Anki's card data, if any; a key given with its quotes (as it
@@ -450,6 +451,37 @@ std::optional<ImportError> ReadScheduling(sqlite3* db, const char* name, sqlite3
   return std::nullopt;
 }
 
+// The grades of revlog, each with its card's note and template: learning, review, relearning
+// and filtered-deck reviews graded 1 to 4; a manual change of the schedule (type 4 and on,
+// ease 0) is no grade. A collection without the table gives none.
+std::optional<ImportError> ReadRevlog(sqlite3* db, const char* name, SchedulingMap& cards,
+                                      Counts& counts) {
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db,
+                         "SELECT c.nid, c.ord, r.id, r.ease, r.time FROM revlog r JOIN cards c ON "
+                         "c.id = r.cid WHERE r.ease BETWEEN 1 AND 4 AND r.type BETWEEN 0 AND 3 "
+                         "ORDER BY c.nid, c.ord, r.id",
+                         -1, &s, nullptr) != SQLITE_OK) {
+    return std::nullopt;
+  }
+  Statement rows(s);
+  int step;
+  std::size_t kept = 0;
+  while ((step = sqlite3_step(s)) == SQLITE_ROW) {
+    const auto found = cards.find({sqlite3_column_int64(s, 0), sqlite3_column_int(s, 1)});
+    if (found == cards.end()) continue;
+    if (kept >= kMaxLoggedGrades) {
+      ++counts.gradesBeyondLimit;
+      continue;
+    }
+    ++kept;
+    found->second.history.push_back({sqlite3_column_int64(s, 2), sqlite3_column_int(s, 3),
+                                     std::max<sqlite3_int64>(0, sqlite3_column_int64(s, 4))});
+  }
+  if (step != SQLITE_DONE) return StepError(db, name, step);
+  return std::nullopt;
+}
+
 // Whether recallix-export made the collection: its configuration says that the notes' fields
 // are texts exactly (kExactTextMark), which Anki's own export of it no longer says.
 bool WrittenByExport(sqlite3* db) {
@@ -523,6 +555,7 @@ std::optional<ImportError> ReadNotes(std::string& database, const char* name, De
   SchedulingMap scheduling;
   const review::UnixTime now = review::Now();
   if (auto error = ReadScheduling(db.get(), name, created, scheduling)) return error;
+  if (auto error = ReadRevlog(db.get(), name, scheduling, deck.counts)) return error;
   const bool exact = WrittenByExport(db.get());
   deck.counts.schedules = true;
   // The card of the note's template or cloze `ord` as imported just now, with its memory.
@@ -534,6 +567,8 @@ std::optional<ImportError> ReadNotes(std::string& database, const char* name, De
       return;
     }
     deck.cards.back().memory = MemoryOf(found->second, created, exact, now, deck.counts);
+    deck.cards.back().history = found->second.history;
+    deck.counts.gradesLogged += found->second.history.size();
   };
   sqlite3_stmt* s = nullptr;
   if (sqlite3_prepare_v2(db.get(), "SELECT id, flds FROM notes ORDER BY id", -1, &s, nullptr) !=

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,12 +13,21 @@
 
 namespace recallix::import {
 
+/// One grade the deck's program logged for a card (an Anki package's revlog).
+struct LoggedGrade {
+  std::int64_t moment = 0;      ///< Milliseconds since 1970, UTC.
+  int grade = 0;                ///< 1 Again to 4 Easy.
+  std::int64_t durationMs = 0;  ///< From the question shown to the grade.
+};
+
 struct Card {
   std::string question;
   std::string answer;
   std::string where;  ///< For messages: "line 12", "note 1650000000123", "entry 7".
   /// What the deck's own program knew of the card, for the review; none for a new card.
   std::optional<review::MemoryState> memory = std::nullopt;
+  /// The card's grades, oldest first, for the review log beside the question file.
+  std::vector<LoggedGrade> history = {};
 };
 
 /// Things left out or changed on the way to a question file, for the summary.
@@ -36,6 +46,10 @@ struct Counts {
   std::size_t fsrsStates = 0;
   std::size_t intervalStates = 0;
   std::size_t newCards = 0;
+  /// Grades of the deck's own log carried into the review logs, and those left out past
+  /// kMaxLoggedGrades.
+  std::size_t gradesLogged = 0;
+  std::size_t gradesBeyondLimit = 0;
   /// Cards past kMaxCards, not kept: the deck is refused.
   std::size_t beyondLimit = 0;
 };
@@ -54,6 +68,10 @@ inline constexpr std::size_t kKeptTextBytes = 2048;
 /// while a deck of millions of tiny cards would make thousands of question files and hold
 /// every one in memory before the first is written.
 inline constexpr std::size_t kMaxCards = 100000;
+
+/// The most grades of a deck's own log carried over: decades of a large collection's reviews,
+/// while a crafted log of hundreds of millions of rows is not held in memory.
+inline constexpr std::size_t kMaxLoggedGrades = 5000000;
 
 /// Adds the card when both sides hold text, each side cut to kKeptTextBytes at a character;
 /// otherwise counts it as empty or one-sided; past kMaxCards counts it in beyondLimit. Returns

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "history/reviewlog.h"
 #include "import/questionwriter.h"
 #include "import/readers.h"
 #include "import/text.h"
@@ -179,6 +180,21 @@ bool WriteFiles(const std::vector<QuestionFile>& files, const struct stat& input
     result.written.push_back(file.path);
     result.questions += file.questions;
   }
+  // The decks' own grades into the review log beside each file: by the union of lines, so an
+  // import again over the same file adds nothing twice and a log there keeps every line.
+  for (const QuestionFile& file : files) {
+    if (file.log.empty()) continue;
+    const std::string log = history::LogPathOf(file.path);
+    int error = 0;
+    if (!history::MergeLinesInto(log, file.log, nullptr, &error)) {
+      result.status = 1;
+      result.message =
+          log + ": error: " +
+          Formatted(_("%s; the question files are written, the review log is not"),
+                    std::strerror(error));
+      return false;
+    }
+  }
   return true;
 }
 
@@ -283,6 +299,10 @@ std::string Summary(std::size_t questions, const std::vector<std::string>& files
                               static_cast<std::size_t>(counts.intervalStates),
                               static_cast<std::size_t>(counts.newCards)));
   }
+  note(counts.gradesLogged,
+       NP_("%zu grade carried into the review log", "%zu grades carried into the review log"));
+  note(counts.gradesBeyondLimit, NP_("%zu grade of the deck's log left out (too many)",
+                                     "%zu grades of the deck's log left out (too many)"));
   // The semicolon before the notes is punctuation of the language (French sets it apart).
   for (std::size_t i = 0; i < notes.size(); ++i) out += (i == 0 ? _("; ") : ", ") + notes[i];
   return out;

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "history/reviewlog.h"
 #include "import/text.h"
 #include "platform/files/profile_format.h"
 #include "questionfile/format.h"
@@ -108,6 +109,28 @@ bool MakeQuestionFiles(const std::vector<Card>& cards, const std::string& output
       if (const auto& memory = cards[next + q].memory) {
         const std::uint32_t digest = review::QuestionDigest(shown[2 * q], shown[2 * q + 1]);
         states.emplace_back(std::to_string(2 * q + 1), review::FormatStateLine({*memory, digest}));
+      }
+    }
+    // The deck's own log, as the review would have logged the same grades.
+    const review::Scheduler scheduler;
+    for (std::size_t q = 0; q < count; ++q) {
+      const Card& card = cards[next + q];
+      history::LoggedReview line;
+      line.question = static_cast<int>(2 * q + 1);
+      line.digest = review::QuestionDigest(shown[2 * q], shown[2 * q + 1]);
+      review::MemoryState memory;
+      for (const LoggedGrade& grade : card.history) {
+        const review::UnixTime at = grade.moment / 1000;
+        const review::Outcome outcome =
+            scheduler.Next(memory, at, static_cast<review::Grade>(grade.grade));
+        line.moment = grade.moment;
+        line.grade = grade.grade;
+        line.durationMs = grade.durationMs;
+        line.elapsedDays = memory.state == review::CardState::kNew ? 0 : outcome.elapsedDays;
+        line.before = memory;
+        line.after = outcome.state;
+        file.log += history::FormatLogLine(line);
+        memory = outcome.state;
       }
     }
     if (!states.empty()) {

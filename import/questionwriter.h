@@ -38,6 +38,9 @@ struct QuestionFile {
   std::string path;
   std::string bytes;
   std::size_t questions = 0;
+  /// The lines of its review log: the cards' own grades, replayed through the review's
+  /// scheduler from a new question for the states before and after each.
+  std::string log = {};
 };
 
 /// The files for `cards` (at least two), named after `output`: the one file itself, or, for

@@ -13,9 +13,12 @@ using win::MenuItemTemplate;
 // The keys the classic menu left free: Ctrl+O, Ctrl+E, Ctrl+R and F1.
 constexpr MenuItemTemplate kFileMenu[] = {
     {N_("&Open..."), 110, {}, "Ctrl+O"},
+    {N_("Open &Folder..."), 118, {}},
     {N_("&Edit Question File"), 115, {}, "Ctrl+E"},
     {N_("&Review"), 114, {}, "Ctrl+R"},
+    {N_("Review A&ll"), 119, {}, "Ctrl+Shift+R"},
     {N_("Review &Another Deck..."), 117, {}},
+    {N_("&Drill Selected Deck"), 121, {}},
     {N_("&Statistics..."), 116, {}},
     {nullptr, 0, {}},
     {N_("E&xit"), 111, {}},

@@ -134,6 +134,9 @@ class Review {
       counts.learning += c.learning;
       counts.due += c.due;
     }
+    if (const std::optional<int> left = source_.NewLeft(now)) {
+      counts.fresh = std::min(counts.fresh, *left);
+    }
     return {counts, !given_.empty(), deck.fileName};
   }
 

@@ -35,6 +35,9 @@ class QuestionSource {
   virtual bool CanReviewAhead(UnixTime) { return false; }
   /// Whether Next goes on past today's questions.
   virtual bool Ahead() const { return false; }
+  /// The new questions the source still takes on the day of `now` across all its decks
+  /// (a collection's own limit), or nullopt when only each deck's own limit holds.
+  virtual std::optional<int> NewLeft(UnixTime) { return std::nullopt; }
 };
 
 /// One deck, in the order of NextQuestion.

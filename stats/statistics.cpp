@@ -10,6 +10,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "collection/collection.h"
 #include "platform/files/profile_listing.h"
 #include "questionfile/format.h"
 #include "questionfile/openfile.h"
@@ -139,27 +140,33 @@ bool AddPath(Collection& collection, const std::string& path, std::string& error
     collection.decks.push_back(ReadDeckHistory(path));
     return true;
   }
-  namespace fs = std::filesystem;
-  std::vector<std::string> decks, logs;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(path, ec)) {
-    const std::string name = entry.path().string();
-    if (!entry.is_regular_file(ec)) continue;
-    if (entry.path().extension() == ".rcq") decks.push_back(name);
-    if (entry.path().extension() == ".log") logs.push_back(name);
-  }
-  if (ec) {
-    error = ec.message();
+  // The decks as the collection lists them, so the statistics and the collection's window
+  // never disagree about which files are decks.
+  const recallix::collection::CollectionListing listing = recallix::collection::ListCollection(path);
+  if (listing.folderMissing) {
+    error = std::strerror(EACCES);
     return false;
   }
-  std::sort(decks.begin(), decks.end());
-  std::sort(logs.begin(), logs.end());
-  for (const std::string& deck : decks) collection.decks.push_back(ReadDeckHistory(deck));
-  for (const std::string& log : logs) {
-    const std::string deck = history::DeckPathOf(log);
-    if (deck.ends_with(".rcq") && !std::binary_search(decks.begin(), decks.end(), deck))
-      collection.orphanLogs.push_back(log);
+  for (const recallix::collection::DeckFile& deck : listing.decks)
+    collection.decks.push_back(ReadDeckHistory(deck.path));
+  // A log whose question file is not beside it: left behind when its file was moved or
+  // renamed (a sync tool's copy of a log ends otherwise than ".rcq.log").
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  std::vector<std::string> orphans;
+  for (fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec), end;
+       it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with('.') || it.depth() >= recallix::collection::kMaximumFolderDepth) {
+      if (it->is_directory(ec)) it.disable_recursion_pending();
+      continue;
+    }
+    const std::string deck = history::DeckPathOf(it->path().string());
+    if (deck.size() > 4 && deck.ends_with(".rcq") && it->is_regular_file(ec) && !fs::exists(deck, ec))
+      orphans.push_back(it->path().string());
   }
+  std::sort(orphans.begin(), orphans.end());
+  collection.orphanLogs.insert(collection.orphanLogs.end(), orphans.begin(), orphans.end());
   return true;
 }
 

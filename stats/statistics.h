@@ -34,9 +34,11 @@ struct DeckHistory {
 /// Reads the deck at `path` and the log beside it.
 DeckHistory ReadDeckHistory(const std::string& path);
 
-/// Adds the decks `path` names: a question file, or a folder's question files (*.rcq, not
-/// those of its subfolders), by name. A log in such a folder whose deck is gone is an orphan:
-/// its path goes to `orphanLogs`. False, with `error` (errno's text), when `path` is neither.
+/// Adds the decks `path` names: a question file, or the question files of a collection's
+/// folder as the collection lists them (its subfolders too; hidden names and sync tools'
+/// conflict copies left out). A log in such a folder whose question file is gone is an
+/// orphan: its path goes to `orphanLogs`. False, with `error` (errno's text), when `path`
+/// cannot be read.
 struct Collection {
   std::vector<DeckHistory> decks;
   std::vector<std::string> orphanLogs;

@@ -41,13 +41,25 @@ struct CardRow {
   std::int64_t odid = 0;
 };
 
+/// One line of revlog: the card by its index in the cards given, the moment (its id, in
+/// milliseconds), the ease (1 to 4, 0 for a manual change), the type (0 learning, 1 review,
+/// 2 relearning, 3 filtered, 4 manual) and the time taken in milliseconds.
+struct RevlogRow {
+  std::size_t card;
+  std::int64_t id;
+  int ease;
+  int type;
+  int time;
+};
+
 /// The collection created on 2020-09-13 12:26:40 UTC (its crt).
 inline constexpr std::int64_t kCollectionCreated = 1600000000;
 
 /// The bytes of a collection database holding `notes` and `cards`, with the schema of Anki's
 /// collection (col, notes, cards, revlog, graves).
 inline std::string MakeCollection(const std::vector<NoteFields>& notes,
-                                  const std::vector<CardRow>& cards = {}) {
+                                  const std::vector<CardRow>& cards = {},
+                                  const std::vector<RevlogRow>& revlog = {}) {
   sqlite3* db = nullptr;
   sqlite3_open(":memory:", &db);
   const char* schema =
@@ -108,6 +120,18 @@ inline std::string MakeCollection(const std::vector<NoteFields>& notes,
     sqlite3_bind_int64(insert, 11, c.odue);
     sqlite3_bind_int64(insert, 12, c.odid);
     sqlite3_bind_text(insert, 13, c.data.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(insert);
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  sqlite3_prepare_v2(db, "INSERT INTO revlog VALUES (?, ?, -1, ?, 0, 0, 0, ?, ?)", -1, &insert,
+                     nullptr);
+  for (const RevlogRow& r : revlog) {
+    sqlite3_bind_int64(insert, 1, r.id);
+    sqlite3_bind_int64(insert, 2, 1700000000000 + static_cast<sqlite3_int64>(r.card));
+    sqlite3_bind_int(insert, 3, r.ease);
+    sqlite3_bind_int(insert, 4, r.time);
+    sqlite3_bind_int(insert, 5, r.type);
     sqlite3_step(insert);
     sqlite3_reset(insert);
   }

@@ -12,12 +12,7 @@ program=$(realpath "$1")
 session_manager=$(realpath "$2")
 here=$(dirname "$0")
 source "$here/scratch_display.sh"
-require_tools "./build.sh test installs it" Xvfb dbus-run-session /usr/libexec/at-spi-bus-launcher \
-  || exit 1
-/usr/bin/python3 -c 'import pyatspi' || {
-  echo "pyatspi is missing (./build.sh test installs python3-pyatspi)" >&2
-  exit 1
-}
+require_atspi || exit 1
 scratch_begin recallix-atspi
 
 scratch_display || fail "Xvfb did not start"

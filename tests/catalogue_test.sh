@@ -9,7 +9,7 @@ scratch=$2
 shift 2
 mkdir -p "$scratch"
 cd "$source_dir"
-sources=$(find app check collection conflicts drill export filedialog history import options platform questionfile resources review stats sync util \
+sources=$(find app check collection collectionview conflicts drill export filedialog history import options platform questionfile resources review stats sync util \
   -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
 xgettext --language=C++ --from-code=UTF-8 --keyword=N_ --keyword=_ --keyword=P_:1,2 --keyword=NP_:1,2 --no-wrap \
   -o "$scratch/recallix.pot" $sources

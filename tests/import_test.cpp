@@ -20,6 +20,7 @@
 
 #include "anki_fixture.h"
 #include "check/check.h"
+#include "history/reviewlog.h"
 #include "import/importer.h"
 #include "import/questionwriter.h"
 #include "import/readers.h"
@@ -535,6 +536,78 @@ TEST_F(ImportTest, AnkiMemoryStatesAreCarriedOverForTheReview) {
     EXPECT_EQ(deck.questions[i].memory.state, CardState::kNew) << i;
   }
   ExpectOpensInDrill(dir_.Path() / "out.rcq");
+}
+
+// Anki's revlog comes into the review log beside the question file: every grade of the cards
+// imported, each with the state the review's scheduler gives before and after it; a manual
+// change of the schedule is no grade, the reverse card that is not imported brings none, and
+// an import again over the same file adds no line twice.
+TEST_F(ImportTest, AnkisReviewLogComesIntoTheReviewLog) {
+  using recallix::testing::CardRow;
+  using recallix::testing::RevlogRow;
+  namespace history = recallix::history;
+  namespace review = recallix::review;
+  const std::vector<recallix::testing::NoteFields> notes = {{"hola", "hello"}, {"adios", "bye"}};
+  const std::vector<CardRow> cards = {
+      {0, 0, 2, 2, 100, 20, 2500, 3, 1, ""},
+      {0, 1, 2, 2, 90, 3, 2500, 2, 0, ""},  // the reverse card: not imported
+      {1, 0, 2, 2, 50, 10, 2100, 1, 0, ""},
+  };
+  constexpr std::int64_t kT = 1700000000000;  // 2023-11-14T22:13:20Z
+  const std::vector<RevlogRow> revlog = {
+      {0, kT, 3, 0, 5000},
+      {0, kT + 86400000, 1, 1, 12000},
+      {0, kT + 90000000, 0, 4, 0},  // rescheduled by hand
+      {0, kT + 2 * 86400000, 3, 2, 3000},
+      {1, kT + 1000, 3, 1, 4000},
+      {2, kT + 5000, 4, 0, 2500},
+  };
+  const fs::path input = dir_.Path() / "logged.apkg";
+  recallix::testing::WriteZip(
+      input.string(), {{"collection.anki2", recallix::testing::MakeCollection(notes, cards, revlog)}});
+  const ImportResult result = Import(input);
+  ASSERT_EQ(result.status, 0) << result.message;
+  EXPECT_NE(result.message.find("4 grades carried into the review log"), std::string::npos)
+      << result.message;
+  const std::string logPath = history::LogPathOf((dir_.Path() / "out.rcq").string());
+  const history::LogContents log = history::ReadLog(logPath);
+  ASSERT_EQ(log.reviews.size(), 4u);
+  EXPECT_TRUE(log.unreadable.empty());
+  const struct {
+    int question, grade;
+    std::int64_t moment, took;
+  } kExpected[] = {{1, 3, kT, 5000},
+                   {1, 1, kT + 86400000, 12000},
+                   {1, 3, kT + 2 * 86400000, 3000},
+                   {3, 4, kT + 5000, 2500}};
+  const review::Scheduler scheduler;
+  review::MemoryState state;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const history::LoggedReview& r = log.reviews[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(r.question, kExpected[i].question);
+    EXPECT_EQ(r.grade, kExpected[i].grade);
+    EXPECT_EQ(r.moment, kExpected[i].moment);
+    EXPECT_EQ(r.durationMs, kExpected[i].took);
+    EXPECT_EQ(r.digest, r.question == 1 ? review::QuestionDigest("hola", "hello")
+                                        : review::QuestionDigest("adios", "bye"));
+    if (i == 3) state = {};
+    EXPECT_EQ(r.before, state);
+    state = scheduler.Next(state, r.moment / 1000, static_cast<review::Grade>(r.grade)).state;
+    EXPECT_EQ(r.after, state);
+  }
+  EXPECT_EQ(log.reviews[1].elapsedDays, 1);
+  // Again over the same file: the log holds each grade once.
+  const std::string before = ReadBytes(logPath);
+  ImportOptions again;
+  again.input = input.string();
+  again.output = (dir_.Path() / "out.rcq").string();
+  again.force = true;
+  ASSERT_EQ(RunImport(again).status, 0);
+  EXPECT_EQ(ReadBytes(logPath), before);
+  // The checker finds nothing wrong with the file and its log.
+  EXPECT_EQ(recallix::check::CheckQuestionFile((dir_.Path() / "out.rcq").c_str()),
+            std::vector<recallix::check::Finding>{});
 }
 
 // Cards Anki moved: a review card in a filtered deck keeps its own due in odue (due holds its

@@ -114,7 +114,7 @@ bash -x "$script" >"$scratch/script.log" 2>&1 || status=$?
 # What the commands were to leave: the copied example, the installed tree with the caches
 # that make .rcq files question files, the imported decks, and the package's programs.
 [ -f "$HOME/decks/capitals.rcq" ] || fail "~/decks/capitals.rcq was not copied"
-for program in recallix recallix-help recallix-import recallix-export recallix-check; do
+for program in recallix recallix-help recallix-import recallix-export recallix-check recallix-stats; do
   [ -x "$HOME/.local/bin/$program" ] || fail "~/.local/bin/$program is not installed"
   [ -x "$root/usr/bin/$program" ] || fail "the package did not install $program"
 done
@@ -125,6 +125,7 @@ printf '[RECALLIX]\nMaximumQuestion=3\n' >"$scratch/typed.rcq"
 for deck in vocabulary vokabeln unit-12-utf8 spanish biology deck; do
   [ -s "$tree/$deck.rcq" ] || fail "$deck.rcq was not imported"
 done
+grep -q '"reviews_per_day"' "$tree/stats.json" || fail "recallix-stats wrote no statistics"
 for export in spanish.apkg decks.csv; do
   [ -s "$tree/$export" ] || fail "$export was not exported"
 done

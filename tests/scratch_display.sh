@@ -1,6 +1,7 @@
 # Sourced by the scripts that start the real program (the package, X11 and accessibility tests,
 # bench/startup.sh):
 #   require_tools HINT TOOL...  fails, naming each missing tool and HINT, unless all are there
+#   require_atspi               the same for Xvfb, the session bus and pyatspi
 #   scratch_begin NAME          makes $scratch, removed at exit together with every process
 #                               whose pid is added to the array `started`; the programs get a
 #                               home, caches and settings of their own, no session bus, and
@@ -27,6 +28,16 @@ require_tools() {
     }
   done
   return "$missing"
+}
+
+# What the tests through the accessibility bus need: Xvfb, a session bus and pyatspi.
+require_atspi() {
+  require_tools "./build.sh test installs it" Xvfb dbus-run-session /usr/libexec/at-spi-bus-launcher \
+    || return 1
+  /usr/bin/python3 -c 'import pyatspi' || {
+    echo "pyatspi is missing (./build.sh test installs python3-pyatspi)" >&2
+    return 1
+  }
 }
 
 scratch_cleanup() {

@@ -483,9 +483,12 @@ TEST_F(ShellTest, TheMenuIsExactlyAsTabledWithItsKeysBound) {
   };
   const Item expected[] = {
       {"&File", "&Open...", "Ctrl+O"},
+      {"&File", "Open &Folder..."},
       {"&File", "&Edit Question File", "Ctrl+E"},
       {"&File", "&Review", "Ctrl+R"},
+      {"&File", "Review A&ll", "Ctrl+Shift+R"},
       {"&File", "Review &Another Deck..."},
+      {"&File", "&Drill Selected Deck"},
       {"&File", "&Statistics..."},
       {"&File", nullptr},
       {"&File", "E&xit"},

@@ -278,6 +278,25 @@ TEST_F(StatsTest, TheCommandLineNamesWhatItCannotUse) {
   }
 }
 
+// A folder is a collection: its subfolders' decks count, hidden folders and a sync tool's
+// conflict copies do not, as the collection's window lists them.
+TEST_F(StatsTest, AFolderCountsAsTheCollectionListsIt) {
+  const auto copy = [&](const fs::path& to) {
+    fs::create_directories(to.parent_path());
+    fs::copy_file(deck_, to);
+    fs::copy_file(history::LogPathOf(deck_), history::LogPathOf(to.string()));
+  };
+  copy(dir_.Path() / "sub" / "more.rcq");
+  copy(dir_.Path() / ".hidden" / "secret.rcq");
+  copy(dir_.Path() / "d.sync-conflict-20270105-031500-ABCDEFG.rcq");
+  Collection collection;
+  std::string error;
+  ASSERT_TRUE(AddPath(collection, dir_.Path().string(), error)) << error;
+  ASSERT_EQ(collection.decks.size(), 2u);
+  EXPECT_EQ(Compute(collection.decks, kNow).reviews, 12);
+  EXPECT_TRUE(collection.orphanLogs.empty());
+}
+
 // A simulated deck and its log, as d.rcq in `dir`.
 fs::path WriteSimulatedDeck(const TempDirectory& dir, const testing::SimulatedDeck& deck) {
   const fs::path path = dir.Path() / "d.rcq";

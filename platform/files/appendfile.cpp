@@ -29,7 +29,8 @@ void SyncDirectoryOf(const char* path) {
 
 }  // namespace
 
-bool AppendLines(const char* path, std::string_view lines, int* error) {
+bool AppendLines(const char* path, std::string_view lines, int* error,
+                 AppendDurability durability) {
   if (lines.empty()) return true;
   bool created = false;
   int fd = ::open(path, O_RDWR | O_APPEND | O_CLOEXEC);
@@ -65,7 +66,11 @@ bool AppendLines(const char* path, std::string_view lines, int* error) {
     n = ::write(fd, out.data(), out.size());
   } while (n < 0 && errno == EINTR);
   int e = n < 0 ? errno : static_cast<std::size_t>(n) < out.size() ? ENOSPC : 0;
-  if (::fdatasync(fd) != 0 && e == 0 && errno != EINVAL) e = errno;
+  if (durability == AppendDurability::kSynced) {
+    if (::fdatasync(fd) != 0 && e == 0 && errno != EINVAL) e = errno;
+  } else if (n > 0) {
+    ::sync_file_range(fd, st.st_size, n, SYNC_FILE_RANGE_WRITE);
+  }
   ::close(fd);
   if (created) SyncDirectoryOf(path);
   if (e != 0) return Fail(error, e);

@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <optional>
 #include <string>
@@ -69,6 +70,11 @@ using ModalHook = void (*)(QWidget* modal, const ModalInfo& info);
 void SetModalHook(ModalHook hook);
 /// Schedules the hook (if any) for `modal`, to run inside its event loop.
 void ArmModalHook(QWidget* modal, const ModalInfo& info);
+
+/// The column of a main window's client area that its texts and lists stand in, made on first
+/// use (a margin of half a line, no gap between its parts, a stretch last); null for a window
+/// without a client area.
+QVBoxLayout* ClientColumn(HWND window);
 
 /// A file dialog lists every folder whose listing has been read, as a QStringList in this
 /// dynamic property: the listing fills in from a thread of its own.

@@ -461,7 +461,7 @@ HWND GetParent(HWND window) {
   return w && w->parentWidget() ? Window::Of(w->parentWidget()) : nullptr;
 }
 
-HWND CreateClientStatic(HWND window, int id, DWORD style) {
+QVBoxLayout* ClientColumn(HWND window) {
   auto* main = qobject_cast<QMainWindow*>(WidgetOf(window));
   QWidget* client = main ? main->centralWidget() : nullptr;
   if (client == nullptr) return nullptr;
@@ -474,6 +474,13 @@ HWND CreateClientStatic(HWND window, int id, DWORD style) {
     layout->setSpacing(0);
     layout->addStretch(1);
   }
+  return layout;
+}
+
+HWND CreateClientStatic(HWND window, int id, DWORD style) {
+  QVBoxLayout* layout = ClientColumn(window);
+  if (layout == nullptr) return nullptr;
+  QWidget* client = layout->parentWidget();
   auto* text = new StaticText(Qt::AlignLeft, client);
   text->SetElided((style & SS_PATHELLIPSIS) != 0);
   // Wrapped text takes the height its lines need, an elided one a line.
