@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 
 #include "app/drillapplication.h"
 #include "app/mainwindow.h"
+#include "collection/settings.h"
 #include "../bench/simulated_student.h"
 #include "drill/drillloop.h"
 #include "platform/files/profile.h"
@@ -26,6 +28,7 @@
 #include "platform/windows/user.h"
 #include "program_run.h"
 #include "resources/resources.h"
+#include "review/deckinview.h"
 #include "saved_environment.h"
 #include "util/language.h"
 
@@ -1089,3 +1092,85 @@ TEST_F(ShellTest, TheManualNamesEveryLabelTheUserSees) {
 }
 
 }  // namespace
+
+namespace collection_shell {
+
+std::string Settings() {
+  std::ifstream in(recallix::collection::SettingsFile());
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteSettings(const std::string& text) {
+  fs::create_directories(fs::path(recallix::collection::SettingsFile()).parent_path());
+  std::ofstream(recallix::collection::SettingsFile()) << text;
+}
+
+}  // namespace collection_shell
+
+// The window's place is kept when it closes and taken at the next start; a place off every
+// screen, or too small to use, gives the classic place instead.
+TEST_F(ShellTest, TheMainWindowStartsWhereTheUserLeftIt) {
+  using collection_shell::Settings;
+  using collection_shell::WriteSettings;
+  fs::remove(recallix::collection::SettingsFile());
+  {
+    DrillApplication application;
+    Run(application, [&] {
+      win::SetWindowPos(Main(), nullptr, 100, 80, 700, 500, win::SWP_NOZORDER);
+      application.MainWindow->Command(recallix::CM_EXITPROGRAM);
+    });
+  }
+  EXPECT_EQ(Settings(), "[MainWindow]\nLeft=100\nTop=80\nWidth=700\nHeight=500\nMaximized=0\n");
+  struct Case {
+    const char* kept;
+    win::RECT frame;
+  } cases[] = {
+      {"Left=120\nTop=90\nWidth=640\nHeight=480\n", {120, 90, 760, 570}},
+      {"Left=30000\nTop=90\nWidth=640\nHeight=480\n", {40, 40, 580, 280}},
+      {"Left=120\nTop=90\nWidth=50\nHeight=480\n", {40, 40, 580, 280}},
+      {"Width=six hundred\n", {40, 40, 580, 280}},
+  };
+  for (const Case& c : cases) {
+    WriteSettings(std::string("[MainWindow]\n") + c.kept);
+    DrillApplication application;
+    Run(application, [&] {
+      win::RECT frame;
+      ASSERT_TRUE(win::GetWindowRect(Main(), &frame));
+      EXPECT_EQ(frame.left, c.frame.left) << c.kept;
+      EXPECT_EQ(frame.top, c.frame.top) << c.kept;
+      EXPECT_EQ(frame.right, c.frame.right) << c.kept;
+      EXPECT_EQ(frame.bottom, c.frame.bottom) << c.kept;
+      application.MainWindow->DestroyWindow();  // without keeping its place
+    });
+  }
+  fs::remove(recallix::collection::SettingsFile());
+}
+
+// File | Open Folder... opens the folder chosen as the collection: the list shows, its deck is
+// the one selected and in view, and the folder is kept for the next start.
+TEST_F(ShellTest, OpenFolderListsTheDecksAndKeepsTheFolder) {
+  const fs::path decks = directory_.Path() / "decks";
+  fs::create_directories(decks);
+  std::ofstream(decks / "capitals.rcq") << "[RECALLIX]\nMaximumQuestion=3\n1=a\n2=b\n3=c\n4=d\n";
+  DrillApplication application;
+  std::string caption;
+  seam_.Expect([&](Modal& m) {
+    caption = m.Caption();
+    m.ChooseFile(decks.string());
+  });
+  Run(application, [&] {
+    auto* window = dynamic_cast<MainWindow*>(application.MainWindow);
+    win::HWND list = win::GetDlgItem(Main(), recallix::ID_COLLECTIONLIST);
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(win::IsWindowVisible(list));  // before any folder: how to begin, as before
+    window->Command(recallix::CM_OPENFOLDER);
+    EXPECT_EQ(caption, "Open Folder");
+    EXPECT_TRUE(win::IsWindowVisible(list));
+    EXPECT_EQ(window->Collection().Folder(), decks.string());
+    EXPECT_EQ(window->Collection().SelectedDeck(), (decks / "capitals.rcq").string());
+    EXPECT_EQ(recallix::review::DeckInView(), (decks / "capitals.rcq").string());
+    application.MainWindow->DestroyWindow();
+  });
+  EXPECT_EQ(recallix::collection::RememberedFolder(), decks.string());
+  fs::remove(recallix::collection::SettingsFile());
+}
