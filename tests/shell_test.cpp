@@ -21,6 +21,7 @@
 #include "../bench/simulated_student.h"
 #include "drill/drillloop.h"
 #include "platform/files/profile.h"
+#include "platform/windows/clientlist.h"
 #include "platform/windows/helpviewer/helpfile.h"
 #include "platform/windows/owl.h"
 #include "platform/windows/statswindow/statswindow.h"
@@ -1172,5 +1173,83 @@ TEST_F(ShellTest, OpenFolderListsTheDecksAndKeepsTheFolder) {
     application.MainWindow->DestroyWindow();
   });
   EXPECT_EQ(recallix::collection::RememberedFolder(), decks.string());
+  fs::remove(recallix::collection::SettingsFile());
+}
+
+// The collection by the keyboard: the arrows move from row to row and the lines below follow
+// the row, Left folds a group and Right unfolds it, and Enter reviews the deck selected, its
+// question captioned with the deck.
+TEST_F(ShellTest, TheCollectionsListIsForTheKeyboard) {
+  const fs::path decks = directory_.Path() / "decks";
+  fs::create_directories(decks / "science");
+  const std::string deck = "[RECALLIX]\nMaximumQuestion=3\n1=a\n2=b\n3=c\n4=d\n";
+  std::ofstream(decks / "capitals.rcq") << deck;
+  std::ofstream(decks / "science" / "physics.rcq") << deck;
+  std::ofstream(decks / "science" / "chemistry.rcq") << deck;
+  DrillApplication application;
+  std::vector<std::string> captions;
+  seam_.Expect([&](Modal& m) {
+    captions.push_back(m.Caption());
+    m.PressEscape();  // leaves the review at its first question
+  });
+  seam_.Expect([&](Modal& m) {
+    captions.push_back(m.TemplateName());
+    m.PressEscape();
+  });
+  Run(application, [&] {
+    auto* window = dynamic_cast<MainWindow*>(application.MainWindow);
+    ASSERT_TRUE(window->OpenCollection(decks.c_str()));
+    win::HWND list = win::GetDlgItem(Main(), recallix::ID_COLLECTIONLIST);
+    const auto selected = [&] { return win::GetListSelection(list); };
+    const auto shownName = [&] {
+      char text[256];
+      win::GetWindowText(win::GetDlgItem(Main(), recallix::ID_STANDINGNAME), text, sizeof text);
+      return std::string(text);
+    };
+    EXPECT_EQ(selected(), (decks / "capitals.rcq").string());
+    EXPECT_EQ(shownName(), "Question file: capitals.rcq");
+    win::testing::PressKey(Main(), win::VK_DOWN);
+    EXPECT_EQ(selected(), "group:science");
+    EXPECT_EQ(shownName(), "Collection: decks");
+    win::testing::PressKey(Main(), win::VK_DOWN);
+    EXPECT_EQ(selected(), (decks / "science" / "chemistry.rcq").string());
+    EXPECT_EQ(shownName(), "Question file: chemistry.rcq");
+    win::testing::PressKey(Main(), win::VK_UP);
+    win::testing::PressKey(Main(), win::VK_LEFT);  // folded: Down passes its decks
+    win::testing::PressKey(Main(), win::VK_DOWN);
+    EXPECT_EQ(selected(), "total");
+    win::testing::PressKey(Main(), win::VK_UP);
+    win::testing::PressKey(Main(), win::VK_RIGHT);  // unfolded again
+    win::testing::PressKey(Main(), win::VK_DOWN);
+    win::testing::PressKey(Main(), win::VK_DOWN);
+    EXPECT_EQ(selected(), (decks / "science" / "physics.rcq").string());
+    win::testing::PressKey(Main(), win::VK_RETURN);
+    win::testing::ProcessPendingEvents();
+    application.MainWindow->DestroyWindow();
+  });
+  ASSERT_EQ(captions.size(), 2u);
+  EXPECT_EQ(captions[0], "Recallix [tm] 2.0 - [" + (decks / "science" / "physics.rcq").string() + "]");
+  EXPECT_EQ(captions[1], "DIALOG_REVIEWSUMMARY");
+  fs::remove(recallix::collection::SettingsFile());
+}
+
+// A folder dropped from a file manager opens as the collection; a file dropped is taken as no
+// command at all.
+TEST_F(ShellTest, AFolderDroppedOnTheWindowOpensAsTheCollection) {
+  const fs::path decks = directory_.Path() / "dropped";
+  fs::create_directories(decks);
+  std::ofstream(decks / "capitals.rcq") << "[RECALLIX]\nMaximumQuestion=3\n1=a\n2=b\n3=c\n4=d\n";
+  DrillApplication application;
+  Run(application, [&] {
+    auto* window = dynamic_cast<MainWindow*>(application.MainWindow);
+    win::testing::DropPaths(Main(), {(decks / "capitals.rcq").string()});
+    win::testing::ProcessPendingEvents();
+    EXPECT_FALSE(window->Collection().IsOpen());
+    EXPECT_TRUE(win::testing::DropPaths(Main(), {decks.string()}));
+    win::testing::ProcessPendingEvents();
+    EXPECT_TRUE(window->Collection().IsOpen());
+    EXPECT_EQ(window->Collection().Folder(), decks.string());
+    application.MainWindow->DestroyWindow();
+  });
   fs::remove(recallix::collection::SettingsFile());
 }
