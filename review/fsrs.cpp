@@ -5,7 +5,14 @@
 #include <limits>
 #include <utility>
 
+#include "review/fsrsnumbers.h"
+
 namespace recallix::review {
+
+using numbers::Clamp;
+using numbers::Count;
+using numbers::Round8;
+using numbers::RoundHalfUp;
 
 namespace {
 
@@ -14,24 +21,7 @@ constexpr double kMaximumStability = 36500;
 constexpr int kMinutesPerDay = 1440;
 constexpr UnixTime kSecondsPerDay = 86400;
 
-// Nearest integer, a tie going up (towards positive infinity): the rounding the published
-// formulas are computed with, exact for every double (no x + 0.5 that could round itself).
-double RoundHalfUp(double x) {
-  double whole = std::ceil(x);
-  if (whole - 0.5 > x) whole -= 1;
-  return whole;
-}
-
-// The scheduler's values are kept to 8 decimals at fixed points of every formula, so that
-// states computed elsewhere with the same published formulas agree to the last digit.
-double Round8(double x) { return RoundHalfUp(x * 1e8) / 1e8; }
-
-double Clamp(double value, double low, double high) { return std::min(std::max(value, low), high); }
-
 int GradeNumber(Grade g) { return static_cast<int>(g); }
-
-// One more, short of overflowing.
-int Count(int n) { return n < std::numeric_limits<int>::max() ? n + 1 : n; }
 
 }  // namespace
 

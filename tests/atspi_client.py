@@ -354,11 +354,12 @@ def file_text(path):
         return f.read()
 
 
-def review(reader, path, entries):
+def review(reader, path, entries, kill=False):
     """File | Review through the bus: the file chosen, a question, its answer below it with the
     grades in a row, Good, then Undo from the next question, the file checked after each; the
     question asked again, Easy, Leave The Review, and the summary closed. Returns the question
-    graded."""
+    graded. With `kill`, the program is killed (SIGKILL) once the first grade is in the file,
+    and the review log beside it must hold that grade's line whole."""
     original = file_text(path)
     main = reader.window(MAIN_CAPTION, "frame")
     # No deck in view yet: Review asks for the file.
@@ -404,6 +405,14 @@ def review(reader, path, entries):
     check(re.search(rf"\n{asked}=learning, due .*, reviews 1, lapses 0, step 1, ", graded)
           and re.search(r"\nNewSeen=\d{4}-\d\d-\d\d 1\n", graded),
           f"the file does not hold the grade:\n{graded}")
+    if kill:
+        os.kill(reader.pid, signal.SIGKILL)
+        reader.wait("the program to end by SIGKILL", lambda: ended(reader.pid))
+        log = file_text(path + ".log")
+        check(re.fullmatch(rf"\S+Z graded q={asked} digest=[0-9a-f]{{8}} grade=3 took=\d+ms "
+                           r"elapsed=0d state=new>learning .* end\n", log),
+              f"after SIGKILL the review log holds:\n{log}")
+        return asked
     act(find(dialog, "push button", "Undo"), "Press")
     reader.gone(dialog)
     # Taken back, in the file too: nothing of the grade is left, and the question comes again.
@@ -427,6 +436,33 @@ def review(reader, path, entries):
     reader.gone(summary)
     act(find(main, "menu item", "Exit"), "Press")
     return asked
+
+
+def statistics(reader, path):
+    """File | Statistics through the bus: the file chosen, its window, and the table of the
+    reviews per day read as a screen reader reads it: a header, 365 days, today first with the
+    one grade the file's log holds."""
+    main = reader.window(MAIN_CAPTION, "frame")
+    act(find(main, "menu item", "Statistics..."), "Press")
+    dialog = reader.window("Open File", "dialog")
+    name = find(dialog, "text", "File name:")
+    name.queryEditableText().setTextContents(os.path.basename(path))
+    reader.wait("the name to be in the field", lambda: text_of(name) == os.path.basename(path))
+    act(find(dialog, "push button", "Open"), "Press")
+    reader.gone(dialog)
+    window = reader.window(f"Statistics - {os.path.basename(path)}", "dialog")
+    table = find(window, "table", "Reviews Per Day - Last Year").queryTable()
+    check(table.nRows == 365 and table.nColumns == 6,
+          f"the table has {table.nRows} rows and {table.nColumns} columns")
+    header = [table.getColumnHeader(c).name for c in range(table.nColumns)]
+    check(header == ["Date", "Reviews", "Learning", "Young", "Mature", "Relearning"],
+          f"the table's header reads {header}")
+    today = [table.getAccessibleAt(0, c).name for c in range(table.nColumns)]
+    check(re.fullmatch(r"\d{4}-\d\d-\d\d", today[0]) and today[1:] == ["1", "1", "0", "0", "0"],
+          f"today's row reads {today}")
+    act(find(window, "push button", "Close"), "Press")
+    reader.gone(window)
+    act(find(main, "menu item", "Exit"), "Press")
 
 
 def ended(pid):
@@ -485,6 +521,14 @@ def main():
         if scenario == "review":
             asked = review(reader, path, entries)
             print(f"review: question {asked} graded, taken back and graded again through the bus")
+            return 0
+        if scenario == "statistics":
+            statistics(reader, path)
+            print("statistics: the reviews per day read through the bus as a table")
+            return 0
+        if scenario == "review-kill":
+            asked = review(reader, path, entries, kill=True)
+            print(f"review-kill: question {asked} graded, the program killed, the grade logged")
             return 0
         open_file(reader, path, full)
         caption = f"{MAIN_CAPTION} - [{path}]"

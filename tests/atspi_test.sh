@@ -61,6 +61,27 @@ dbus-run-session -- "$here/atspi_run.sh" "$program" review "$file" "$scratch/rec
   fail "after the review the question file does not hold the one grade kept"
 }
 echo "a review graded, taken back and graded again through the accessibility bus"
+# The review log beside it: the grade, its undo and the grade again, each line whole.
+{ [ "$(wc -l <"$file.log")" -eq 3 ] &&
+  [ "$(grep -c ' graded q=1 .* end$' "$file.log")" -eq 2 ] &&
+  [ "$(grep -c ' undone q=1 .* end$' "$file.log")" -eq 1 ]; } || {
+  cat "$file.log"
+  fail "after the review the review log does not hold the grade, its undo and the grade again"
+}
+
+# SIGKILL in the middle of a review: the grade given before it is in the file and, whole, in
+# the review log beside it.
+cp "$scratch/cards/original.rcq" "$file"
+rm -f "$file.log"
+dbus-run-session -- "$here/atspi_run.sh" "$program" review-kill "$file" \
+  "$scratch/recallix-review-kill.log" 137 ||
+  fail "a review killed by SIGKILL did not keep its grade in the review log"
+echo "a review killed after a grade: the grade in the file and in its log"
+# The statistics of that file: their table of reviews per day read through the bus.
+dbus-run-session -- "$here/atspi_run.sh" "$program" statistics "$file" \
+  "$scratch/recallix-statistics.log" ||
+  fail "the statistics window's table could not be read through the accessibility bus"
+echo "the statistics' table of reviews per day read through the accessibility bus"
 
 # SIGTERM, SIGHUP and SIGINT while a question is shown, after the options were changed in it:
 # the program ends within a second, by that signal, and the options are in the file, as if

@@ -83,7 +83,7 @@ cleanup() {
   local root
   for root in "${roots[@]}"; do
     # The namespaces took their mounts with them; never remove through a mount left over.
-    if grep -q " $root/" /proc/self/mountinfo; then
+    if grep -qF " $root/" /proc/self/mountinfo; then
       echo "left in place, still mounted: $root" >&2
     else
       rm -rf --one-file-system "$root"
