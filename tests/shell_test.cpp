@@ -29,8 +29,10 @@
 #include "platform/windows/user.h"
 #include "program_run.h"
 #include "resources/resources.h"
+#include "question_file_fixture.h"
 #include "review/deckinview.h"
 #include "saved_environment.h"
+#include "stats/fitting.h"
 #include "util/language.h"
 
 namespace {
@@ -571,6 +573,50 @@ TEST_F(ShellTest, FileStatisticsShowsTheChosenFilesFiguresAsTables) {
     application.MainWindow->Command(recallix::CM_EXITPROGRAM);
   });
   recallix::review::SetClock({});
+}
+
+// Fit Parameters... in the statistics window: the log loss and RMSE before and after, and
+// the fitted parameters in the file only when the student says yes.
+TEST_F(ShellTest, TheStatisticsWindowFitsAndKeepsTheParametersWhenAccepted) {
+  const recallix::review::UnixTime now = 1773135000;  // 2026-03-10T09:30:00Z
+  recallix::review::SetClock([now] { return now; });
+  const recallix::testing::SimulatedDeck deck =
+      recallix::testing::SimulateStudent(150, 120, now - 120 * 86400, 3);
+  const fs::path path = directory_.Path() / "spanish.rcq";
+  {
+    std::ofstream(path) << deck.text;
+    std::ofstream(path.string() + ".log") << deck.log;
+  }
+  const recallix::stats::ParameterFit expected =
+      recallix::stats::FitParameters({recallix::stats::ReadDeckHistory(path.string())});
+  ASSERT_TRUE(expected.result.has_value());
+  DrillApplication application;
+  seam_.Expect([&](Modal& m) { m.ChooseFile(path.string()); });
+  seam_.Expect([&](Modal& m) {
+    EXPECT_EQ(m.MarkedLabel(win::kStatisticsFitId), "&Fit Parameters...");
+    m.Click(win::kStatisticsFitId);  // and No
+    EXPECT_EQ(recallix::testing::ReadBytes(path), deck.text);
+    m.Click(win::kStatisticsFitId);  // and Yes
+    m.PressEscape();
+  });
+  for (int answer : {win::IDNO, win::IDYES}) {
+    seam_.Expect([&, answer](Modal& m) {
+      EXPECT_EQ(m.Caption(), "Fit Parameters");
+      EXPECT_EQ(m.Style() & 0x0F, win::MB_YESNO);
+      EXPECT_TRUE(m.Text().starts_with("Log loss: 0.")) << m.Text();
+      EXPECT_NE(m.Text().find(" with the parameters in use, 0."), std::string::npos) << m.Text();
+      EXPECT_NE(m.Text().find("\nRMSE: 0."), std::string::npos) << m.Text();
+      EXPECT_TRUE(m.Text().ends_with("Keep the fitted parameters in this deck?")) << m.Text();
+      m.Click(answer);
+    });
+  }
+  Run(application, [&] {
+    ASSERT_TRUE(win::testing::ChooseMenuItem(Main(), "&File", "&Statistics..."));
+    application.MainWindow->Command(recallix::CM_EXITPROGRAM);
+  });
+  recallix::review::SetClock({});
+  EXPECT_EQ(recallix::stats::ReadDeckHistory(path.string()).deck.parameters,
+            expected.result->weights);
 }
 
 TEST_F(ShellTest, FileOpenWithoutADrillDoesNothing) {
