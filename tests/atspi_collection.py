@@ -152,7 +152,10 @@ class Program(ac.Reader):
         if len(tables) != 1:
             return None  # not shown yet
         table = tables[0].queryTable()
-        return [table.getAccessibleAt(r, 0).name for r in range(table.nRows)]
+        cells = [table.getAccessibleAt(r, 0) for r in range(table.nRows)]
+        if any(cell is None for cell in cells):
+            return None  # the rows are being made again: look once more
+        return [cell.name for cell in cells]
 
     def rows_become(self, main, expected, seconds=ac.WAIT_SECONDS):
         try:
