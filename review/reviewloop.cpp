@@ -119,7 +119,7 @@ class Review {
         return tally_;
       }
       const bool ahead = source_.CanReviewAhead(now) && !source_.Next(now);
-      const std::string deck = source_.DeckCount() == 1 ? source_.DeckAt(0).fileName : "";
+      const std::string deck = SummaryName();
       const int result = ShowReviewSummary(text, !given_.empty(), ahead, deck, &owner_);
       if (result == kUndoCommand) {
         TakeBack();
@@ -159,6 +159,22 @@ class Review {
       counts.fresh = std::min(counts.fresh, *left);
     }
     return {counts, !given_.empty(), deck.fileName};
+  }
+
+  // What the summary's caption names: the one deck, or the folder that holds every deck of
+  // the session (a collection's); empty when there is none.
+  std::string SummaryName() {
+    if (source_.DeckCount() == 0) return {};
+    std::string common = source_.DeckAt(0).fileName;
+    if (source_.DeckCount() == 1) return common;
+    for (std::size_t i = 1; i < source_.DeckCount(); ++i) {
+      const std::string& name = source_.DeckAt(i).fileName;
+      std::size_t same = 0;
+      while (same < common.size() && same < name.size() && common[same] == name[same]) ++same;
+      common.resize(same);
+    }
+    const std::size_t slash = common.rfind('/');
+    return slash == std::string::npos ? std::string() : common.substr(0, std::max<std::size_t>(slash, 1));
   }
 
   static bool CanAsk(const ReviewQuestion& q) { return !q.missing && !q.disabled && !q.skipped; }

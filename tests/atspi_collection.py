@@ -187,8 +187,9 @@ def settings(home, folder, new_per_day):
         f.write(f"[Collection]\nFolder={folder}\nNewPerDay={new_per_day}\n")
 
 
-def summary_of(program):
-    """Waits for the review's summary; returns its text, once closed."""
+def summary_of(program, caption=None):
+    """Waits for the review's summary (captioned `caption`, when given); returns its text,
+    once closed."""
     def find_summary():
         for w in program.windows():
             if role(w) == "dialog" and re.match(r"\d+ questions? reviewed\n", w.description):
@@ -196,6 +197,8 @@ def summary_of(program):
         return None
     dialog = program.wait("the review's summary", find_summary)
     text = dialog.description
+    check(caption is None or dialog.name == caption,
+          f"the summary is captioned {dialog.name!r}, not {caption!r}")
     act(find(dialog, "push button", "Close"), "Press")
     program.gone(dialog)
     return text
@@ -298,7 +301,8 @@ def scenario_review(program_path, holder, scratch):
                 check(line.startswith("review, due "), f"question {number} of {other.path} "
                       f"holds {line!r} after its grade")
                 before[other.path] = text
-        text = summary_of(program)
+        # The summary names the collection's folder: it counts every deck's grades.
+        text = summary_of(program, f"{MAIN} - [{folder}]")
         check(text.startswith("9 questions reviewed\n0 answered Again\n3 new questions\n") and
               "\nNext question due: " in text, f"the summary says {text!r}")
         # The new questions: two of algebra counted in its file; the held deck kept nothing.

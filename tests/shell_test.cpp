@@ -1299,3 +1299,34 @@ TEST_F(ShellTest, AFolderDroppedOnTheWindowOpensAsTheCollection) {
   });
   fs::remove(recallix::collection::SettingsFile());
 }
+
+// The classic drill of the selected deck is one command away: File | Drill Selected Deck
+// drills it as File | Open would (its first-time message, its question captioned with it).
+TEST_F(ShellTest, DrillSelectedDeckDrillsTheDeckSelected) {
+  const fs::path decks = directory_.Path() / "decks";
+  fs::create_directories(decks);
+  std::ofstream(decks / "capitals.rcq") << "[RECALLIX]\nMaximumQuestion=3\n1=a\n2=b\n3=c\n4=d\n";
+  DrillApplication application;
+  std::vector<std::string> seen;
+  seam_.Expect([&](Modal& m) {  // the defaults written into a file without settings
+    seen.push_back(m.Caption());
+    m.PressEnter();
+  });
+  seam_.Expect([&](Modal& m) {
+    seen.push_back(m.Caption());
+    m.PressEscape();  // from the question to the answer
+  });
+  seam_.Expect([&](Modal& m) {
+    seen.push_back(m.Caption());
+    m.PressEscape();  // leaves the file
+  });
+  Run(application, [&] {
+    auto* window = dynamic_cast<MainWindow*>(application.MainWindow);
+    ASSERT_TRUE(window->OpenCollection(decks.c_str()));
+    window->Command(recallix::CM_DRILLSELECTED);
+    application.MainWindow->DestroyWindow();
+  });
+  const std::string caption = "Recallix [tm] 2.0 - [" + (decks / "capitals.rcq").string() + "]";
+  EXPECT_EQ(seen, (std::vector<std::string>{".RCQ File Initialization", caption, caption}));
+  fs::remove(recallix::collection::SettingsFile());
+}
