@@ -23,7 +23,7 @@ using namespace recallix;
 
 const std::vector<fit::History>& Histories() {
   static const std::vector<fit::History> histories =
-      testing::SimulateHistories({testing::kForgetfulStudent, 7, 340, 365, 10});
+      testing::SimulateHistories({testing::kForgetfulStudent, 7, 360, 365, 10});
   return histories;
 }
 

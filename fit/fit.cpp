@@ -62,6 +62,29 @@ long GeometricBin(double value, double scale, double base) {
 
 using Question = std::vector<Items::Step>;
 
+// The weights in the variables the solver moves: each weight is its range's low end plus its
+// width times a logistic of an unbounded variable, so that no step leaves the ranges. (Bounds
+// on the weights themselves cost Ceres' trust region a line search, three times the
+// derivatives, at every step.)
+template <typename T>
+std::array<T, kWeights> FromVariables(const T* x) {
+  using std::exp;
+  std::array<T, kWeights> w;
+  for (std::size_t i = 0; i < kWeights; ++i) {
+    // The logistic on the side where its exponential cannot overflow.
+    const T e = exp(x[i] < T(0.0) ? x[i] : -x[i]);
+    const T logistic = x[i] < T(0.0) ? e / (T(1.0) + e) : T(1.0) / (T(1.0) + e);
+    w[i] = T(kRanges[i].low) + T(kRanges[i].high - kRanges[i].low) * logistic;
+  }
+  return w;
+}
+
+double ToVariable(double w, std::size_t i) {
+  const double width = kRanges[i].high - kRanges[i].low;
+  const double u = std::clamp((w - kRanges[i].low) / width, 1e-6, 1 - 1e-6);
+  return std::log(u / (1 - u));
+}
+
 // One question's items as residuals of a least-squares problem: the square root of each
 // item's share of the weighted log loss, so that the sum of their squares is that loss.
 struct QuestionResiduals {
@@ -69,11 +92,9 @@ struct QuestionResiduals {
   double scale;  // 1 over the items' total weight
 
   template <typename T>
-  bool operator()(const T* weights, T* residuals) const {
+  bool operator()(const T* x, T* residuals) const {
     using std::sqrt;
-    std::array<T, kWeights> w;
-    for (std::size_t i = 0; i < kWeights; ++i) w[i] = weights[i];
-    const model::Model<T> m(w);
+    const model::Model<T> m(FromVariables(x));
     const Question& q = *question;
     model::Memory<T> memory = m.First(q.front().grade);
     std::size_t r = 0;
@@ -94,7 +115,8 @@ struct PullResiduals {
   double root;  // of the penalty
 
   template <typename T>
-  bool operator()(const T* w, T* residuals) const {
+  bool operator()(const T* x, T* residuals) const {
+    const std::array<T, kWeights> w = FromVariables(x);
     for (std::size_t i = 0; i < kWeights; ++i) {
       residuals[i] = T(root) * (w[i] - T(centre[i])) / T((kRanges[i].high - kRanges[i].low) / 8);
     }
@@ -312,7 +334,8 @@ std::optional<FitResult> Fit(const std::vector<History>& histories, const Weight
   result.before = Evaluate(items, begin);
   Pretrain(items, begin);
 
-  Weights fitted = begin;
+  std::array<double, kWeights> x;
+  for (std::size_t i = 0; i < kWeights; ++i) x[i] = ToVariable(begin[i], i);
   ceres::Problem problem;
   double total = 0;
   for (const Question& q : items.Questions()) {
@@ -324,16 +347,12 @@ std::optional<FitResult> Fit(const std::vector<History>& histories, const Weight
     problem.AddResidualBlock(
         new ceres::AutoDiffCostFunction<QuestionResiduals, ceres::DYNAMIC, kParameters>(
             new QuestionResiduals{&q, 1 / total}, static_cast<int>(count)),
-        nullptr, fitted.data());
+        nullptr, x.data());
   }
   problem.AddResidualBlock(
       new ceres::AutoDiffCostFunction<PullResiduals, kParameters, kParameters>(new PullResiduals{
           begin, std::sqrt(kPenalty / static_cast<double>(items.Count()))}),
-      nullptr, fitted.data());
-  for (std::size_t i = 0; i < kWeights; ++i) {
-    problem.SetParameterLowerBound(fitted.data(), static_cast<int>(i), kRanges[i].low);
-    problem.SetParameterUpperBound(fitted.data(), static_cast<int>(i), kRanges[i].high);
-  }
+      nullptr, x.data());
   ceres::Solver::Options options;
   options.minimizer_type = ceres::TRUST_REGION;
   options.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
@@ -344,7 +363,7 @@ std::optional<FitResult> Fit(const std::vector<History>& histories, const Weight
   options.logging_type = ceres::SILENT;
   ceres::Solver::Summary summary;
   ceres::Solve(options, &problem, &summary);
-  if (!summary.IsSolutionUsable()) fitted = begin;
+  Weights fitted = summary.IsSolutionUsable() ? FromVariables(x.data()) : begin;
   // Four decimals, as the published weights are given: a file's line a person can read, at a
   // cost below 1e-5 of log loss. The ranges' ends have no more, so rounding stays within them.
   for (double& w : fitted) w = std::round(w * 1e4) / 1e4;

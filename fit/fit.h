@@ -12,10 +12,11 @@
 //   their first grade are left out, as outliers; later items count more than earlier ones.
 //   The figures are those of the reference optimizer's evaluation on the same items.
 // - Fit starts from the initial stabilities of the first reviews' outcomes, then moves all
-//   21 weights within their ranges (review/weights.h) by Levenberg-Marquardt on the weighted
-//   log loss written as a sum of squares, with exact derivatives (automatic
-//   differentiation), held near the start by a small penalty. Histories with fewer than
-//   kMinimumItems items are not fitted: Fit returns nothing.
+//   21 weights, each mapped onto its range (review/weights.h) by a logistic, by
+//   Levenberg-Marquardt on the weighted log loss written as a sum of squares, with exact
+//   derivatives (automatic differentiation), held near the start by a small penalty; the
+//   result has 4 decimals. Histories with fewer than kMinimumItems items are not fitted: Fit
+//   returns nothing.
 #pragma once
 
 #include <array>
@@ -33,6 +34,7 @@ using Weights = review::WeightSet;
 struct Review {
   long day = 0;
   int grade = 0;  ///< 1 (Again) to 4 (Easy); any other review is ignored.
+  friend bool operator==(const Review&, const Review&) = default;
 };
 using History = std::vector<Review>;
 

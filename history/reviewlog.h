@@ -118,7 +118,7 @@ struct ReviewHistory {
   std::vector<LoggedReview> reviews;  ///< Grades only, by moment.
 };
 /// The histories of every question in `reviews` (any order, several logs together, duplicates
-/// dropped), ordered by question and digest of their first grade's moment.
+/// dropped): by question number, and a number's histories by the moment of their first grade.
 std::vector<ReviewHistory> Histories(std::vector<LoggedReview> reviews);
 /// The grades of `reviews` with the undone ones and duplicates removed, by moment.
 std::vector<LoggedReview> EffectiveGrades(std::vector<LoggedReview> reviews);

@@ -152,7 +152,10 @@ class Program(ac.Reader):
         if len(tables) != 1:
             return None  # not shown yet
         table = tables[0].queryTable()
-        return [table.getAccessibleAt(r, 0).name for r in range(table.nRows)]
+        cells = [table.getAccessibleAt(r, 0) for r in range(table.nRows)]
+        if any(cell is None for cell in cells):
+            return None  # the rows are being made again: look once more
+        return [cell.name for cell in cells]
 
     def rows_become(self, main, expected, seconds=ac.WAIT_SECONDS):
         try:
@@ -184,8 +187,9 @@ def settings(home, folder, new_per_day):
         f.write(f"[Collection]\nFolder={folder}\nNewPerDay={new_per_day}\n")
 
 
-def summary_of(program):
-    """Waits for the review's summary; returns its text, once closed."""
+def summary_of(program, caption=None):
+    """Waits for the review's summary (captioned `caption`, when given); returns its text,
+    once closed."""
     def find_summary():
         for w in program.windows():
             if role(w) == "dialog" and re.match(r"\d+ questions? reviewed\n", w.description):
@@ -193,6 +197,8 @@ def summary_of(program):
         return None
     dialog = program.wait("the review's summary", find_summary)
     text = dialog.description
+    check(caption is None or dialog.name == caption,
+          f"the summary is captioned {dialog.name!r}, not {caption!r}")
     act(find(dialog, "push button", "Close"), "Press")
     program.gone(dialog)
     return text
@@ -300,7 +306,8 @@ def scenario_review(program_path, holder, scratch):
                 check(graded(line), f"question {number} of {other.path} "
                       f"holds {line!r} after its grade")
                 before[other.path] = text
-        text = summary_of(program)
+        # The summary names the collection's folder: it counts every deck's grades.
+        text = summary_of(program, f"{MAIN} - [{folder}]")
         check(text.startswith("9 questions reviewed\n0 answered Again\n3 new questions\n") and
               "\nNext question due: " in text, f"the summary says {text!r}")
         # The new questions: two of algebra counted in its file; the held deck kept nothing.

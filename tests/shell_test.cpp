@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -16,9 +17,11 @@
 
 #include "app/drillapplication.h"
 #include "app/mainwindow.h"
+#include "collection/settings.h"
 #include "../bench/simulated_student.h"
 #include "drill/drillloop.h"
 #include "platform/files/profile.h"
+#include "platform/windows/clientlist.h"
 #include "platform/windows/helpviewer/helpfile.h"
 #include "platform/windows/owl.h"
 #include "platform/windows/statswindow/statswindow.h"
@@ -26,7 +29,10 @@
 #include "platform/windows/user.h"
 #include "program_run.h"
 #include "resources/resources.h"
+#include "question_file_fixture.h"
+#include "review/deckinview.h"
 #include "saved_environment.h"
+#include "stats/fitting.h"
 #include "util/language.h"
 
 namespace {
@@ -569,6 +575,50 @@ TEST_F(ShellTest, FileStatisticsShowsTheChosenFilesFiguresAsTables) {
   recallix::review::SetClock({});
 }
 
+// Fit Parameters... in the statistics window: the log loss and RMSE before and after, and
+// the fitted parameters in the file only when the student says yes.
+TEST_F(ShellTest, TheStatisticsWindowFitsAndKeepsTheParametersWhenAccepted) {
+  const recallix::review::UnixTime now = 1773135000;  // 2026-03-10T09:30:00Z
+  recallix::review::SetClock([now] { return now; });
+  const recallix::testing::SimulatedDeck deck =
+      recallix::testing::SimulateStudent(150, 120, now - 120 * 86400, 3);
+  const fs::path path = directory_.Path() / "spanish.rcq";
+  {
+    std::ofstream(path) << deck.text;
+    std::ofstream(path.string() + ".log") << deck.log;
+  }
+  const recallix::stats::ParameterFit expected =
+      recallix::stats::FitParameters({recallix::stats::ReadDeckHistory(path.string())});
+  ASSERT_TRUE(expected.result.has_value());
+  DrillApplication application;
+  seam_.Expect([&](Modal& m) { m.ChooseFile(path.string()); });
+  seam_.Expect([&](Modal& m) {
+    EXPECT_EQ(m.MarkedLabel(win::kStatisticsFitId), "&Fit Parameters...");
+    m.Click(win::kStatisticsFitId);  // and No
+    EXPECT_EQ(recallix::testing::ReadBytes(path), deck.text);
+    m.Click(win::kStatisticsFitId);  // and Yes
+    m.PressEscape();
+  });
+  for (int answer : {win::IDNO, win::IDYES}) {
+    seam_.Expect([&, answer](Modal& m) {
+      EXPECT_EQ(m.Caption(), "Fit Parameters");
+      EXPECT_EQ(m.Style() & 0x0F, win::MB_YESNO);
+      EXPECT_TRUE(m.Text().starts_with("Log loss: 0.")) << m.Text();
+      EXPECT_NE(m.Text().find(" with the parameters in use, 0."), std::string::npos) << m.Text();
+      EXPECT_NE(m.Text().find("\nRMSE: 0."), std::string::npos) << m.Text();
+      EXPECT_TRUE(m.Text().ends_with("Keep the fitted parameters in this deck?")) << m.Text();
+      m.Click(answer);
+    });
+  }
+  Run(application, [&] {
+    ASSERT_TRUE(win::testing::ChooseMenuItem(Main(), "&File", "&Statistics..."));
+    application.MainWindow->Command(recallix::CM_EXITPROGRAM);
+  });
+  recallix::review::SetClock({});
+  EXPECT_EQ(recallix::stats::ReadDeckHistory(path.string()).deck.parameters,
+            expected.result->weights);
+}
+
 TEST_F(ShellTest, FileOpenWithoutADrillDoesNothing) {
   DrillApplication application;
   const int code = Run(application, [&] {
@@ -1089,3 +1139,194 @@ TEST_F(ShellTest, TheManualNamesEveryLabelTheUserSees) {
 }
 
 }  // namespace
+
+namespace collection_shell {
+
+std::string Settings() {
+  std::ifstream in(recallix::collection::SettingsFile());
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteSettings(const std::string& text) {
+  fs::create_directories(fs::path(recallix::collection::SettingsFile()).parent_path());
+  std::ofstream(recallix::collection::SettingsFile()) << text;
+}
+
+}  // namespace collection_shell
+
+// The window's place is kept when it closes and taken at the next start; a place off every
+// screen, or too small to use, gives the classic place instead.
+TEST_F(ShellTest, TheMainWindowStartsWhereTheUserLeftIt) {
+  using collection_shell::Settings;
+  using collection_shell::WriteSettings;
+  fs::remove(recallix::collection::SettingsFile());
+  {
+    DrillApplication application;
+    Run(application, [&] {
+      win::SetWindowPos(Main(), nullptr, 100, 80, 700, 500, win::SWP_NOZORDER);
+      application.MainWindow->Command(recallix::CM_EXITPROGRAM);
+    });
+  }
+  EXPECT_EQ(Settings(), "[MainWindow]\nLeft=100\nTop=80\nWidth=700\nHeight=500\nMaximized=0\n");
+  struct Case {
+    const char* kept;
+    win::RECT frame;
+  } cases[] = {
+      {"Left=120\nTop=90\nWidth=640\nHeight=480\n", {120, 90, 760, 570}},
+      {"Left=30000\nTop=90\nWidth=640\nHeight=480\n", {40, 40, 580, 280}},
+      {"Left=120\nTop=90\nWidth=50\nHeight=480\n", {40, 40, 580, 280}},
+      {"Width=six hundred\n", {40, 40, 580, 280}},
+  };
+  for (const Case& c : cases) {
+    WriteSettings(std::string("[MainWindow]\n") + c.kept);
+    DrillApplication application;
+    Run(application, [&] {
+      win::RECT frame;
+      ASSERT_TRUE(win::GetWindowRect(Main(), &frame));
+      EXPECT_EQ(frame.left, c.frame.left) << c.kept;
+      EXPECT_EQ(frame.top, c.frame.top) << c.kept;
+      EXPECT_EQ(frame.right, c.frame.right) << c.kept;
+      EXPECT_EQ(frame.bottom, c.frame.bottom) << c.kept;
+      application.MainWindow->DestroyWindow();  // without keeping its place
+    });
+  }
+  fs::remove(recallix::collection::SettingsFile());
+}
+
+// File | Open Folder... opens the folder chosen as the collection: the list shows, its deck is
+// the one selected and in view, and the folder is kept for the next start.
+TEST_F(ShellTest, OpenFolderListsTheDecksAndKeepsTheFolder) {
+  const fs::path decks = directory_.Path() / "decks";
+  fs::create_directories(decks);
+  std::ofstream(decks / "capitals.rcq") << "[RECALLIX]\nMaximumQuestion=3\n1=a\n2=b\n3=c\n4=d\n";
+  DrillApplication application;
+  std::string caption;
+  seam_.Expect([&](Modal& m) {
+    caption = m.Caption();
+    m.ChooseFile(decks.string());
+  });
+  Run(application, [&] {
+    auto* window = dynamic_cast<MainWindow*>(application.MainWindow);
+    win::HWND list = win::GetDlgItem(Main(), recallix::ID_COLLECTIONLIST);
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(win::IsWindowVisible(list));  // before any folder: how to begin, as before
+    window->Command(recallix::CM_OPENFOLDER);
+    EXPECT_EQ(caption, "Open Folder");
+    EXPECT_TRUE(win::IsWindowVisible(list));
+    EXPECT_EQ(window->Collection().Folder(), decks.string());
+    EXPECT_EQ(window->Collection().SelectedDeck(), (decks / "capitals.rcq").string());
+    EXPECT_EQ(recallix::review::DeckInView(), (decks / "capitals.rcq").string());
+    application.MainWindow->DestroyWindow();
+  });
+  EXPECT_EQ(recallix::collection::RememberedFolder(), decks.string());
+  fs::remove(recallix::collection::SettingsFile());
+}
+
+// The collection by the keyboard: the arrows move from row to row and the lines below follow
+// the row, Left folds a group and Right unfolds it, and Enter reviews the deck selected, its
+// question captioned with the deck.
+TEST_F(ShellTest, TheCollectionsListIsForTheKeyboard) {
+  const fs::path decks = directory_.Path() / "decks";
+  fs::create_directories(decks / "science");
+  const std::string deck = "[RECALLIX]\nMaximumQuestion=3\n1=a\n2=b\n3=c\n4=d\n";
+  std::ofstream(decks / "capitals.rcq") << deck;
+  std::ofstream(decks / "science" / "physics.rcq") << deck;
+  std::ofstream(decks / "science" / "chemistry.rcq") << deck;
+  DrillApplication application;
+  std::vector<std::string> captions;
+  seam_.Expect([&](Modal& m) {
+    captions.push_back(m.Caption());
+    m.PressEscape();  // leaves the review at its first question
+  });
+  seam_.Expect([&](Modal& m) {
+    captions.push_back(m.TemplateName());
+    m.PressEscape();
+  });
+  Run(application, [&] {
+    auto* window = dynamic_cast<MainWindow*>(application.MainWindow);
+    ASSERT_TRUE(window->OpenCollection(decks.c_str()));
+    win::HWND list = win::GetDlgItem(Main(), recallix::ID_COLLECTIONLIST);
+    const auto selected = [&] { return win::GetListSelection(list); };
+    const auto shownName = [&] {
+      char text[256];
+      win::GetWindowText(win::GetDlgItem(Main(), recallix::ID_STANDINGNAME), text, sizeof text);
+      return std::string(text);
+    };
+    EXPECT_EQ(selected(), (decks / "capitals.rcq").string());
+    EXPECT_EQ(shownName(), "Question file: capitals.rcq");
+    win::testing::PressKey(Main(), win::VK_DOWN);
+    EXPECT_EQ(selected(), "group:science");
+    EXPECT_EQ(shownName(), "Collection: decks");
+    win::testing::PressKey(Main(), win::VK_DOWN);
+    EXPECT_EQ(selected(), (decks / "science" / "chemistry.rcq").string());
+    EXPECT_EQ(shownName(), "Question file: chemistry.rcq");
+    win::testing::PressKey(Main(), win::VK_UP);
+    win::testing::PressKey(Main(), win::VK_LEFT);  // folded: Down passes its decks
+    win::testing::PressKey(Main(), win::VK_DOWN);
+    EXPECT_EQ(selected(), "total");
+    win::testing::PressKey(Main(), win::VK_UP);
+    win::testing::PressKey(Main(), win::VK_RIGHT);  // unfolded again
+    win::testing::PressKey(Main(), win::VK_DOWN);
+    win::testing::PressKey(Main(), win::VK_DOWN);
+    EXPECT_EQ(selected(), (decks / "science" / "physics.rcq").string());
+    win::testing::PressKey(Main(), win::VK_RETURN);
+    win::testing::ProcessPendingEvents();
+    application.MainWindow->DestroyWindow();
+  });
+  ASSERT_EQ(captions.size(), 2u);
+  EXPECT_EQ(captions[0], "Recallix [tm] 2.0 - [" + (decks / "science" / "physics.rcq").string() + "]");
+  EXPECT_EQ(captions[1], "DIALOG_REVIEWSUMMARY");
+  fs::remove(recallix::collection::SettingsFile());
+}
+
+// A folder dropped from a file manager opens as the collection; a file dropped is taken as no
+// command at all.
+TEST_F(ShellTest, AFolderDroppedOnTheWindowOpensAsTheCollection) {
+  const fs::path decks = directory_.Path() / "dropped";
+  fs::create_directories(decks);
+  std::ofstream(decks / "capitals.rcq") << "[RECALLIX]\nMaximumQuestion=3\n1=a\n2=b\n3=c\n4=d\n";
+  DrillApplication application;
+  Run(application, [&] {
+    auto* window = dynamic_cast<MainWindow*>(application.MainWindow);
+    win::testing::DropPaths(Main(), {(decks / "capitals.rcq").string()});
+    win::testing::ProcessPendingEvents();
+    EXPECT_FALSE(window->Collection().IsOpen());
+    EXPECT_TRUE(win::testing::DropPaths(Main(), {decks.string()}));
+    win::testing::ProcessPendingEvents();
+    EXPECT_TRUE(window->Collection().IsOpen());
+    EXPECT_EQ(window->Collection().Folder(), decks.string());
+    application.MainWindow->DestroyWindow();
+  });
+  fs::remove(recallix::collection::SettingsFile());
+}
+
+// The classic drill of the selected deck is one command away: File | Drill Selected Deck
+// drills it as File | Open would (its first-time message, its question captioned with it).
+TEST_F(ShellTest, DrillSelectedDeckDrillsTheDeckSelected) {
+  const fs::path decks = directory_.Path() / "decks";
+  fs::create_directories(decks);
+  std::ofstream(decks / "capitals.rcq") << "[RECALLIX]\nMaximumQuestion=3\n1=a\n2=b\n3=c\n4=d\n";
+  DrillApplication application;
+  std::vector<std::string> seen;
+  seam_.Expect([&](Modal& m) {  // the defaults written into a file without settings
+    seen.push_back(m.Caption());
+    m.PressEnter();
+  });
+  seam_.Expect([&](Modal& m) {
+    seen.push_back(m.Caption());
+    m.PressEscape();  // from the question to the answer
+  });
+  seam_.Expect([&](Modal& m) {
+    seen.push_back(m.Caption());
+    m.PressEscape();  // leaves the file
+  });
+  Run(application, [&] {
+    auto* window = dynamic_cast<MainWindow*>(application.MainWindow);
+    ASSERT_TRUE(window->OpenCollection(decks.c_str()));
+    window->Command(recallix::CM_DRILLSELECTED);
+    application.MainWindow->DestroyWindow();
+  });
+  const std::string caption = "Recallix [tm] 2.0 - [" + (decks / "capitals.rcq").string() + "]";
+  EXPECT_EQ(seen, (std::vector<std::string>{".RCQ File Initialization", caption, caption}));
+  fs::remove(recallix::collection::SettingsFile());
+}

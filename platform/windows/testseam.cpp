@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QImage>
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
@@ -26,6 +28,7 @@
 #include <QStyleOption>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 #include <algorithm>
 #include <optional>
@@ -531,6 +534,22 @@ ShowWatch::~ShowWatch() { QApplication::instance()->removeEventFilter(filter_.ge
 
 const std::vector<ShownWindow>& ShowWatch::Shown() const { return filter_->windows; }
 
+bool DropPaths(HWND window, const std::vector<std::string>& paths) {
+  QWidget* w = WidgetOf(window);
+  if (w == nullptr) return false;
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const std::string& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
+  data.setUrls(urls);
+  const QPointF at(w->width() / 2.0, w->height() / 2.0);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &drop);
+  return drop.isAccepted();
+}
+
 void PressKey(HWND window, UINT virtualKey, bool control) {
   QWidget* w = WidgetOf(window);
   if (w == nullptr) return;
@@ -545,6 +564,9 @@ void PressKey(HWND window, UINT virtualKey, bool control) {
     key = Qt::Key_Tab;
   } else if (virtualKey == VK_SPACE) {
     key = Qt::Key_Space;
+  } else if (virtualKey >= VK_LEFT && virtualKey <= VK_DOWN) {
+    constexpr Qt::Key kArrows[] = {Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down};
+    key = kArrows[virtualKey - VK_LEFT];
   } else if ((virtualKey >= '0' && virtualKey <= '9') || (virtualKey >= 'A' && virtualKey <= 'Z')) {
     key = static_cast<Qt::Key>(virtualKey);
   }

@@ -187,6 +187,10 @@ bool ChooseMenuItem(HWND window, const std::string& popup, const std::string& it
 /// control (or on the window itself), through the route a real key takes, shortcuts included;
 /// `control`: with the Control key held.
 void PressKey(HWND window, UINT virtualKey, bool control = false);
+
+/// Drops `paths` on `window` as a file manager drops them: a drag that enters, then the drop,
+/// each path a local file's URL. Returns whether the window took the drop.
+bool DropPaths(HWND window, const std::vector<std::string>& paths);
 /// A close request from the window manager to a top-level window.
 void RequestClose(HWND window);
 /// Lays the windows out right to left, as a language written so would, or back.

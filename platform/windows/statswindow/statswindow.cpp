@@ -27,6 +27,7 @@
 #include <filesystem>
 
 #include "platform/windows/qtbridge.h"
+#include "platform/windows/statswindow/fitoffer.h"
 #include "review/schedule.h"
 #include "stats/statistics.h"
 #include "util/uitext.h"
@@ -221,6 +222,9 @@ class StatisticsDialog : public QDialog {
     layout->addWidget(pages, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QPushButton* fit = buttons->addButton(Tr(N_("&Fit Parameters...")), QDialogButtonBox::ActionRole);
+    Window::Of(fit)->id = kStatisticsFitId;
+    connect(fit, &QPushButton::clicked, this, [this, paths] { OfferFittedParameters(Window::Of(this), paths); });
     layout->addWidget(buttons);
 
     int table = kStatisticsFirstTableId;

@@ -18,6 +18,7 @@ namespace win {
 /// the order above.
 inline constexpr int kStatisticsPagesId = 300;
 inline constexpr int kStatisticsSummaryId = 301;
+inline constexpr int kStatisticsFitId = 302;  ///< Fit Parameters... (fitoffer.h)
 inline constexpr int kStatisticsFirstTableId = 310;
 inline constexpr int kStatisticsTables = 8;
 
