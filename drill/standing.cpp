@@ -47,10 +47,16 @@ std::string ReviewLine(const ReviewCounts& r) {
 
 DeckCounts CountDeck() {
   const OpenFileState& file = OpenFile();
+  return CountStatuses(std::string_view(file.StatusString, sizeof file.StatusString),
+                       file.MaximumQuestion);
+}
+
+DeckCounts CountStatuses(std::string_view statuses, int maximumQuestion) {
   DeckCounts counts;
-  const int last = std::min<int>(file.MaximumQuestion, kLastStatusPosition);
+  const int last = std::min<int>(maximumQuestion, kLastStatusPosition);
   for (int q = 1; q <= last; q += 2) {
-    const char status = file.StatusString[q];
+    const auto at = static_cast<std::size_t>(q);
+    const char status = at < statuses.size() ? statuses[at] : kStatusPlain;
     ++counts.questions;
     if (IsDisabledStatus(status)) {
       ++counts.disabled;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace recallix {
 
@@ -52,6 +53,9 @@ struct Standing {
 
 /// The counts of the open file as they stand now.
 DeckCounts CountDeck();
+/// The counts of a file of `maximumQuestion` whose status string is `status` (a position past
+/// its end reads as a plain question), as CountDeck counts the open one.
+DeckCounts CountStatuses(std::string_view status, int maximumQuestion);
 
 /// The three parts of the main window's text.
 struct StandingText {
