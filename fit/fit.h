@@ -34,6 +34,7 @@ using Weights = review::WeightSet;
 struct Review {
   long day = 0;
   int grade = 0;  ///< 1 (Again) to 4 (Easy); any other review is ignored.
+  friend bool operator==(const Review&, const Review&) = default;
 };
 using History = std::vector<Review>;
 

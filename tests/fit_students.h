@@ -33,8 +33,14 @@ inline const fit::Weights kSteadyStudent{0.9,  2.5,  5.0,  15.0, 5.0,  1.1,  1.4
                                          0.05, 2.1,  0.12, 0.6,  1.0,  0.1,  0.2,
                                          1.1,  0.7,  2.4,  0.3,  0.05, 0.05, 0.12};
 
-/// Every question's reviews over the student's days, on UTC days.
-inline std::vector<fit::History> SimulateHistories(const Student& student) {
+/// One simulated grade: its moment (seconds since 1970, UTC) and the grade.
+struct SimulatedGrade {
+  review::UnixTime moment = 0;
+  int grade = 0;
+};
+
+/// Every question's grades over the student's days, in time order.
+inline std::vector<std::vector<SimulatedGrade>> SimulateGrades(const Student& student) {
   using review::Grade;
   using review::UnixTime;
   constexpr UnixTime kDay = 86400;
@@ -50,7 +56,7 @@ inline std::vector<fit::History> SimulateHistories(const Student& student) {
     long lastDay = 0;
   };
   std::vector<Question> questions(static_cast<std::size_t>(student.questions));
-  std::vector<fit::History> histories(questions.size());
+  std::vector<std::vector<SimulatedGrade>> grades(questions.size());
   // The next review of each question: (moment, question).
   using Event = std::pair<UnixTime, std::size_t>;
   std::priority_queue<Event, std::vector<Event>, std::greater<>> due;
@@ -77,7 +83,7 @@ inline std::vector<fit::History> SimulateHistories(const Student& student) {
       question.memory = memory.Next(question.memory, elapsed, grade);
     }
     question.lastDay = today;
-    histories[q].push_back({today, grade});
+    grades[q].push_back({now, grade});
     const review::Outcome outcome =
         scheduler.Next(question.card, now, static_cast<Grade>(grade));
     question.card = outcome.state;
@@ -87,6 +93,16 @@ inline std::vector<fit::History> SimulateHistories(const Student& student) {
       next += static_cast<UnixTime>(chance() * (outcome.scheduledDays / 5.0 + 1)) * kDay;
     }
     due.emplace(std::max(next, now + 60), q);
+  }
+  return grades;
+}
+
+/// The same on UTC days, as the fit reads them.
+inline std::vector<fit::History> SimulateHistories(const Student& student) {
+  std::vector<fit::History> histories;
+  for (const auto& question : SimulateGrades(student)) {
+    fit::History& h = histories.emplace_back();
+    for (const SimulatedGrade& g : question) h.push_back({static_cast<long>(g.moment / 86400), g.grade});
   }
   return histories;
 }

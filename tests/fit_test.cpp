@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "anki_fixture.h"
 #include "fit/fit.h"
+#include "history/reviewlog.h"
 #include "fit_students.h"
 #include "program_run.h"
 #include "review/fsrs.h"
 #include "review/schedule.h"
+#include "stats/fitting.h"
 
 namespace recallix::fit {
 namespace {
@@ -104,31 +107,76 @@ TEST(FitReferenceTest, EvaluationMatchesTheReference) {
   }
 }
 
+// Our fit of `histories`, and the reference's, measured by the reference's evaluation: ours
+// at most the reference's log loss plus a tenth of the gap from the defaults' to it.
+void ExpectTheBar(const std::string& name, const std::vector<History>& histories) {
+  const std::optional<FitResult> ours = Fit(histories, kDefaults);
+  ASSERT_TRUE(ours.has_value());
+  EXPECT_EQ(review::FirstWeightOutOfRange(ours->weights), kWeights);
+  const Reference reference =
+      RunReference(histories, {{"defaults", kDefaults}, {"ours", ours->weights}}, true);
+  const double defaults = reference.evaluated.at("defaults").logLoss;
+  const double theirs = reference.evaluated.at("fitted").logLoss;
+  const double mine = reference.evaluated.at("ours").logLoss;
+  ::testing::Test::RecordProperty(name + "_log_loss", std::to_string(defaults) + " " +
+                                                          std::to_string(theirs) + " " +
+                                                          std::to_string(mine));
+  std::cout << name << ": " << ours->items << " items, log loss defaults " << defaults
+            << ", reference " << theirs << " (" << reference.seconds << " s), ours " << mine
+            << "; ours by our measure " << ours->before.logLoss << " -> " << ours->after.logLoss
+            << ", RMSE " << ours->before.rmse << " -> " << ours->after.rmse << '\n';
+  EXPECT_LE(mine, theirs + (defaults - theirs) / 10);
+  // What the fit reports of itself is what the reference measures.
+  EXPECT_NEAR(ours->before.logLoss, defaults, 1e-4);
+  EXPECT_NEAR(ours->after.logLoss, mine, 1e-4);
+}
+
 TEST(FitReferenceTest, FittedWeightsGainAtLeastNinetyPercentOfWhatTheReferenceGains) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
-    const std::vector<History> histories = SimulateHistories(c.student);
-    const std::optional<FitResult> ours = Fit(histories, kDefaults);
-    ASSERT_TRUE(ours.has_value());
-    EXPECT_EQ(review::FirstWeightOutOfRange(ours->weights), kWeights);
-    const Reference reference =
-        RunReference(histories, {{"defaults", kDefaults}, {"ours", ours->weights}}, true);
-    const double defaults = reference.evaluated.at("defaults").logLoss;
-    const double theirs = reference.evaluated.at("fitted").logLoss;
-    const double mine = reference.evaluated.at("ours").logLoss;
-    RecordProperty(std::string(c.name) + "_log_loss",
-                   std::to_string(defaults) + " " + std::to_string(theirs) + " " +
-                       std::to_string(mine));
-    std::cout << c.name << ": " << ours->items << " items, log loss defaults " << defaults
-              << ", reference " << theirs << " (" << reference.seconds << " s), ours " << mine
-              << "; ours by our measure " << ours->before.logLoss << " -> "
-              << ours->after.logLoss << ", RMSE " << ours->before.rmse << " -> "
-              << ours->after.rmse << '\n';
-    EXPECT_LE(mine, theirs + (defaults - theirs) / 10);
-    // What the fit reports of itself is what the reference measures.
-    EXPECT_NEAR(ours->before.logLoss, defaults, 1e-4);
-    EXPECT_NEAR(ours->after.logLoss, mine, 1e-4);
+    ExpectTheBar(c.name, SimulateHistories(c.student));
   }
+}
+
+// The same on an Anki collection's log: a simulated student's grades as Anki's revlog (manual
+// changes of the schedule among them, which are no grades), imported by recallix-import into
+// the review log of a question file, and read back as recallix-stats reads it.
+TEST(FitReferenceTest, AnImportedAnkiLogMeetsTheBarToo) {
+  using recallix::testing::CardRow;
+  using recallix::testing::RevlogRow;
+  const recallix::testing::Student student{recallix::testing::kForgetfulStudent, 13, 300, 365, 10};
+  const auto grades = recallix::testing::SimulateGrades(student);
+  std::vector<recallix::testing::NoteFields> notes;
+  std::vector<CardRow> cards;
+  std::vector<RevlogRow> revlog;
+  std::size_t graded = 0;
+  for (std::size_t i = 0; i < grades.size(); ++i) {
+    notes.push_back({"q" + std::to_string(i), "a" + std::to_string(i)});
+    cards.push_back({i, 0, 2, 2, 100, 10, 2500, static_cast<int>(grades[i].size()), 0, ""});
+    for (std::size_t j = 0; j < grades[i].size(); ++j) {
+      const std::int64_t id = grades[i][j].moment * 1000 + static_cast<std::int64_t>(i);
+      revlog.push_back({i, id, grades[i][j].grade, j == 0 ? 0 : 1, 4000});
+      if (j % 7 == 3) revlog.push_back({i, id + 500, 0, 4, 0});  // rescheduled by hand
+      ++graded;
+    }
+  }
+  const std::filesystem::path scratch =
+      std::filesystem::path(RECALLIX_TEST_SCRATCH) / "fit" / "anki";
+  std::filesystem::create_directories(scratch);
+  const std::string package = (scratch / "student.apkg").string();
+  const std::string deck = (scratch / "student.rcq").string();
+  std::filesystem::remove(history::LogPathOf(deck));
+  recallix::testing::WriteZip(
+      package, {{"collection.anki2", recallix::testing::MakeCollection(notes, cards, revlog)}});
+  const recallix::testing::ProgramRun imported = recallix::testing::RunProgram(
+      RECALLIX_IMPORT, {"--force", "-o", deck, package}, {}, scratch);
+  ASSERT_EQ(imported.status, 0) << imported.err << imported.out;
+  const std::vector<History> histories = stats::FitHistories({stats::ReadDeckHistory(deck)});
+  std::size_t logged = 0;
+  for (const History& h : histories) logged += h.size();
+  EXPECT_EQ(logged, graded) << "every grade, and no manual change, in the log";
+  EXPECT_EQ(histories, SimulateHistories(student));
+  ExpectTheBar("anki", histories);
 }
 
 }  // namespace
