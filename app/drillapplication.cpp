@@ -59,9 +59,10 @@ const char* QuestionFileArgument(int argc, char** argv) {
 }
 
 DrillApplication::DrillApplication(MainWindow::FileCommand runQuestionFile,
-                                   OpenCommand openQuestionFile, MainWindow::FileCommand runReview,
+                                   OpenCommand openQuestionFile,
+                                   MainWindow::ReviewCommand runReview,
                                    MainWindow::FileCommand editQuestionFile,
-                                   MainWindow::FileCommand reviewAnotherDeck)
+                                   MainWindow::ReviewCommand reviewAnotherDeck)
     : TApplication("Recallix", recallix::Instance()),
       runQuestionFile_(std::move(runQuestionFile)),
       openQuestionFile_(std::move(openQuestionFile)),

@@ -29,9 +29,9 @@ class DrillApplication : public win::TApplication {
   /// the home folder, where the first File | Open then starts.
   explicit DrillApplication(MainWindow::FileCommand runQuestionFile = {},
                             OpenCommand openQuestionFile = {},
-                            MainWindow::FileCommand runReview = {},
+                            MainWindow::ReviewCommand runReview = {},
                             MainWindow::FileCommand editQuestionFile = {},
-                            MainWindow::FileCommand reviewAnotherDeck = {});
+                            MainWindow::ReviewCommand reviewAnotherDeck = {});
 
   /// A question file to drill as soon as the main window shows; a relative path is taken in
   /// the folder the program was started in. Null or empty: none.
@@ -49,9 +49,9 @@ class DrillApplication : public win::TApplication {
  private:
   MainWindow::FileCommand runQuestionFile_;
   OpenCommand openQuestionFile_;
-  MainWindow::FileCommand runReview_;
+  MainWindow::ReviewCommand runReview_;
   MainWindow::FileCommand editQuestionFile_;
-  MainWindow::FileCommand reviewAnotherDeck_;
+  MainWindow::ReviewCommand reviewAnotherDeck_;
   std::filesystem::path startDirectory_;
   std::string questionFile_;
 };

@@ -10,7 +10,6 @@
 #include "platform/windows/clientlist.h"
 #include "filedialog/questionfiledialog.h"
 #include "platform/windows/statswindow/statswindow.h"
-#include "questionfile/openfile.h"
 #include "platform/windows/user.h"
 #include "questionfile/openfile.h"
 #include "resources/resources.h"
@@ -24,7 +23,7 @@ namespace {
 
 ReviewCounts OutlookOf(const std::string& fileName) {
   const review::Outlook outlook = review::ReviewOutlook(fileName.c_str(), review::Now());
-  return {outlook.dueToday, outlook.nextDue};
+  return {outlook.dueToday, outlook.nextDue, outlook.newToday, outlook.neverReviewed};
 }
 
 }  // namespace
@@ -190,22 +189,24 @@ void MainWindow::RunQuestionFile() {
   if (runQuestionFile_) runQuestionFile_(*this);
 }
 
-void MainWindow::RunReview() {
-  if (!runReview_) return;
-  runReview_(*this);
-  ShowReviewedOutlook();
-}
+void MainWindow::RunReview() { ReviewWith(runReview_); }
 
-void MainWindow::ReviewAnotherDeck() {
-  if (!reviewAnother_) return;
-  reviewAnother_(*this);
-  ShowReviewedOutlook();
+void MainWindow::ReviewAnotherDeck() { ReviewWith(reviewAnother_); }
+
+void MainWindow::ReviewWith(const ReviewCommand& command) {
+  if (!command) return;
+  bool told = false;
+  command(*this, [this, &told](const Standing& standing) {
+    told = true;
+    ShowStanding(standing);
+  });
+  // The collection's counts too (its watch would tell them a moment later).
+  collection_->Update();
+  if (!told) ShowReviewedOutlook();
 }
 
 void MainWindow::ShowReviewedOutlook() {
-  // The collection's counts too (its watch would tell them a moment later).
-  collection_->Update();
-  // The review may have changed the schedule of the file shown.
+  // No review ran: another program's may still have changed the schedule of the file shown.
   if (shown_.stage == Standing::Stage::kNoFile) return;
   Standing standing = shown_;
   standing.deck.review = OutlookOf(standing.fileName);

@@ -35,6 +35,8 @@ class MainWindow : public win::TWindow {
  public:
   /// What File | Open runs, given the main window as the owner of everything it shows.
   using FileCommand = std::function<void(MainWindow&)>;
+  /// What File | Review runs: the same, and where the student stands is told to the window.
+  using ReviewCommand = std::function<void(MainWindow&, const StandingReport&)>;
 
   /// File | Open as the program runs it: the drill, with the client area following its
   /// progress.
@@ -51,9 +53,9 @@ class MainWindow : public win::TWindow {
   ~MainWindow() override;
   /// What File | Review runs (the deck in view, review/deckinview.h, which the window sets to
   /// each file it shows); until it is given, File | Review does nothing.
-  void SetReviewCommand(FileCommand runReview) { runReview_ = std::move(runReview); }
+  void SetReviewCommand(ReviewCommand runReview) { runReview_ = std::move(runReview); }
   /// What File | Review Another Deck runs; empty: nothing.
-  void SetReviewAnotherCommand(FileCommand reviewAnother) {
+  void SetReviewAnotherCommand(ReviewCommand reviewAnother) {
     reviewAnother_ = std::move(reviewAnother);
   }
   /// What File | Edit Question File runs; empty: nothing.
@@ -82,8 +84,9 @@ class MainWindow : public win::TWindow {
 
   /// Command 110, File | Open.
   void RunQuestionFile();
-  /// Command 114, File | Review (Ctrl+R), and 116, File | Review Another Deck; the review's
-  /// outlook of the file shown is read again after it.
+  /// Command 114, File | Review (Ctrl+R), and 116, File | Review Another Deck: the window shows
+  /// the file reviewed as the review tells it, during the review and after it. When no review
+  /// ran, the review's outlook of the file shown is read again.
   void RunReview();
   void ReviewAnotherDeck();
   /// Command 116, File | Statistics: the file dialog, then the statistics window of the file
@@ -114,11 +117,12 @@ class MainWindow : public win::TWindow {
   void ShowHelpIndex();
 
  private:
+  void ReviewWith(const ReviewCommand& command);
   void ShowReviewedOutlook();
 
   FileCommand runQuestionFile_;
-  FileCommand runReview_;
-  FileCommand reviewAnother_;
+  ReviewCommand runReview_;
+  ReviewCommand reviewAnother_;
   FileCommand editQuestionFile_;
   Standing shown_;
   std::unique_ptr<CollectionView> collection_;

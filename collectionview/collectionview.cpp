@@ -63,7 +63,7 @@ DeckCounts CountsOfFile(const collection::Collection::Entry& entry, review::Unix
   char status[kStatusPositions + 1];
   win::GetPrivateProfileString(kSection, kPriorityListKey, kPriorityListDefault, status,
                                sizeof status, deck.fileName.c_str());
-  DeckCounts counts = CountStatuses(status, deck.maximumQuestion);
+  DeckCounts counts = CountStatus(deck.maximumQuestion, status);
   const review::Outlook outlook = review::OutlookOf(deck, now);
   counts.review = ReviewCounts{outlook.dueToday, outlook.nextDue};
   return counts;

@@ -9,15 +9,13 @@
 
 namespace recallix {
 
-/// Told where the student stands whenever that changes: once the file is loaded (or refused),
-/// after each question and when the file has been left.
-using StandingReport = std::function<void(const Standing&)>;
-
 /// Lets the user choose a question file, loads its settings, drills it until the user leaves
-/// the file, and writes the settings back. `mainWindow` owns every dialog and message.
-/// Whatever the drill changes is saved before each next question is shown, so that an end of
-/// the program loses no more than the answer being given; a drill that changes nothing writes
-/// nothing. A file that fails loading is not drilled and nothing is written to it by the drill.
+/// the file, and writes the settings back. `report` is told where the student stands once the
+/// file is loaded (or refused), after each question and when the file has been left. `mainWindow`
+/// owns every dialog and message. Whatever the drill changes is saved before each next question is
+/// shown, so that an end of the program loses no more than the answer being given; a drill that
+/// changes nothing writes nothing. A file that fails loading is not drilled and nothing is written
+/// to it by the drill.
 void RunQuestionFile(win::TWindow& mainWindow, const StandingReport& report = {});
 
 }  // namespace recallix

@@ -31,6 +31,27 @@ std::string DrillLine(bool drilling, const DrillCounts& d) {
   return Formatted(form.c_str(), d.asked, d.added, d.disabled);
 }
 
+std::string ReviewedLine(bool reviewing, const ReviewProgress& r) {
+  const std::string form =
+      reviewing ? win::DisplayPlural(NP_("This review: %d question reviewed, %d again, %d new",
+                                         "This review: %d questions reviewed, %d again, %d new"),
+                                     static_cast<unsigned long>(r.reviewed))
+                : win::DisplayPlural(NP_("Last review: %d question reviewed, %d again, %d new",
+                                         "Last review: %d questions reviewed, %d again, %d new"),
+                                     static_cast<unsigned long>(r.reviewed));
+  return Formatted(form.c_str(), r.reviewed, r.again, r.newSeen);
+}
+
+// "New: 85 questions never reviewed, the review takes 20 today".
+std::string NewLine(const ReviewCounts& r) {
+  return Formatted(
+      win::DisplayPlural(NP_("New: %d question never reviewed, the review takes %d today",
+                             "New: %d questions never reviewed, the review takes %d today"),
+                         static_cast<unsigned long>(r.neverReviewed))
+          .c_str(),
+      r.neverReviewed, r.newToday);
+}
+
 // "Review: 12 due today, next due 2026-03-04 09:30", in local time.
 std::string ReviewLine(const ReviewCounts& r) {
   if (!r.nextDue) return Tr(N_("Review: no question reviewed yet"));
@@ -45,27 +66,26 @@ std::string ReviewLine(const ReviewCounts& r) {
 
 }  // namespace
 
-DeckCounts CountDeck() {
-  const OpenFileState& file = OpenFile();
-  return CountStatuses(std::string_view(file.StatusString, sizeof file.StatusString),
-                       file.MaximumQuestion);
-}
-
-DeckCounts CountStatuses(std::string_view statuses, int maximumQuestion) {
+DeckCounts CountStatus(int maximumQuestion, std::string_view status) {
   DeckCounts counts;
   const int last = std::min<int>(maximumQuestion, kLastStatusPosition);
   for (int q = 1; q <= last; q += 2) {
     const auto at = static_cast<std::size_t>(q);
-    const char status = at < statuses.size() ? statuses[at] : kStatusPlain;
+    const char s = at < status.size() ? status[at] : kStatusPlain;
     ++counts.questions;
-    if (IsDisabledStatus(status)) {
+    if (IsDisabledStatus(s)) {
       ++counts.disabled;
     } else {
       ++counts.enabled;
     }
-    if (status == kStatusOnList || status == kStatusDisabledOnList) ++counts.onList;
+    if (s == kStatusOnList || s == kStatusDisabledOnList) ++counts.onList;
   }
   return counts;
+}
+
+DeckCounts CountDeck() {
+  const FileStatus file = StatusOnceSaved();
+  return CountStatus(file.maximumQuestion, file.status);
 }
 
 StandingText TextOf(const Standing& standing, const std::string& examples) {
@@ -101,10 +121,18 @@ StandingText TextOf(const Standing& standing, const std::string& examples) {
                          static_cast<unsigned long>(d.questions))
           .c_str(),
       d.questions, d.enabled, d.onList, d.disabled);
-  if (d.review) text.body += '\n' + ReviewLine(*d.review);
+  if (d.review) text.body += '\n' + ReviewLine(*d.review) + '\n' + NewLine(*d.review);
   if (standing.stage == Standing::Stage::kListed) return text;
-  text.body += '\n' + DrillLine(standing.stage == Standing::Stage::kDrilling, standing.drill);
-  if (standing.readOnly) text.body += '\n' + Tr(N_("Changes made in this drill are not kept."));
+  const bool review =
+      standing.stage == Standing::Stage::kReviewing || standing.stage == Standing::Stage::kReviewed;
+  if (review) {
+    text.body +=
+        '\n' + ReviewedLine(standing.stage == Standing::Stage::kReviewing, standing.reviewed);
+    if (standing.readOnly) text.body += '\n' + Tr(N_("Grades given in this review are not kept."));
+  } else {
+    text.body += '\n' + DrillLine(standing.stage == Standing::Stage::kDrilling, standing.drill);
+    if (standing.readOnly) text.body += '\n' + Tr(N_("Changes made in this drill are not kept."));
+  }
   return text;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@ struct ReviewCounts {
   /// The earliest due time of a reviewed question, in seconds since 1970 (UTC); none when no
   /// question of the file has been reviewed yet.
   std::optional<std::int64_t> nextDue;
+  int newToday = 0;       ///< New questions the day's review still takes.
+  int neverReviewed = 0;  ///< Questions that can be reviewed and never were.
 };
 
 /// The question file's own counts, from its MaximumQuestion and status string.
@@ -35,27 +38,42 @@ struct DrillCounts {
   int disabled = 0;  ///< Questions disabled.
 };
 
+/// What one review has done so far.
+struct ReviewProgress {
+  int reviewed = 0;  ///< Grades given.
+  int again = 0;     ///< Of them, Again.
+  int newSeen = 0;   ///< Questions seen for the first time.
+};
+
 struct Standing {
   enum class Stage {
-    kNoFile,    ///< Nothing opened yet, or the last file chosen could not be used.
-    kDrilling,  ///< A drill runs.
-    kDrilled,   ///< The file has been left; the counts are the drill's summary.
-    kListed,    ///< Selected in the collection's list, not drilled here: no drill line.
+    kNoFile,     ///< Nothing opened yet, or the last file chosen could not be used.
+    kDrilling,   ///< A drill runs.
+    kDrilled,    ///< The file has been left; the counts are the drill's summary.
+    kReviewing,  ///< A review runs.
+    kReviewed,   ///< The review has ended; the counts are its summary.
+    kListed,     ///< Selected in the collection's list, not drilled here: no drill line.
   };
   Stage stage = Stage::kNoFile;
   std::string fileName;   ///< The question file's path.
   bool readOnly = false;  ///< Drilled without keeping changes.
   DeckCounts deck;
-  DrillCounts drill;
+  DrillCounts drill;        ///< In the drill's stages.
+  ReviewProgress reviewed;  ///< In the review's stages.
   /// kListed: fileName is the collection's folder (a group or the total is selected).
   bool collection = false;
 };
 
-/// The counts of the open file as they stand now.
+/// Told where the student stands whenever that changes.
+using StandingReport = std::function<void(const Standing&)>;
+
+/// The counts of a question file whose MaximumQuestion and status string are these; a question
+/// past the end of `status` is plain, as the load makes it.
+DeckCounts CountStatus(int maximumQuestion, std::string_view status);
+
+/// The counts of the open file as they stand once the drill's save is in: the file as another
+/// program may have changed it, with this drill's changes (StatusOnceSaved).
 DeckCounts CountDeck();
-/// The counts of a file of `maximumQuestion` whose status string is `status` (a position past
-/// its end reads as a plain question), as CountDeck counts the open one.
-DeckCounts CountStatuses(std::string_view status, int maximumQuestion);
 
 /// The three parts of the main window's text.
 struct StandingText {

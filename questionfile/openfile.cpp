@@ -1,6 +1,7 @@
 #include "questionfile/openfile.h"
 
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,24 @@ PrioritySettings SettingsIn(const win::ProfileContent& current) {
   return s;
 }
 
+// `fileList` with the positions this drill changed since it last saw the file laid on it;
+// `changed` tells whether there were any.
+std::string WithDrillChanges(const std::string& fileList, bool& changed) {
+  const OpenFileState& file = OpenFile();
+  std::string list = fileList;
+  changed = false;
+  for (std::size_t i = 0; i < kStatusPositions; ++i) {
+    const char status = file.StatusString[i];
+    if (status == '\0' || status == file.SeenStatus[i]) continue;
+    // A position past the end of the file's value: the ones before it become plain questions,
+    // as the load makes them.
+    if (list.size() <= i) list.resize(i + 1, kStatusPlain);
+    list[i] = status;
+    changed = true;
+  }
+  return list;
+}
+
 // The keys of one write, decided from the file as it is at that moment. A merge never makes
 // a file the drill would load into one it would refuse: where the drill's changes on top of
 // the other writer's would not load, the file's settings win and only the drill's list
@@ -68,17 +87,8 @@ std::vector<win::ProfileKeyValue> KeysToWrite(const win::ProfileContent& current
     return keys;
   }
   const std::string fileList = current.Value(kSection, kPriorityListKey).value_or("");
-  std::string list = fileList;
   bool changed = false;
-  for (std::size_t i = 0; i < kStatusPositions; ++i) {
-    const char status = file.StatusString[i];
-    if (status == '\0' || status == file.SeenStatus[i]) continue;
-    // A position past the end of the file's value: the ones before it become plain questions,
-    // as the load makes them.
-    if (list.size() <= i) list.resize(i + 1, kStatusPlain);
-    list[i] = status;
-    changed = true;
-  }
+  std::string list = WithDrillChanges(fileList, changed);
 
   const PrioritySettings now = SettingsIn(current);
   const std::int16_t maximum = ReadIn(current, kMaximumQuestionKey, 0);
@@ -136,6 +146,19 @@ FileWrite WriteOpenFile(bool settings) {
   if (dropped == Dropped::kSettings) win::ShowMessage(kMergeSettingsNotKept);
   if (dropped == Dropped::kEverything) win::ShowMessage(kMergeChangesNotKept);
   return FileWrite::kWritten;
+}
+
+FileStatus StatusOnceSaved() {
+  const OpenFileState& file = OpenFile();
+  const std::shared_ptr<const win::ProfileContent> current =
+      win::ReadProfileContent(file.QuestionFileName);
+  if (current == nullptr || !current->HasSection(kSection)) {
+    const std::size_t length = strnlen(file.StatusString, kStatusPositions);
+    return {file.MaximumQuestion, std::string(file.StatusString, length)};
+  }
+  bool changed = false;
+  return {ReadIn(*current, kMaximumQuestionKey, 0),
+          WithDrillChanges(current->Value(kSection, kPriorityListKey).value_or(""), changed)};
 }
 
 bool HasUnsavedChanges() {

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <string>
 
 #include "platform/files/profile.h"
 #include "questionfile/format.h"
@@ -85,6 +86,16 @@ FileWrite WriteOpenFile(bool settings);
 
 /// The status string alone, as WriteOpenFile(false).
 inline FileWrite WriteStatusString() { return WriteOpenFile(false); }
+
+/// The question file's MaximumQuestion and status string as they stand once the drill's
+/// changes are in: read from the file as it is now (another program's changes included), with
+/// the positions this drill changed since it last saw the file laid on it as a merging write
+/// lays them. Where the file cannot be read or no longer holds the section: the drill's own.
+struct FileStatus {
+  std::int16_t maximumQuestion = 0;
+  std::string status;  ///< Position n for entry n; may be shorter than MaximumQuestion.
+};
+FileStatus StatusOnceSaved();
 
 /// Whether CommittedSettings or StatusString differ from what the drill last saw of the file
 /// (at the load or at its own last write): whether a save would have anything to write.

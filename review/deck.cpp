@@ -1,9 +1,13 @@
 #include "review/deck.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/files/profile.h"
+#include "platform/files/profile_format.h"
 #include "questionfile/format.h"
 
 namespace recallix::review {
@@ -11,13 +15,43 @@ namespace recallix::review {
 namespace {
 
 constexpr UnixTime kLearnAhead = 20 * 60;
-constexpr std::size_t kEntrySize = 1024;
+// What the drill's reads of an entry keep: a buffer of 1024 bytes, its NUL included.
+constexpr std::size_t kEntryLength = 1023;
 
-std::string ReadEntry(const char* fileName, const char* section, const char* key,
-                      const char* defaultValue) {
-  char buffer[kEntrySize];
-  win::GetPrivateProfileString(section, key, defaultValue, buffer, kEntrySize, fileName);
-  return buffer;
+// The file as one read found it, looked up as the drill's reads look it up.
+class FileRead {
+ public:
+  explicit FileRead(const char* fileName) : content_(win::ReadProfileContent(fileName)) {}
+  std::string Entry(const char* section, std::string_view key, const char* absent) const {
+    std::string value = Find(section, key).value_or(absent);
+    if (value.size() > kEntryLength) value.resize(kEntryLength);
+    return value;
+  }
+  bool HasSection(const char* section) const { return content_ && content_->HasSection(section); }
+  int Int(const char* section, const char* key, int absent) const {
+    const std::optional<std::string> value = Find(section, key);
+    return value ? win::profile_detail::ProfileTextToInt(*value) : absent;
+  }
+
+ private:
+  std::optional<std::string> Find(const char* section, std::string_view key) const {
+    return content_ ? content_->Value(section, key) : std::nullopt;
+  }
+  std::shared_ptr<const win::ProfileContent> content_;
+};
+
+// The disables given since the last write, laid on the status string `status`.
+void LayDisablesOn(const Deck& deck, std::string& status) {
+  for (const ReviewQuestion& q : deck.questions) {
+    if (!q.disableChanged) continue;
+    const auto at = static_cast<std::size_t>(q.number);
+    if (status.size() <= at) status.resize(at + 1, kStatusPlain);
+    if (status[at] == kStatusOnList) {
+      status[at] = kStatusDisabledOnList;
+    } else if (status[at] != kStatusDisabled && status[at] != kStatusDisabledOnList) {
+      status[at] = kStatusDisabled;
+    }
+  }
 }
 
 bool IsReviewed(const ReviewQuestion& q) { return q.memory.state != CardState::kNew; }
@@ -31,37 +65,40 @@ bool UsableMaximumQuestion(int maximumQuestion) {
 }
 
 Deck LoadDeck(const char* fileName) {
+  // One read for the whole deck: every question, state and status of the same version of the
+  // file, and a large file parsed once rather than at each of its 1,500 keys.
+  const FileRead file(fileName);
   Deck deck;
   deck.fileName = fileName;
   deck.place = win::GetProfilePlace(fileName);
-  deck.maximumQuestion = win::GetPrivateProfileInt(kSection, kMaximumQuestionKey, 0, fileName);
-  const int retention = win::GetPrivateProfileInt(kReviewSection, kDesiredRetentionKey,
-                                                  kDefaultRetentionPercent, fileName);
+  deck.maximumQuestion = file.Int(kSection, kMaximumQuestionKey, 0);
+  const int retention = file.Int(kReviewSection, kDesiredRetentionKey, kDefaultRetentionPercent);
   if (retention >= kLowestRetentionPercent && retention <= kHighestRetentionPercent) {
     deck.retentionPercent = retention;
   }
-  const int perDay =
-      win::GetPrivateProfileInt(kReviewSection, kNewPerDayKey, kDefaultNewPerDay, fileName);
+  const int perDay = file.Int(kReviewSection, kNewPerDayKey, kDefaultNewPerDay);
   if (perDay >= 0) deck.newPerDay = perDay;
-  deck.newSeen = ParseNewSeen(ReadEntry(fileName, kReviewSection, kNewSeenKey, ""));
-  deck.parameters = ParseParameters(ReadEntry(fileName, kReviewSection, kParametersKey, ""));
+  deck.newSeen = ParseNewSeen(file.Entry(kReviewSection, kNewSeenKey, ""));
+  deck.parameters = ParseParameters(file.Entry(kReviewSection, kParametersKey, ""));
   if (!UsableMaximumQuestion(deck.maximumQuestion)) return deck;
 
-  const std::string status = ReadEntry(fileName, kSection, kPriorityListKey, kPriorityListDefault);
+  deck.status = file.Entry(kSection, kPriorityListKey, kPriorityListDefault);
+  const std::string& status = deck.status;
   deck.questions.reserve(static_cast<std::size_t>(deck.maximumQuestion + 1) / 2);
   for (int q = 1; q <= deck.maximumQuestion; q += 2) {
     ReviewQuestion question;
     question.number = q;
-    const std::string text = ReadEntry(fileName, kSection, EntryKey(q).c_str(), "!");
+    const std::string text =
+        file.Entry(kSection, EntryKey(static_cast<std::int16_t>(q)).c_str(), "!");
     const std::string answer =
-        ReadEntry(fileName, kSection, EntryKey(static_cast<std::int16_t>(q + 1)).c_str(), "!");
+        file.Entry(kSection, EntryKey(static_cast<std::int16_t>(q + 1)).c_str(), "!");
     question.missing = IsMissingEntry(text);
     question.answerMissing = IsMissingEntry(answer);
     const char s = static_cast<std::size_t>(q) < status.size() ? status[static_cast<std::size_t>(q)]
                                                                : kStatusPlain;
     question.disabled = s == kStatusDisabled || s == kStatusDisabledOnList;
     question.digest = QuestionDigest(text, answer);
-    const std::string line = ReadEntry(fileName, kReviewSection, std::to_string(q).c_str(), "");
+    const std::string line = file.Entry(kReviewSection, std::to_string(q), "");
     if (!line.empty()) {
       if (const auto stored = ParseStateLine(line); stored && stored->digest == question.digest) {
         question.memory = stored->memory;
@@ -146,11 +183,23 @@ Outlook OutlookOf(const Deck& deck, UnixTime now) {
     if (!outlook.nextDue || q.memory.due < *outlook.nextDue) outlook.nextDue = q.memory.due;
   }
   outlook.newToday = std::min(fresh, NewLeftToday(deck, day));
+  outlook.neverReviewed = fresh;
   return outlook;
 }
 
 Outlook ReviewOutlook(const char* fileName, UnixTime now) {
   return OutlookOf(LoadDeck(fileName), now);
+}
+
+DeckStatus DeckStatusNow(const Deck& deck) {
+  DeckStatus now{deck.maximumQuestion, deck.status};
+  const FileRead file(deck.fileName.c_str());
+  if (file.HasSection(kSection)) {
+    now.maximumQuestion = file.Int(kSection, kMaximumQuestionKey, 0);
+    now.status = file.Entry(kSection, kPriorityListKey, "");
+  }
+  LayDisablesOn(deck, now.status);
+  return now;
 }
 
 Scheduler DeckScheduler(const Deck& deck) {
@@ -191,7 +240,8 @@ bool SaveDeck(Deck& deck, const ReviewDay& day) {
         // A count taken back from a day the file no longer holds has nothing to lower.
         if (deck.newSeenUnsaved > 0 || (there && there->day == day.name)) {
           // Back to none seen: back to no line, as before the first.
-          keys.push_back({kNewSeenKey, seen.day + " " + std::to_string(seen.count), seen.count == 0});
+          keys.push_back(
+              {kNewSeenKey, seen.day + " " + std::to_string(seen.count), seen.count == 0});
           written = seen;
         }
       }
@@ -208,16 +258,7 @@ bool SaveDeck(Deck& deck, const ReviewDay& day) {
   if (disables) {
     const win::ProfileEdit edit = [&deck](const win::ProfileContent& current) {
       std::string status = current.Value(kSection, kPriorityListKey).value_or("");
-      for (const ReviewQuestion& q : deck.questions) {
-        if (!q.disableChanged) continue;
-        const auto at = static_cast<std::size_t>(q.number);
-        if (status.size() <= at) status.resize(at + 1, kStatusPlain);
-        if (status[at] == kStatusOnList) {
-          status[at] = kStatusDisabledOnList;
-        } else if (status[at] != kStatusDisabled && status[at] != kStatusDisabledOnList) {
-          status[at] = kStatusDisabled;
-        }
-      }
+      LayDisablesOn(deck, status);
       return std::vector<win::ProfileKeyValue>{{kPriorityListKey, status}};
     };
     if (!win::EditPrivateProfileSection(kSection, file, deck.place, edit,

@@ -32,11 +32,12 @@ struct Deck {
   int maximumQuestion = 0;  ///< As the file says; questions are read only when 1 to 997, odd.
   int retentionPercent = kDefaultRetentionPercent;
   int newPerDay = kDefaultNewPerDay;
-  std::optional<NewSeen> newSeen;  ///< As the file held it at the load or the last write.
+  std::optional<NewSeen> newSeen;       ///< As the file held it at the load or the last write.
   std::optional<WeightSet> parameters;  ///< The file's Parameters, when valid.
   std::vector<ReviewQuestion> questions;
   /// New questions seen since the last write, less those whose first grade was taken back.
   int newSeenUnsaved = 0;
+  std::string status;  ///< PriorityList as loaded.
 };
 
 /// Whether MaximumQuestion is one the drill accepts: odd, 1 to 997.
@@ -76,10 +77,20 @@ struct Outlook {
   int dueToday = 0;  ///< Reviewed questions due before the day ends (learning steps included).
   int newToday = 0;  ///< New questions the day still allows.
   std::optional<UnixTime> nextDue;  ///< The earliest due time of a reviewed question.
+  int neverReviewed = 0;            ///< Questions that can be asked and were never reviewed.
 };
 Outlook OutlookOf(const Deck& deck, UnixTime now);
 /// The same, read from the file.
 Outlook ReviewOutlook(const char* fileName, UnixTime now);
+
+/// The file's MaximumQuestion and PriorityList as they stand once the review's disables are in:
+/// read from the file as it is now, with the disables not yet written laid on as SaveDeck
+/// lays them; as loaded where the file cannot be read.
+struct DeckStatus {
+  int maximumQuestion = 0;
+  std::string status;
+};
+DeckStatus DeckStatusNow(const Deck& deck);
 
 /// The scheduler for the deck's desired retention, with the file's Parameters when it has
 /// valid ones and the defaults when not.

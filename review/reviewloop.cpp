@@ -86,8 +86,9 @@ struct GivenGrade {
 
 class Review {
  public:
-  Review(win::TWindow& owner, QuestionSource& source, std::vector<DeckWriting> writing)
-      : owner_(owner), source_(source), writing_(std::move(writing)) {
+  Review(win::TWindow& owner, QuestionSource& source, std::vector<DeckWriting> writing,
+         const StandingReport& report)
+      : owner_(owner), source_(source), writing_(std::move(writing)), report_(report) {
     writing_.resize(source_.DeckCount());
     for (std::size_t i = 0; i < source_.DeckCount(); ++i) {
       schedulers_.push_back(DeckScheduler(source_.DeckAt(i)));
@@ -97,8 +98,10 @@ class Review {
   }
 
   ReviewTally Run() {
+    Tell(Standing::Stage::kReviewing);
     for (;;) {
       while (Pass()) {
+        Tell(Standing::Stage::kReviewing);
       }
       std::optional<UnixTime> nextDue;
       const UnixTime now = Now();
@@ -107,6 +110,7 @@ class Review {
         const auto due = OutlookOf(source_.DeckAt(i), now).nextDue;
         if (due && (!nextDue || *due < *nextDue)) nextDue = due;
       }
+      Tell(Standing::Stage::kReviewed);
       const std::string text = SummaryText(tally_, nextDue);
       if (win::GetApplication()->Ending()) {
         // The program ends: the box says it on the standard error, and nothing waits.
@@ -126,6 +130,23 @@ class Review {
   }
 
  private:
+  // The file of a review of one deck with what the review has done, for the main window.
+  void Tell(Standing::Stage stage) const {
+    if (!report_ || source_.DeckCount() != 1) return;
+    const Deck& deck = source_.DeckAt(0);
+    Standing standing;
+    standing.stage = stage;
+    standing.fileName = deck.fileName;
+    standing.readOnly = !writing_[0].writable;
+    const DeckStatus status = DeckStatusNow(deck);
+    standing.deck = CountStatus(status.maximumQuestion, status.status);
+    const Outlook outlook = OutlookOf(deck, Now());
+    standing.deck.review =
+        ReviewCounts{outlook.dueToday, outlook.nextDue, outlook.newToday, outlook.neverReviewed};
+    standing.reviewed = {tally_.reviewed, tally_.again, tally_.newSeen};
+    report_(standing);
+  }
+
   ReviewState StateAt(UnixTime now, const Deck& deck) {
     SessionCounts counts;
     for (std::size_t i = 0; i < source_.DeckCount(); ++i) {
@@ -203,8 +224,8 @@ class Review {
     std::array<UnixTime, 4> intervals;
     for (std::size_t i = 0; i < 4; ++i) intervals[i] = outcomes[i].state.due - now;
     const auto shown = std::chrono::steady_clock::now();
-    const int result = ShowReviewAnswer(question.c_str(), answer.c_str(), intervals,
-                                        StateAt(now, deck), &owner_);
+    const int result =
+        ShowReviewAnswer(question.c_str(), answer.c_str(), intervals, StateAt(now, deck), &owner_);
     if (result == kUndoCommand) return TakeBack();
     if (result == kDisableCommand) {
       q.disabled = true;
@@ -226,8 +247,13 @@ class Review {
             std::chrono::steady_clock::duration took) {
     Deck& deck = source_.DeckAt(pick.deck);
     ReviewQuestion& q = deck.questions[pick.question];
-    GivenGrade given{pick, q.memory, q.digest, q.reviewedAhead, tally_,
-                     q.memory.state == CardState::kNew, MomentOfGrade(now)};
+    GivenGrade given{pick,
+                     q.memory,
+                     q.digest,
+                     q.reviewedAhead,
+                     tally_,
+                     q.memory.state == CardState::kNew,
+                     MomentOfGrade(now)};
     if (given.firstSeen) {
       ++tally_.newSeen;
       ++deck.newSeenUnsaved;
@@ -321,6 +347,7 @@ class Review {
   std::vector<Scheduler> schedulers_;
   std::vector<bool> failureSaid_;
   std::vector<bool> logFailureSaid_;
+  const StandingReport& report_;
   ReviewTally tally_;
   std::vector<GivenGrade> given_;
   std::optional<Pick> askAgain_;
@@ -348,26 +375,26 @@ std::string SummaryText(const ReviewTally& tally, std::optional<UnixTime> nextDu
                    win::LocalDateTimeText(*nextDue).c_str());
 }
 
-void RunReview(win::TWindow& mainWindow) {
+void RunReview(win::TWindow& mainWindow, const StandingReport& report) {
   const std::string inView = DeckInView();
   if (inView.empty()) {
-    RunReviewOfAnotherDeck(mainWindow);
+    RunReviewOfAnotherDeck(mainWindow, report);
     return;
   }
-  ReviewDeck(mainWindow, inView.c_str());
+  ReviewDeck(mainWindow, inView.c_str(), report);
 }
 
-void RunReviewOfAnotherDeck(win::TWindow& mainWindow) {
+void RunReviewOfAnotherDeck(win::TWindow& mainWindow, const StandingReport& report) {
   OpenFileState& file = OpenFile();
   file.QuestionFileName[0] = '\0';
   auto* dialog = new QuestionFileDialog(&mainWindow, win::OFN_FILEMUSTEXIST, 0,
                                         file.QuestionFileName, kFileNameSize - 1);
   if (win::GetApplication()->ExecDialog(dialog) != 1) return;
   const std::string name = file.QuestionFileName;
-  ReviewDeck(mainWindow, name.c_str());
+  ReviewDeck(mainWindow, name.c_str(), report);
 }
 
-void ReviewDeck(win::TWindow& mainWindow, const char* name) {
+void ReviewDeck(win::TWindow& mainWindow, const char* name, const StandingReport& report) {
   if (!CanBeReviewed(mainWindow, name)) return;
   // What a sync tool kept apart comes in first, so the review starts from every grade.
   conflicts::OfferMerge(mainWindow.HWindow, name);
@@ -390,12 +417,12 @@ void ReviewDeck(win::TWindow& mainWindow, const char* name) {
   }
   OneDeckSource source(std::move(deck));
   // What cannot be written has been said already, before the load.
-  RunReviewSession(mainWindow, source, {{.writable = !readOnly, .sayFirst = nullptr}});
+  RunReviewSession(mainWindow, source, {{.writable = !readOnly, .sayFirst = nullptr}}, report);
 }
 
 ReviewTally RunReviewSession(win::TWindow& owner, QuestionSource& source,
-                             std::vector<DeckWriting> writing) {
-  return Review(owner, source, std::move(writing)).Run();
+                             std::vector<DeckWriting> writing, const StandingReport& report) {
+  return Review(owner, source, std::move(writing), report).Run();
 }
 
 }  // namespace recallix::review

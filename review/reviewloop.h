@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "drill/standing.h"
 #include "platform/files/message.h"
-
 #include "platform/windows/owl.h"
 #include "review/fsrs.h"
 #include "review/source.h"
@@ -29,17 +29,18 @@ std::string SummaryText(const ReviewTally& tally, std::optional<UnixTime> nextDu
 
 /// File | Review (Ctrl+R): reviews the deck in view (review/deckinview.h) without asking for
 /// a file; with none, as RunReviewOfAnotherDeck.
-void RunReview(win::TWindow& mainWindow);
+void RunReview(win::TWindow& mainWindow, const StandingReport& report = {});
 
 /// File | Review Another Deck...: lets the user choose a question file and reviews it.
-void RunReviewOfAnotherDeck(win::TWindow& mainWindow);
+void RunReviewOfAnotherDeck(win::TWindow& mainWindow, const StandingReport& report = {});
 
 /// Reviews `fileName`: the due questions, most overdue first, then new ones up to the day's
 /// limit, until nothing is left for today or the user leaves; each grade is saved as it is
 /// given and can be taken back (Ctrl+Z, Undo), several one after another; a summary ends the
 /// review, from which the user may still take back a grade or, when nothing is due, review
-/// ahead. The file becomes the deck in view.
-void ReviewDeck(win::TWindow& mainWindow, const char* fileName);
+/// ahead. The file becomes the deck in view. `report` is told where the student stands in the
+/// file once it is loaded, after each question and before the summary.
+void ReviewDeck(win::TWindow& mainWindow, const char* fileName, const StandingReport& report = {});
 
 /// Whether the review may write a deck's file, and what to say of it.
 struct DeckWriting {
@@ -54,7 +55,9 @@ struct DeckWriting {
 /// save is said once per deck. The dialogs' caption names the deck each question comes from.
 /// A summary of the whole session ends it, naming the earliest due time of all its decks; from
 /// it a grade can still be taken back, and a source that can review ahead is offered to.
+/// A session of one deck tells `report` where the student stands in its file, as ReviewDeck
+/// says.
 ReviewTally RunReviewSession(win::TWindow& owner, QuestionSource& source,
-                             std::vector<DeckWriting> writing);
+                             std::vector<DeckWriting> writing, const StandingReport& report = {});
 
 }  // namespace recallix::review

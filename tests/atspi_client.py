@@ -543,6 +543,7 @@ def main():
             find(main_window, "label", "Folder: " + os.path.dirname(path))
             summary = ("3 questions: 3 enabled, 0 on the priority list, 0 disabled\n"
                        "Review: no question reviewed yet\n"
+                       "New: 3 questions never reviewed, the review takes 3 today\n"
                        "Last drill: 1 question asked, 0 put on the priority list, 0 disabled")
             reader.wait("the drill's summary in the main window", lambda: any(
                 role(a) == "label" and a.name == summary for a in descendants(main_window)))

@@ -32,13 +32,13 @@
 #include "platform/files/random.h"
 #include "platform/windows/owl.h"
 #include "platform/windows/testseam.h"
-#include "review/deckinview.h"
 #include "platform/windows/user.h"
 #include "question_file_fixture.h"
 #include "questionfile/messages.h"
 #include "questionfile/openfile.h"
 #include "questionfile/settings.h"
 #include "resources/resources.h"
+#include "review/deckinview.h"
 #include "review/fsrs.h"
 #include "review/schedule.h"
 #include "saved_environment.h"
@@ -1126,6 +1126,32 @@ TEST_F(DrillTest, ASaveThatWaitsForTheFileToSettleKeepsTheLoopRunningAndShowsItI
   EXPECT_TRUE(seam_.Messages().empty());
 }
 
+// Each drill tells its own first failed save: the second drill of the same run of the
+// program, whose file's folder also becomes unwritable, says so as the first did.
+TEST_F(DrillTest, EveryDrillOfTheRunTellsItsFirstFailedSave) {
+  const auto folderWritable = [this](bool writable) {
+    std::filesystem::permissions(
+        dir_.Path(), std::filesystem::perms::owner_write,
+        writable ? std::filesystem::perm_options::add : std::filesystem::perm_options::remove);
+  };
+  for (int drill = 1; drill <= 2; ++drill) {
+    SCOPED_TRACE(drill);
+    testing::WriteBytes(file_, Entries(5) + SettingsLines(Settings{.priorityList = "000000"}));
+    ExpectOpen();
+    ExpectQuestionAndAnswer([&](Modal& m) {
+      folderWritable(false);
+      m.Click(106);
+    });
+    ExpectMessage(kSaveFailedDuringDrill);
+    ExpectQuestionAndAnswer([&](Modal& m) {
+      folderWritable(true);
+      m.Click(win::IDCANCEL);
+    });
+    Drill();
+    EXPECT_EQ(seam_.Messages().size(), static_cast<std::size_t>(drill));
+  }
+}
+
 // The main window's words for each stage, singular and plural, a file in the root folder, a
 // read-only drill, and the examples' folder only where it is known.
 TEST(StandingText, EveryStageInItsOwnWords) {
@@ -1149,18 +1175,43 @@ TEST(StandingText, EveryStageInItsOwnWords) {
        {"No question file is open.", "",
         "To begin, choose File | Open... and pick a question file (.rcq)."}},
       {"drilling, one of each",
-       {Stage::kDrilling, "/home/a/cards/spanish.rcq", false, {1, 1, 1, 0, {}}, {1, 1, 1}},
+       {Stage::kDrilling, "/home/a/cards/spanish.rcq", false, {1, 1, 1, 0, {}}, {1, 1, 1}, {}},
        "",
        {"Question file: spanish.rcq", "Folder: /home/a/cards",
         "1 question: 1 enabled, 1 on the priority list, 0 disabled\nThis drill: 1 question "
         "asked, 1 put on the priority list, 1 disabled"}},
       {"drilled read-only, in the root folder",
-       {Stage::kDrilled, "/deck.rcq", true, {499, 497, 3, 2, {}}, {12, 0, 2}},
+       {Stage::kDrilled, "/deck.rcq", true, {499, 497, 3, 2, {}}, {12, 0, 2}, {}},
        "",
        {"Question file: deck.rcq", "Folder: /",
         "499 questions: 497 enabled, 3 on the priority list, 2 disabled\nLast drill: 12 "
         "questions asked, 0 put on the priority list, 2 disabled\nChanges made in this drill "
         "are not kept."}},
+      {"reviewing, nothing reviewed before, one new question",
+       {Stage::kReviewing,
+        "/home/a/deck.rcq",
+        false,
+        {3, 1, 0, 2, ReviewCounts{0, {}, 1, 1}},
+        {},
+        {1, 0, 1}},
+       "",
+       {"Question file: deck.rcq", "Folder: /home/a",
+        "3 questions: 1 enabled, 0 on the priority list, 2 disabled\nReview: no question "
+        "reviewed yet\nNew: 1 question never reviewed, the review takes 1 today\nThis review: "
+        "1 question reviewed, 0 again, 1 new"}},
+      {"reviewed read-only",
+       {Stage::kReviewed,
+        "/home/a/deck.rcq",
+        true,
+        {499, 499, 0, 0, ReviewCounts{0, {}, 20, 480}},
+        {},
+        {25, 4, 19}},
+       "",
+       {"Question file: deck.rcq", "Folder: /home/a",
+        "499 questions: 499 enabled, 0 on the priority list, 0 disabled\nReview: no question "
+        "reviewed yet\nNew: 480 questions never reviewed, the review takes 20 today\nLast "
+        "review: 25 questions reviewed, 4 again, 19 new\nGrades given in this review are not "
+        "kept."}},
   };
   for (const Case& c : cases) {
     const StandingText text = TextOf(c.standing, c.examples);
@@ -1218,10 +1269,11 @@ TEST(StandingText, TheReviewsLineInLocalTime) {
   for (const Case& c : cases) {
     const LocalZone zone(c.zone);
     const Standing standing{
-        Standing::Stage::kDrilling, "/home/a/deck.rcq", false, {3, 3, 0, 0, c.review}, {}};
+        Standing::Stage::kDrilling, "/home/a/deck.rcq", false, {3, 3, 0, 0, c.review}, {}, {}};
     EXPECT_EQ(TextOf(standing, "").body,
               std::string("3 questions: 3 enabled, 0 on the priority list, 0 disabled\n") + c.line +
-                  "\nThis drill: 0 questions asked, 0 put on the priority list, 0 disabled")
+                  "\nNew: 0 questions never reviewed, the review takes 0 today\nThis drill: 0 "
+                  "questions asked, 0 put on the priority list, 0 disabled")
         << c.line;
   }
 }
@@ -1274,10 +1326,11 @@ TEST_F(DrillTest, TheMainWindowShowsTheReviewsOutlookReadAtTheLoadAndTheEnd) {
   MainWindow::DrillQuestionFile(window);
   EXPECT_EQ(counts(),
             "3 questions: 3 enabled, 0 on the priority list, 0 disabled\nReview: 2 due today, "
-            "next due 2026-03-02 08:40\nLast drill: 2 questions asked, 0 put on the priority "
-            "list, 0 disabled");
-  // A review that puts both questions off by ten days.
-  window.SetReviewCommand([&](MainWindow&) {
+            "next due 2026-03-02 08:40\nNew: 1 question never reviewed, the review takes 1 "
+            "today\nLast drill: 2 questions asked, 0 put on the priority list, 0 disabled");
+  // A review of another program's that puts both questions off by ten days, and File | Review
+  // that ran none.
+  window.SetReviewCommand([&](MainWindow&, const StandingReport&) {
     testing::WriteBytes(file_, deck + "[RECALLIX REVIEW]\nNewPerDay=5\n" + state(1, t + 10 * kDay) +
                                    state(3, t + 14 * kDay));
   });
@@ -1285,13 +1338,38 @@ TEST_F(DrillTest, TheMainWindowShowsTheReviewsOutlookReadAtTheLoadAndTheEnd) {
   // one the deck in view, also once the main window shows the drilled file's outlook again.
   EXPECT_EQ(review::DeckInView(), file_);
   window.RunReview();
-  EXPECT_NE(counts().find("\nReview: 0 due today, next due 2026-03-12 09:40\nLast drill: 2"),
+  EXPECT_NE(counts().find("\nReview: 0 due today, next due 2026-03-12 09:40\nNew: 1 question "
+                          "never reviewed, the review takes 1 today\nLast drill: 2"),
             std::string::npos)
       << counts();
-  window.SetReviewAnotherCommand([](MainWindow&) { review::SetDeckInView("/elsewhere/other.rcq"); });
+  window.SetReviewAnotherCommand(
+      [](MainWindow&, const StandingReport&) { review::SetDeckInView("/elsewhere/other.rcq"); });
   window.ReviewAnotherDeck();
   EXPECT_EQ(review::DeckInView(), "/elsewhere/other.rcq");
   review::SetDeckInView({});
+}
+
+// Another program disables question 7 while the first question is up (and puts it on the
+// list: a question disabled and on the list counts as both): the main window's counts show the
+// file as the drill leaves it, not the status string the drill holds.
+TEST_F(DrillTest, TheMainWindowCountsTheFileAsAnotherProgramChangedIt) {
+  const std::string deck = Entries(7) + SettingsLines(Settings{.priorityList = "00000000"});
+  testing::WriteBytes(file_, deck);
+  MainWindow window(nullptr, "Recallix Main Window");
+  ASSERT_TRUE(window.Create());
+  ExpectOpen();
+  ExpectDialog("DIALOG_QUESTION", [&](Modal& m) {
+    std::string changed = deck;
+    changed.replace(changed.find("PriorityList=00000000"), 21, "PriorityList=00000003");
+    testing::WriteBytes(file_, changed);
+    m.PressEnter();
+  });
+  ExpectDialog("DIALOG_ANSWER", [](Modal& m) { m.PressEscape(); });
+  MainWindow::DrillQuestionFile(window);
+  char text[1024];
+  win::GetWindowText(win::GetDlgItem(window.HWindow, ID_STANDINGCOUNTS), text, sizeof text);
+  EXPECT_EQ(std::string(text).substr(0, std::string(text).find('\n')),
+            "4 questions: 3 enabled, 1 on the priority list, 1 disabled");
 }
 
 // A file that fails loading leaves the main window telling how to begin.

@@ -760,6 +760,49 @@ TEST_F(ProfileTest, ChangeWithinOneTimestampTickIsSeen) {
   EXPECT_EQ(Read(file, "R", "1"), "new");
 }
 
+// What this process has just written is read from what it wrote, however young the file;
+// another program's change right after it is still seen, by rename or in place.
+TEST_F(ProfileTest, AChangeRightAfterTheServicesOwnWriteIsSeen) {
+  const std::string file = Path("q.rcq");
+  const struct {
+    const char* name;
+    std::function<void()> change;
+  } cases[] = {
+      {"saved by rename",
+       [&] {
+         WriteBytes(Path("next"), "[R]\n1=theirs\n");
+         ASSERT_EQ(::rename(Path("next").c_str(), file.c_str()), 0);
+       }},
+      {"rewritten in place", [&] { RewriteInPlace(file, "[R]\n1=theirs, longer\n"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(file, "[R]\n1=old\n");
+    ASSERT_EQ(win::WritePrivateProfileString("R", "1", "mine", file.c_str()), 1);
+    EXPECT_EQ(Read(file, "R", "1"), "mine");
+    c.change();
+    EXPECT_EQ(Read(file, "R", "1"), c.name[0] == 's' ? "theirs" : "theirs, longer");
+  }
+}
+
+// One read of the whole file for many keys: the values as GetPrivateProfileString gives them,
+// uncut, from the content as read even once the file has changed; nothing for no file.
+TEST_F(ProfileTest, OneReadOfTheWholeFileKeepsTheContentItFound) {
+  const std::string file = Path("q.rcq");
+  const std::string longValue(2000, 'x');
+  WriteBytes(file, "[R]\n  1 = \"one\" \n2=" + longValue + "\n[r]\n1=second section\n");
+  const auto content = win::ReadProfileContent(file.c_str());
+  ASSERT_NE(content, nullptr);
+  WriteBytes(file, "[R]\n1=changed\n");
+  EXPECT_EQ(content->Value("r", "1"), "one");
+  EXPECT_EQ(content->Value("R", "  2"), longValue);
+  EXPECT_EQ(content->Value("R", "3"), std::nullopt);
+  EXPECT_TRUE(content->HasSection("R"));
+  EXPECT_EQ(Read(file, "R", "1"), "changed");
+  EXPECT_EQ(win::ReadProfileContent(Path("missing.rcq").c_str()), nullptr);
+  EXPECT_EQ(win::ReadProfileContent(Dir().c_str()), nullptr);
+}
+
 // ---------------------------------------------------------------------------------------
 // Several keys in one edit, the cause of a failure, and the version of a content.
 

@@ -5,24 +5,25 @@
 // another writer meanwhile, and a read-only file.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
-#include <algorithm>
-#include <optional>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/mainwindow.h"
 #include "drill/caption.h"
 #include "drill/drillmessages.h"
 #include "drill_fixture.h"
 #include "history/reviewlog.h"
 #include "message_records.h"
 #include "platform/files/filelock.h"
-#include "platform/windows/language.h"
 #include "platform/files/profile.h"
+#include "platform/windows/language.h"
 #include "questionfile/messages.h"
 #include "review/deck.h"
 #include "review/deckinview.h"
@@ -104,8 +105,8 @@ class ReviewTest : public testing::DrillFixture {
         const int ids[] = {kAgainCommand, kHardCommand, kGoodCommand, kEasyCommand};
         const char* names[] = {"Again", "Hard", "Good", "Easy"};
         for (std::size_t i = 0; i < 4; ++i) {
-          EXPECT_EQ(m.ControlText(ids[i]),
-                    std::string(names[i]) + "\n" + std::to_string(i + 1) + " \xC2\xB7 " + intervals[i]);
+          EXPECT_EQ(m.ControlText(ids[i]), std::string(names[i]) + "\n" + std::to_string(i + 1) +
+                                               " \xC2\xB7 " + intervals[i]);
         }
       }
       EXPECT_TRUE(m.CutTexts().empty());
@@ -161,8 +162,8 @@ TEST_F(ReviewTest, GradesByKeyAndButtonAndAnAgainComesBackInTheSameReview) {
   testing::WriteBytes(file_, kDeck);
   ExpectOpen();
   ExpectQuestion("What is the capital of France?", Enter());
-  ExpectAnswer("What is the capital of France?", "Paris",
-               {"1 min", "5.5 min", "10 min", "8 days"}, Key('1'));
+  ExpectAnswer("What is the capital of France?", "Paris", {"1 min", "5.5 min", "10 min", "8 days"},
+               Key('1'));
   // Question 1 is a minute away; the new question 3 comes first.
   ExpectQuestion("Tokyo is the capital of?", Enter());
   ExpectAnswer("Tokyo is the capital of?", "Japan", {}, [this](Modal& m) {
@@ -277,8 +278,8 @@ TEST_F(ReviewTest, AQuestionChangedSinceItsLastReviewIsNew) {
   ExpectOpen();
   ExpectQuestion("What is the capital of France?", Enter());
   // The intervals of a new question, not those of one reviewed nine days ago.
-  ExpectAnswer("What is the capital of France?", "Paris",
-               {"1 min", "5.5 min", "10 min", "8 days"}, Escape());
+  ExpectAnswer("What is the capital of France?", "Paris", {"1 min", "5.5 min", "10 min", "8 days"},
+               Escape());
   ExpectSummary(Summary(0, 0, 0, known.due));
   Review();
   EXPECT_EQ(testing::ReadBytes(file_), kDeck + review);
@@ -327,7 +328,8 @@ TEST_F(ReviewTest, AReadOnlyOrLockedFileIsReviewedInMemoryAndSaysSoOnce) {
     ExpectSummary(Summary(2, 1, 2, kT + kMinute));
     Review();
     EXPECT_EQ(testing::ReadBytes(file_), kDeck);
-    EXPECT_FALSE(std::filesystem::exists(file_.string() + ".log")) << "nothing kept, nothing logged";
+    EXPECT_FALSE(std::filesystem::exists(file_.string() + ".log"))
+        << "nothing kept, nothing logged";
   }
 }
 
@@ -370,11 +372,121 @@ TEST_F(ReviewTest, AFailedSaveSaysItsCause) {
     });
     ExpectMessage(*c.told);
     if (c.goesOn) ExpectQuestion("Tokyo is the capital of?", Escape());
-    ExpectSummary(Summary(1, 0, 1, c.goesOn ? std::optional<UnixTime>(kT + 10 * kMinute)
-                                            : std::nullopt));
+    ExpectSummary(
+        Summary(1, 0, 1, c.goesOn ? std::optional<UnixTime>(kT + 10 * kMinute) : std::nullopt));
     Review();
     EXPECT_EQ(testing::ReadBytes(notes), "my notes\n");
   }
+}
+
+// The folder cannot be written from the first grade on: the review says so once, at the
+// first failed save, and goes on in memory.
+TEST_F(ReviewTest, AFailedSaveIsSaidOnceForTheWholeReview) {
+  testing::WriteBytes(file_, kDeck);
+  const auto folderWritable = [this](bool writable) {
+    std::filesystem::permissions(
+        dir_.Path(), std::filesystem::perms::owner_write,
+        writable ? std::filesystem::perm_options::add : std::filesystem::perm_options::remove);
+  };
+  ExpectOpen();
+  ExpectQuestion("What is the capital of France?", [&](Modal& m) {
+    folderWritable(false);
+    m.PressEnter();
+  });
+  ExpectAnswer("What is the capital of France?", "Paris", {}, Key('3'));
+  ExpectMessage(kReviewNotSaved);
+  ExpectQuestion("Tokyo is the capital of?", Enter());
+  ExpectAnswer("Tokyo is the capital of?", "Japan", {}, Key('3'));
+  ExpectQuestion("What is the capital of France?", Escape());
+  ExpectSummary(Summary(2, 0, 2, kT + 10 * kMinute));
+  Review();
+  folderWritable(true);
+  EXPECT_EQ(seam_.Messages().size(), 1u);
+  EXPECT_EQ(testing::ReadBytes(file_), kDeck);
+}
+
+// A question rewritten in an editor while the review runs is another question: it is asked
+// as new, with a new question's intervals, and its old schedule is not carried over.
+TEST_F(ReviewTest, AQuestionEditedDuringTheReviewStartsNew) {
+  const Scheduler scheduler;
+  const MemoryState known = scheduler.Next({}, kT - 8 * kDay, Grade::kEasy).state;
+  const std::string review =
+      "[RECALLIX REVIEW]\n1=" +
+      FormatStateLine({known, QuestionDigest("What is the capital of France?", "Paris")}) +
+      "\n3=" + FormatStateLine({known, QuestionDigest("Tokyo is the capital of?", "Japan")}) + "\n";
+  testing::WriteBytes(file_, kDeck + review);
+  std::string edited = kDeck + review;
+  edited.replace(edited.find("Tokyo is the capital of?"), 24, "Kyoto was the capital of?");
+  ExpectOpen();
+  ExpectQuestion("What is the capital of France?", Enter());
+  ExpectAnswer("What is the capital of France?", "Paris", {}, [&](Modal& m) {
+    testing::WriteBytes(file_, edited);
+    m.PressEnter();
+  });
+  ExpectQuestion("Kyoto was the capital of?", Enter());
+  ExpectAnswer("Kyoto was the capital of?", "Japan", {"1 min", "5.5 min", "10 min", "8 days"},
+               Key('4'));
+  ExpectDialog("DIALOG_REVIEWSUMMARY", [](Modal& m) {
+    EXPECT_NE(m.ControlText(kSummaryTextId).find("\n1 new question\n"), std::string::npos)
+        << m.ControlText(kSummaryTextId);
+    m.PressEnter();
+  });
+  Review();
+  const std::string file = testing::ReadBytes(file_);
+  EXPECT_NE(
+      file.find("\n3=" + Line("Kyoto was the capital of?", "Japan", {{kT, Grade::kEasy}}) + "\n"),
+      std::string::npos)
+      << file;
+}
+
+// File | Review from the main window: the window shows the file reviewed, its counts and what
+// the review has done, from the load on, after each grade, and once the review has ended.
+TEST_F(ReviewTest, TheMainWindowShowsTheFileReviewedDuringAndAfterTheReview) {
+  testing::WriteBytes(file_, kDeck);
+  MainWindow window(nullptr, "Recallix Main Window");
+  ASSERT_TRUE(window.Create());
+  window.SetReviewCommand(RunReview);
+  const auto text = [&window](int id) {
+    char text[1024];
+    win::GetWindowText(win::GetDlgItem(window.HWindow, id), text, sizeof text);
+    return std::string(text);
+  };
+  const std::time_t due = static_cast<std::time_t>(kT + 10 * kMinute);
+  std::tm local{};
+  localtime_r(&due, &local);
+  char when[32];
+  std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
+  const std::string learning = std::string("Review: 1 due today, next due ") + when + "\n";
+  ExpectOpen();
+  ExpectQuestion("What is the capital of France?", [&](Modal& m) {
+    EXPECT_EQ(text(ID_STANDINGNAME), "Question file: " + file_.filename().string());
+    EXPECT_EQ(text(ID_STANDINGCOUNTS),
+              "2 questions: 2 enabled, 0 on the priority list, 0 disabled\nReview: no question "
+              "reviewed yet\nNew: 2 questions never reviewed, the review takes 2 today\nThis "
+              "review: 0 questions reviewed, 0 again, 0 new");
+    m.PressEnter();
+  });
+  ExpectAnswer("What is the capital of France?", "Paris", {}, Key('3'));
+  ExpectQuestion("Tokyo is the capital of?", [&](Modal& m) {
+    EXPECT_EQ(text(ID_STANDINGCOUNTS),
+              "2 questions: 2 enabled, 0 on the priority list, 0 disabled\n" + learning +
+                  "New: 1 question never reviewed, the review takes 1 today\nThis review: 1 "
+                  "question reviewed, 0 again, 1 new");
+    m.PressEnter();
+  });
+  ExpectAnswer("Tokyo is the capital of?", "Japan", {}, Click(kDisableCommand));
+  ExpectQuestion("What is the capital of France?", Escape());
+  const std::string after =
+      "2 questions: 1 enabled, 0 on the priority list, 1 disabled\n" + learning +
+      "New: 0 questions never reviewed, the review takes 0 today\nLast review: 1 question "
+      "reviewed, 0 again, 1 new";
+  ExpectDialog("DIALOG_REVIEWSUMMARY", [&](Modal& m) {
+    EXPECT_EQ(text(ID_STANDINGCOUNTS), after);
+    m.PressEnter();
+  });
+  window.RunReview();
+  EXPECT_EQ(text(ID_STANDINGNAME), "Question file: " + file_.filename().string());
+  EXPECT_EQ(text(ID_STANDINGCOUNTS), after);
 }
 
 TEST_F(ReviewTest, ADisabledQuestionIsNeverReviewedAgain) {
@@ -446,8 +558,9 @@ TEST_F(ReviewTest, UndoTakesBackTheLastGradesAndAsksAgain) {
            "   Due: " + std::to_string(due);
   };
   const auto ctrlZ = [](Modal& m) { win::testing::PressKey(m.Handle(), 'Z', true); };
-  const std::string afterGood = "[RECALLIX REVIEW]\n1=" + Line(france, "Paris", {{kT, Grade::kGood}}) +
-                                "\nNewSeen=2026-03-02 1\n";
+  const std::string afterGood =
+      "[RECALLIX REVIEW]\n1=" + Line(france, "Paris", {{kT, Grade::kGood}}) +
+      "\nNewSeen=2026-03-02 1\n";
   ExpectOpen();
   ExpectQuestion(france, [&](Modal& m) {
     EXPECT_EQ(m.ControlText(kQuestionCountsId), counts(2, 0, 0));
@@ -515,7 +628,8 @@ TEST_F(ReviewTest, UndoWritesOntoTheFileAsItIsThen) {
   // Learnt eight days ago with Easy: due now.
   const MemoryState known = Scheduler().Next({}, kT - 8 * kDay, Grade::kEasy).state;
   ASSERT_EQ(known.due, kT);
-  const std::string known3 = "3=" + FormatStateLine({known, QuestionDigest("Tokyo is the capital of?", "Japan")});
+  const std::string known3 =
+      "3=" + FormatStateLine({known, QuestionDigest("Tokyo is the capital of?", "Japan")});
   testing::WriteBytes(file_, kDeck + "[RECALLIX REVIEW]\n" + known3 + "\nNewSeen=2026-03-02 4\n");
   ExpectOpen();
   ExpectQuestion("Tokyo is the capital of?", Enter());
@@ -528,9 +642,8 @@ TEST_F(ReviewTest, UndoWritesOntoTheFileAsItIsThen) {
     testing::WriteBytes(file_, "; theirs\n" + there);
     m.PressEnter();
   });
-  ExpectQuestion("What is the capital of France?", [&](Modal& m) {
-    win::testing::PressKey(m.Handle(), 'Z', true);
-  });
+  ExpectQuestion("What is the capital of France?",
+                 [&](Modal& m) { win::testing::PressKey(m.Handle(), 'Z', true); });
   ExpectQuestion("What is the capital of France?", [&](Modal& m) {
     const std::string file = testing::ReadBytes(file_);
     EXPECT_NE(file.find("NewSeen=2026-03-02 6\n"), std::string::npos) << file;
@@ -578,7 +691,8 @@ TEST_F(ReviewTest, ReviewAheadAsksTheQuestionsDueSoonest) {
     m.PressEnter();
   });
   Review();
-  EXPECT_EQ(testing::ReadBytes(file_), kDeck + "[RECALLIX REVIEW]\n" + line(1, oneAfter, france, "Paris") +
+  EXPECT_EQ(testing::ReadBytes(file_), kDeck + "[RECALLIX REVIEW]\n" +
+                                           line(1, oneAfter, france, "Paris") +
                                            line(3, threeAfter, tokyo, "Japan"));
 }
 
@@ -636,9 +750,7 @@ TEST_F(ReviewTest, TheAnswerDialogShowsTheQuestionAboveAndTheGradesInARow) {
       m.PressAccessKey('g');
     });
     ExpectQuestion("Tokyo is the capital of?", Escape());
-    ExpectSummary(Summary(1, 0, 1, kT + 10 * kMinute), [](Modal& m) {
-      m.Click(kUndoCommand);
-    });
+    ExpectSummary(Summary(1, 0, 1, kT + 10 * kMinute), [](Modal& m) { m.Click(kUndoCommand); });
     ExpectQuestion("What is the capital of France?", Escape());
     ExpectSummary(Summary(0, 0, 0, std::nullopt));
     RunReview(main_);

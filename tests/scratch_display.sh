@@ -43,7 +43,10 @@ require_atspi() {
 scratch_cleanup() {
   local i
   # The display goes last, after its clients.
-  for ((i = ${#started[@]} - 1; i >= 0; i--)); do kill "${started[i]}" 2>/dev/null || true; done
+  # A process a test stopped (kill -STOP) takes the signal once it goes on.
+  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
+    kill "${started[i]}" 2>/dev/null && kill -CONT "${started[i]}" 2>/dev/null || true
+  done
   wait 2>/dev/null || true
   rm -rf "$scratch"
 }

@@ -53,4 +53,54 @@ wait "$pid" || {
   cat "$scratch/recallix.log" >&2
   fail "the program ended with status $status"
 }
+
+deck=$scratch/deck.rcq
+{
+  printf '[RECALLIX]\nMaximumQuestion=5\n1=Question one\n2=Answer one\n3=Question two\n'
+  printf '4=Answer two\n5=Question three\n6=Answer three\nNoPriority=  1\nUseList=  0\n'
+  printf 'UseRange=  0\nLowRange=  1\nHighRange=  3\nFrequency= 50\nLastQuestionAdded=  1\n'
+  printf 'PriorityList=000000\n'
+} >"$deck"
+
+# Started as `nohup` starts it, with SIGHUP ignored: the hangup stays ignored, so the program
+# outlives its terminal, and the SIGTERM after it is what ends it (one caught would have ended
+# it first: pending signals come lowest number first).
+(trap '' HUP && exec "$program") >"$scratch/nohup.log" 2>&1 &
+pid=$!
+started+=("$pid")
+find_window 30 --pid "$pid" --name '^Recallix \[tm\] 2\.0$' >/dev/null ||
+  fail "no main window with SIGHUP ignored: $(cat "$scratch/nohup.log")"
+grep -q "^SigIgn:.*[13579bdf]$" "/proc/$pid/status" || fail "SIGHUP is no longer ignored"
+kill -HUP "$pid"
+kill -TERM "$pid"
+wait_until 20 ended "$pid" || fail "SIGTERM did not end the program started with SIGHUP ignored"
+status=0
+wait "$pid" || status=$?
+[ "$status" = $((128 + $(kill -l TERM))) ] ||
+  fail "started with SIGHUP ignored, the program ended with status $status, not by SIGTERM"
+
+# The X server goes away under a running drill whose options were just changed (saved only
+# before the next question): the change is saved, and the program ends with status 1, as Qt
+# ends it then, not by a crash.
+scratch_display || fail "the second Xvfb did not start"
+server=${started[${#started[@]} - 1]}
+(cd "$scratch" && exec "$program" "$deck") >"$scratch/gone.log" 2>&1 &
+pid=$!
+started+=("$pid")
+question=$(find_window 30 --pid "$pid" --name '^Recallix \[tm\] 2\.0 - \[') ||
+  fail "no question dialog: $(cat "$scratch/gone.log")"
+xdotool windowfocus --sync "$question" key alt+p
+options=$(find_window 30 --pid "$pid" --name '^Priority List Options$') || fail "no options dialog"
+# Priority questions from the range 1 to 3, OK.
+xdotool windowfocus --sync "$options" key alt+q Return
+wait_until 20 sh -c "! xdotool search --onlyvisible --name '^Priority List Options\$' >/dev/null" ||
+  fail "the options dialog did not close"
+kill "$server"
+wait_until 20 ended "$pid" || fail "the program outlived its X server"
+status=0
+wait "$pid" || status=$?
+[ "$status" = 1 ] && ! grep -q "Sanitizer" "$scratch/gone.log" ||
+  fail "the program ended with status $status when its X server went away: $(cat "$scratch/gone.log")"
+grep -qx 'NoPriority=  0' "$deck" && grep -qx 'UseRange=  1' "$deck" ||
+  fail "the options changed before the X server went away were not saved: $(cat "$deck")"
 echo "PASS"

@@ -75,7 +75,7 @@ std::int64_t Now() {
 // The one file whose parse is kept between calls.
 struct Cache {
   FileStamp stamp;
-  std::unique_ptr<ParsedProfile> profile;
+  std::shared_ptr<const ParsedProfile> profile;
   bool trusted = false;                 // Whether the stamp alone proves the content unchanged.
   std::optional<std::uint64_t> digest;  // Of the bytes, once asked for.
 };
@@ -183,7 +183,7 @@ const ParsedProfile* ProfileForReading(const char* fileName) {
     if (outcome == Outcome::kChangedMeanwhile) continue;
     cache.stamp = StampOf(status);
     cache.trusted = cache.stamp.changed + SettleTime(cache.stamp) < start;
-    cache.profile = std::make_unique<ParsedProfile>(std::move(bytes));
+    cache.profile = std::make_shared<const ParsedProfile>(std::move(bytes));
     return cache.profile.get();
   }
   return nullptr;
@@ -662,6 +662,17 @@ class WriteAttempt {
     g_ownWrite = StampOf(placed);
     if (!durable) return Failed(ProfileWriteError::kIo);
     if (request_.wantVersion) version_ = VersionOf(next_);
+    // What this write put there is known to the byte, however young the file: the reads that
+    // follow take it instead of parsing the file again at every key until it is old enough to
+    // be trusted. A later save by rename (editors, sed -i, this service) brings a new inode;
+    // only a write in place within the same timestamp tick that keeps the size would go
+    // unseen.
+    Cache& cache = TheCache();
+    cache.stamp = *g_ownWrite;
+    cache.trusted = true;
+    cache.digest =
+        request_.wantVersion ? std::optional<std::uint64_t>(version_.digest) : std::nullopt;
+    cache.profile = std::make_shared<const ParsedProfile>(std::move(next_));
     return Outcome::kDone;
   }
 
@@ -867,6 +878,31 @@ bool AdoptProfileFile(const char* fileName) {
   if (fileName == nullptr || ::stat(fileName, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   g_ownWrite = StampOf(st);
   return true;
+}
+
+namespace {
+
+// The content of one read, kept alive with the parse it came from.
+class ReadContent final : public ProfileContent {
+ public:
+  explicit ReadContent(std::shared_ptr<const ParsedProfile> profile)
+      : profile_(std::move(profile)), found_(*profile_, true) {}
+  std::optional<std::string> Value(std::string_view section, std::string_view key) const override {
+    return found_.Value(section, key);
+  }
+  bool HasSection(std::string_view section) const override { return found_.HasSection(section); }
+  ProfileVersion Version() const override { return found_.Version(); }
+
+ private:
+  std::shared_ptr<const ParsedProfile> profile_;
+  FoundContent found_;
+};
+
+}  // namespace
+
+std::shared_ptr<const ProfileContent> ReadProfileContent(const char* fileName) {
+  if (fileName == nullptr || ProfileForReading(fileName) == nullptr) return nullptr;
+  return std::make_shared<const ReadContent>(TheCache().profile);
 }
 
 ProfileVersion GetProfileVersion(const char* fileName) {

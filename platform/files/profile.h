@@ -13,7 +13,8 @@
 // never written (every write returns 0), so memory stays bounded.
 //
 // The last file read stays parsed in memory while its status on disk (device, inode, size,
-// modification and change time) stays the same; a write always starts from the file on disk.
+// modification and change time) stays the same, and so does what this process's own last write
+// put there; a write always starts from the file on disk.
 // For use from one thread only.
 #pragma once
 
@@ -23,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -171,7 +173,7 @@ struct ProfileKeyValue {
   bool remove = false;
 };
 
-/// The content of a file as a write found it, for an edit to decide from.
+/// The content of a file as a write found it, for an edit to decide from, or as a read found it.
 class ProfileContent {
  public:
   /// The value of `key` in `section`, by the rules of GetPrivateProfileString but uncut;
@@ -184,6 +186,12 @@ class ProfileContent {
  protected:
   ~ProfileContent() = default;
 };
+
+/// The content of `fileName` as it is now, read and parsed once, for a reader that takes many
+/// keys from one version of the file: Value gives what GetPrivateProfileString would, uncut.
+/// Null where every read gives its default (no file, not a regular file, above the limit,
+/// unreadable). The content stays as read, whatever happens to the file later.
+std::shared_ptr<const ProfileContent> ReadProfileContent(const char* fileName);
 
 /// Given the file's content as it is at the moment of the write, returns the keys to set.
 /// It may run more than once (again whenever the file changed under the write), so it must

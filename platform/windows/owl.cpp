@@ -8,9 +8,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QKeySequence>
 #include <QMenuBar>
 #include <QPointer>
 #include <QRadioButton>
@@ -222,8 +222,8 @@ void AddMenuItems(QWidget* menu, std::span<const MenuItemTemplate> items, TWindo
     // names keys, and a screen reader hears it as the item's key, not as part of its name.
     auto* action = new QAction(text, menu);
     if (item.key != nullptr) {
-      action->setShortcut(QKeySequence::fromString(QString::fromUtf8(item.key),
-                                                   QKeySequence::PortableText));
+      action->setShortcut(
+          QKeySequence::fromString(QString::fromUtf8(item.key), QKeySequence::PortableText));
       action->setShortcutContext(Qt::WindowShortcut);
     }
     const int command = item.command;
@@ -544,6 +544,35 @@ int TApplication::Run(int showState) {
   return exitCode_;
 }
 
+void TApplication::LeaveWithoutTheDisplay() {
+  TApplication* application = g_application;
+  if (application == nullptr || !application->running_) return;
+  application->ending_ = true;
+  SetProfileWaitHook({});
+  application->CommitData();
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
+
+namespace {
+
+QtMessageHandler g_qtMessages = nullptr;
+
+// Qt says "The X11 connection broke" when the X server goes away and then calls exit() from
+// inside the message loop, whose static destructors tear the windows down on a connection that
+// is gone (Qt's accessibility update on the way crashes). Said before that exit, and so before
+// any destruction: the program leaves as at the end of a session instead, what a drill has not
+// saved saved without a word and without the windows (a write that waits for the file to
+// settle must not draw them), and nothing torn down.
+void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (g_qtMessages != nullptr) g_qtMessages(type, context, text);
+  if (type == QtWarningMsg && text.startsWith(QLatin1String("The X11 connection broke"))) {
+    TApplication::LeaveWithoutTheDisplay();
+  }
+}
+
+}  // namespace
+
 void TApplication::MainWindowDestroyed() {
   if (running_) QCoreApplication::exit(0);
 }
@@ -580,6 +609,7 @@ int WinMain(int argc, char** argv, TApplication& application, int showState) {
   (void)argc;
   int qtArgc = 1;
   QApplication qt(qtArgc, argv);
+  g_qtMessages = qInstallMessageHandler(OnQtMessage);
   QApplication::setApplicationName(QString::fromStdString(application.Name));
   // The desktop entry the windows belong to (the Wayland app id): the compositor and the
   // task bar take the program's name and icon from it.

@@ -214,6 +214,10 @@ class TApplication {
   /// A QApplication must exist.
   void WatchForTheEnd();
 
+  /// The display has gone while the message loop runs: saves what CommitData saves and ends
+  /// the process at once with status 1, destroying nothing (no window can be touched now).
+  static void LeaveWithoutTheDisplay();
+
   /// The session manager asks for the program's data, before the end of the session or for a
   /// checkpoint: whatever is not yet saved is saved now, without a word (nothing may wait for
   /// the user then). The base saves nothing.
@@ -233,6 +237,7 @@ class TApplication {
  private:
   friend class TWindow;
   void MainWindowDestroyed();
+
   bool ending_ = false;
   bool running_ = false;
   int exitCode_ = 0;
