@@ -1,4 +1,4 @@
-// The review log and the statistics: one grade's line appended to a log of a year, a log of 100,000 reviews read, and the statistics of decks holding 100,000 logged
+// The review log and the statistics: a deck moved to FSRS-7 by replay of a year of its log, one grade's line appended to a log of a year, a log of 100,000 reviews read, and the statistics of decks holding 100,000 logged
 // reviews, as recallix-stats --json computes and writes them and as the statistics window
 // opens and draws its first page (offscreen).
 #include <benchmark/benchmark.h>
@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "history/reviewlog.h"
+#include "migrate/move.h"
+#include "review/deck.h"
 #include "platform/files/appendfile.h"
 #include "platform/windows/statswindow/statswindow.h"
 #include "platform/windows/testseam.h"
@@ -73,6 +75,23 @@ void BM_AppendGradeLine(benchmark::State& state) {
   fs::remove(path);
 }
 BENCHMARK(BM_AppendGradeLine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// recallix-stats --fsrs7's work on one deck of 499 questions and a year of its log (read
+// beforehand): every question's history found and replayed with FSRS-7.
+void BM_MoveDeckToFsrs7(benchmark::State& state) {
+  const std::string& path = Decks().decks.front();
+  const review::Deck deck = review::LoadDeck(path.c_str());
+  const history::LogContents log = history::ReadLog(path + ".log");
+  std::size_t moved = 0;
+  for (auto _ : state) {
+    review::Deck copy = deck;
+    moved = migrate::MoveToFsrs7(copy, log).moved;
+    benchmark::DoNotOptimize(moved);
+  }
+  state.counters["moved"] = static_cast<double>(moved);
+  state.counters["reviews"] = static_cast<double>(log.reviews.size());
+}
+BENCHMARK(BM_MoveDeckToFsrs7)->Unit(benchmark::kMillisecond);
 
 void BM_ReadLog(benchmark::State& state) {
   const Collection& c = Decks();

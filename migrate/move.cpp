@@ -1,5 +1,7 @@
 #include "migrate/move.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <tuple>
 #include <utility>
 
@@ -47,19 +49,35 @@ MoveCount MoveToFsrs7(review::Deck& deck, const history::LogContents& log) {
   review::fsrs7::Parameters p;
   p.desiredRetention = deck.retentionPercent / 100.0;
   const review::fsrs7::Scheduler seven(p);
+  // The log's lines by question number, read once for all the questions.
+  std::vector<std::vector<LoggedReview>> byNumber;
+  for (const LoggedReview& r : log.reviews) {
+    const auto n = static_cast<std::size_t>(r.question);
+    if (n >= byNumber.size()) byNumber.resize(n + 1);
+    byNumber[n].push_back(r);
+  }
+  static const std::vector<LoggedReview> kNone;
   MoveCount count;
   for (review::ReviewQuestion& q : deck.questions) {
     if (q.missing || q.memory.state == CardState::kNew || q.memory.model != review::Model::kFsrs6)
       continue;
-    const auto history = CompleteHistory(q, log.reviews);
+    const auto n = static_cast<std::size_t>(q.number);
+    const auto history = CompleteHistory(q, n < byNumber.size() ? byNumber[n] : kNone);
     if (!history) {
       ++count.kept;
       continue;
     }
-    review::fsrs7::MemoryState m;
+    // The memory alone: each grade at the second it took effect, as the review schedules,
+    // the time since the grade before in fractional days. Intervals play no part in it.
+    review::fsrs7::Memory m;
+    std::int64_t last = 0;
+    bool first = true;
     for (const LoggedReview& r : *history) {
-      // At the second the grade took effect, as the review schedules.
-      m = seven.Next(m, r.moment / 1000 * 1000, static_cast<review::Grade>(r.grade)).state;
+      const std::int64_t at = r.moment / 1000 * 1000;
+      const double elapsed = first ? 0 : std::max<double>(0, static_cast<double>(at - last) / 86400000.0);
+      m = seven.Remember(first ? nullptr : &m, elapsed, static_cast<review::Grade>(r.grade));
+      last = at;
+      first = false;
     }
     q.memory.model = review::Model::kFsrs7;
     q.memory.stability = m.stability;

@@ -42,30 +42,37 @@ double Scheduler::FastRecall(double t, double fastStability) const {
   return std::pow(1 + factor * t / fastStability, decay);
 }
 
-std::pair<double, double> Scheduler::RecallAndSlope(double t, const Memory& m) const {
+Scheduler::Curve Scheduler::CurveOf(const Memory& m) const {
   const auto& w = p_.w;
   const double sf = m.fastStability, d = m.difficulty;
-  const double fastDecay = -Clamp(w[23] * std::pow(sf, w[33] - 0.3), 0.01, 0.95);
-  const double fastFactor = std::exp(std::min(std::log(w[25]) / fastDecay, 60.0)) - 1;
-  const double slowDecay = -Clamp(w[24], 0.01, 0.95);
-  const double slowFactor = std::exp(std::min(std::log(w[26]) / slowDecay, 60.0)) - 1;
+  Curve c;
+  c.fastStability = sf;
+  c.fastDecay = -Clamp(w[23] * std::pow(sf, w[33] - 0.3), 0.01, 0.95);
+  c.fastFactor = std::exp(std::min(std::log(w[25]) / c.fastDecay, 60.0)) - 1;
+  c.slowDecay = -Clamp(w[24], 0.01, 0.95);
+  c.slowFactor = std::exp(std::min(std::log(w[26]) / c.slowDecay, 60.0)) - 1;
   // A hard question's slow trace lasts as if its stability were shorter.
-  const double effective = m.stability * std::exp((w[32] - 0.3) * (5 - d));
-  const double fastBase = 1 + fastFactor * t / sf, slowBase = 1 + slowFactor * t / effective;
-  const double fast = std::pow(fastBase, fastDecay), slow = std::pow(slowBase, slowDecay);
-  const double fastWeight = w[27] * std::pow(sf, -w[29]);
-  const double slowWeight = w[28] * std::pow(m.stability, w[30]) * std::exp((w[31] - 0.5) * (d - 5));
-  const double total = fastWeight + slowWeight;
-  const double recall = (fastWeight * fast + slowWeight * slow) / total;
-  const double slope = (fastWeight * fast / fastBase * fastDecay * fastFactor / sf +
-                        slowWeight * slow / slowBase * slowDecay * slowFactor / effective) /
+  c.effective = m.stability * std::exp((w[32] - 0.3) * (5 - d));
+  c.fastWeight = w[27] * std::pow(sf, -w[29]);
+  c.slowWeight = w[28] * std::pow(m.stability, w[30]) * std::exp((w[31] - 0.5) * (d - 5));
+  return c;
+}
+
+std::pair<double, double> Scheduler::RecallAndSlope(double t, const Curve& c) {
+  const double sf = c.fastStability;
+  const double fastBase = 1 + c.fastFactor * t / sf, slowBase = 1 + c.slowFactor * t / c.effective;
+  const double fast = std::pow(fastBase, c.fastDecay), slow = std::pow(slowBase, c.slowDecay);
+  const double total = c.fastWeight + c.slowWeight;
+  const double recall = (c.fastWeight * fast + c.slowWeight * slow) / total;
+  const double slope = (c.fastWeight * fast / fastBase * c.fastDecay * c.fastFactor / sf +
+                        c.slowWeight * slow / slowBase * c.slowDecay * c.slowFactor / c.effective) /
                        total;
   const double squeeze = 1 - 2 * kRecallMargin;
   return {kRecallMargin + squeeze * recall, squeeze * slope};
 }
 
 double Scheduler::Retrievability(double elapsedDays, const Memory& m) const {
-  return RecallAndSlope(std::max(0.0, elapsedDays), m).first;
+  return RecallAndSlope(std::max(0.0, elapsedDays), CurveOf(m)).first;
 }
 
 Memory Scheduler::Remember(const Memory* previous, double elapsedDays, Grade grade) const {
@@ -113,14 +120,15 @@ double Scheduler::Interval(const Memory& m, double retention) const {
   // Recall falls steadily with time, and the moment is sought within the longest stability.
   // Beyond it, the reference gives the bound itself when recall there is within 0.001 of
   // the retention, else the end of its search, short of the bound by a part in 2^51.
-  const double atBound = Retrievability(kMaximumStability, m) - retention;
+  const Curve curve = CurveOf(m);
+  const double atBound = RecallAndSlope(kMaximumStability, curve).first - retention;
   if (atBound > 0) return atBound < 0.001 ? kMaximumStability : kMaximumStability * (1 - 0x1p-51);
   // Newton's steps on the curve, kept inside a bracket that every step narrows; a step that
   // would leave it halves the bracket instead (on a log scale while it reaches down to 0).
   double low = 0, high = kMaximumStability;
   double t = std::min(m.stability, kMaximumStability / 2);
   for (int i = 0; i < 200; ++i) {
-    const auto [recall, slope] = RecallAndSlope(t, m);
+    const auto [recall, slope] = RecallAndSlope(t, curve);
     const double f = recall - retention;
     if (f == 0) return t;
     (f > 0 ? low : high) = t;

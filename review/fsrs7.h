@@ -73,8 +73,14 @@ class Scheduler {
   const Parameters& Params() const { return p_; }
 
  private:
+  /// What the forgetting curve of a memory is made of, computed once for many moments.
+  struct Curve {
+    double fastStability, fastDecay, fastFactor, slowDecay, slowFactor, effective, fastWeight,
+        slowWeight;
+  };
+  Curve CurveOf(const Memory& m) const;
   /// Recall at `t` days and its rate of change.
-  std::pair<double, double> RecallAndSlope(double t, const Memory& m) const;
+  static std::pair<double, double> RecallAndSlope(double t, const Curve& c);
   double FastRecall(double t, double fastStability) const;
 
   Parameters p_;
