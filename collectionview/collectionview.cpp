@@ -50,35 +50,24 @@ win::ListRow ListRowOf(const collection::Row& row) {
   } else {
     const collection::Counts& c = row.counts;
     out.cells = {name, Number(c.newToday), Number(c.learning), Number(c.due)};
-    out.spoken = Formatted(Tr(N_("%s: %s new today, %s learning, %s due")).c_str(), name.c_str(),
-                           Number(c.newToday).c_str(), Number(c.learning).c_str(),
-                           Number(c.due).c_str());
+    out.spoken =
+        Formatted(Tr(N_("%s: %s new today, %s learning, %s due")).c_str(), name.c_str(),
+                  Number(c.newToday).c_str(), Number(c.learning).c_str(), Number(c.due).c_str());
   }
   return out;
 }
 
 // The deck's own counts, as the drill counts them once it has loaded the file.
 DeckCounts CountsOfFile(const collection::Collection::Entry& entry, review::UnixTime now) {
-  DeckCounts counts;
   const review::Deck& deck = entry.loadedDeck.deck;
   const char* file = deck.fileName.c_str();
   char status[kStatusPositions + 1];
   win::GetPrivateProfileString(kSection, kPriorityListKey, kPriorityListDefault, status,
                                sizeof status, file);
-  const std::size_t length = std::char_traits<char>::length(status);
-  const int last = std::min<int>(deck.maximumQuestion, kLastStatusPosition);
-  for (int q = 1; q <= last; q += 2) {
-    const char s = static_cast<std::size_t>(q) < length ? status[q] : kStatusPlain;
-    ++counts.questions;
-    if (IsDisabledStatus(s)) {
-      ++counts.disabled;
-    } else {
-      ++counts.enabled;
-    }
-    if (s == kStatusOnList || s == kStatusDisabledOnList) ++counts.onList;
-  }
+  DeckCounts counts = CountStatus(deck.maximumQuestion, status);
   const review::Outlook outlook = review::OutlookOf(deck, now);
-  counts.review = ReviewCounts{outlook.dueToday, outlook.nextDue};
+  counts.review =
+      ReviewCounts{outlook.dueToday, outlook.nextDue, outlook.newToday, outlook.neverReviewed};
   return counts;
 }
 
