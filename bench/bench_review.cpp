@@ -60,6 +60,15 @@ void BM_Grade(benchmark::State& state) {
 }
 BENCHMARK(BM_Grade);
 
+// The same under FSRS-7, a new question's model: the curve inverted for each grade.
+void BM_GradeFsrs7(benchmark::State& state) {
+  const ReviewScheduler scheduler{Deck{}};
+  const MemoryState card = scheduler.Next(scheduler.Next({}, kNow - 30 * 86400, Grade::kGood).state,
+                                          kNow - 25 * 86400, Grade::kGood).state;
+  for (auto _ : state) benchmark::DoNotOptimize(scheduler.Preview(card, kNow));
+}
+BENCHMARK(BM_GradeFsrs7);
+
 class ReviewFile {
  public:
   ReviewFile() {

@@ -167,10 +167,17 @@ void CheckReview(CheckedFile& file) {
       }
     } else if (key == Folded(review::kParametersKey)) {
       CheckParameters(file, line);
+    } else if (key == Folded(review::kModelKey)) {
+      if (!review::ParseModelName(line.value)) {
+        file.Add(Severity::kWarning, line.number,
+                 Formatted(_("Model %s is neither FSRS-6 nor FSRS-7: new questions are "
+                             "scheduled by FSRS-7"),
+                           Quoted(line.value).c_str()));
+      }
     } else {
       file.Add(Severity::kWarning, line.number,
                Formatted(_("key %s is never read: the review reads DesiredRetention, NewPerDay, "
-                           "NewSeen, Parameters and question numbers"),
+                           "NewSeen, Parameters, Model and question numbers"),
                          Quoted(line.key).c_str()));
     }
   }

@@ -60,10 +60,9 @@ win::ListRow ListRowOf(const collection::Row& row) {
 // The deck's own counts, as the drill counts them once it has loaded the file.
 DeckCounts CountsOfFile(const collection::Collection::Entry& entry, review::UnixTime now) {
   const review::Deck& deck = entry.loadedDeck.deck;
-  const char* file = deck.fileName.c_str();
   char status[kStatusPositions + 1];
   win::GetPrivateProfileString(kSection, kPriorityListKey, kPriorityListDefault, status,
-                               sizeof status, file);
+                               sizeof status, deck.fileName.c_str());
   DeckCounts counts = CountStatus(deck.maximumQuestion, status);
   const review::Outlook outlook = review::OutlookOf(deck, now);
   counts.review =

@@ -89,6 +89,7 @@ class Fields {
     return true;
   }
   bool AtEnd() const { return rest_.empty(); }
+  bool Next(std::string_view prefix) const { return rest_.starts_with(prefix); }
 
  private:
   std::string_view rest_;
@@ -174,7 +175,17 @@ bool ParseGrade(Fields& f, LoggedReview& out) {
   if (!f.Pair("step", a, b) || !Number(a, x.step) || !Number(b, y.step) || x.step < 0 ||
       y.step < 0)
     return false;
-  return true;
+  // Only a grade with an FSRS-7 state on either side names the models and the fast trace.
+  if (!f.Next("model=")) return true;
+  const auto model = [](std::string_view text, review::Model& m) {
+    const auto parsed = review::ParseModelName(text);
+    if (parsed) m = *parsed;
+    return parsed.has_value();
+  };
+  if (!f.Pair("model", a, b) || !model(a, x.model) || !model(b, y.model)) return false;
+  return f.Pair("fast", a, b) && Number(a, x.fastStability) && Number(b, y.fastStability) &&
+         x.fastStability >= 0 && x.fastStability <= 1e6 && y.fastStability >= 0 &&
+         y.fastStability <= 1e6;
 }
 
 void AppendPairTime(std::string& out, std::string_view name, UnixTime a, UnixTime b) {
@@ -287,6 +298,13 @@ std::string FormatLogLine(const LoggedReview& r) {
   AppendPairNumber(out, "reviews", r.before.reviews, r.after.reviews);
   AppendPairNumber(out, "lapses", r.before.lapses, r.after.lapses);
   AppendPairNumber(out, "step", r.before.step, r.after.step);
+  if (r.before.model == review::Model::kFsrs7 || r.after.model == review::Model::kFsrs7) {
+    out += " model=";
+    out += review::ModelName(r.before.model);
+    out += '>';
+    out += review::ModelName(r.after.model);
+    AppendPairDouble(out, "fast", r.before.fastStability, r.after.fastStability);
+  }
   out += " end\n";
   return out;
 }

@@ -22,6 +22,8 @@
 // The moment is UTC to the millisecond; "took" the time from the answer shown to the grade;
 // "elapsed" the whole UTC calendar days since the question's last review, as the scheduler
 // counts them (0 for a new question); each "a>b" pair the state before and after the grade.
+// A grade with an FSRS-7 state before or after it adds, before "end", the models and the fast
+// trace's stability: "model=FSRS-6>FSRS-7 fast=0>3.13768" (FSRS-6 lines are as they were).
 // An undo names the moment of the grade it takes back. Every number is written and read
 // locale-free (std::to_chars / from_chars); stabilities and difficulties round-trip exactly.
 //

@@ -80,6 +80,9 @@ Deck LoadDeck(const char* fileName) {
   if (perDay >= 0) deck.newPerDay = perDay;
   deck.newSeen = ParseNewSeen(file.Entry(kReviewSection, kNewSeenKey, ""));
   deck.parameters = ParseParameters(file.Entry(kReviewSection, kParametersKey, ""));
+  if (ParseModelName(file.Entry(kReviewSection, kModelKey, "")) == Model::kFsrs6) {
+    deck.newModel = Model::kFsrs6;
+  }
   if (!UsableMaximumQuestion(deck.maximumQuestion)) return deck;
 
   deck.status = file.Entry(kSection, kPriorityListKey, kPriorityListDefault);
@@ -207,6 +210,55 @@ Scheduler DeckScheduler(const Deck& deck) {
   p.desiredRetention = deck.retentionPercent / 100.0;
   if (deck.parameters) p.w = *deck.parameters;
   return Scheduler(p);
+}
+
+namespace {
+
+fsrs7::Parameters SevenOf(const Deck& deck) {
+  fsrs7::Parameters p;
+  p.desiredRetention = deck.retentionPercent / 100.0;
+  return p;
+}
+
+}  // namespace
+
+ReviewScheduler::ReviewScheduler(const Deck& deck)
+    : six_(DeckScheduler(deck)), seven_(SevenOf(deck)), newModel_(deck.newModel) {}
+
+Model ReviewScheduler::ModelOf(const MemoryState& card) const {
+  return card.state == CardState::kNew ? newModel_ : card.model;
+}
+
+std::array<Outcome, 4> ReviewScheduler::Preview(const MemoryState& card, UnixTime now) const {
+  if (ModelOf(card) == Model::kFsrs6) {
+    std::array<Outcome, 4> out = six_.Preview(card, now);
+    for (Outcome& o : out) o.state.model = Model::kFsrs6;
+    return out;
+  }
+  constexpr fsrs7::UnixMillis kMs = 1000;
+  const fsrs7::MemoryState seven{card.state,   card.stability, card.fastStability,
+                                 card.difficulty, card.reviews, card.lapses,
+                                 card.step,    card.due * kMs,  card.lastReview * kMs};
+  const auto outcomes = seven_.Preview(seven, now * kMs);
+  std::array<Outcome, 4> out;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const fsrs7::MemoryState& s = outcomes[i].state;
+    // Whole seconds, as the file keeps times: the due time cut, never rounded up.
+    const auto seconds = [](fsrs7::UnixMillis ms) {
+      return ms >= 0 ? ms / kMs : -((-ms + kMs - 1) / kMs);
+    };
+    out[i].state = {s.state,   s.stability, s.difficulty,       s.reviews,     s.lapses,
+                    s.step,    seconds(s.due), seconds(s.lastReview), Model::kFsrs7,
+                    s.fastStability};
+    out[i].scheduledDays = static_cast<int>(outcomes[i].scheduledDays);
+    out[i].elapsedDays =
+        card.state == CardState::kNew ? 0 : std::max(0, CalendarDaysBetween(card.lastReview, now));
+  }
+  return out;
+}
+
+Outcome ReviewScheduler::Next(const MemoryState& card, UnixTime now, Grade grade) const {
+  return Preview(card, now)[static_cast<std::size_t>(grade) - 1];
 }
 
 bool SaveDeck(Deck& deck, const ReviewDay& day) {

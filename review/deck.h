@@ -9,6 +9,7 @@
 
 #include "platform/files/profile.h"
 #include "review/fsrs.h"
+#include "review/fsrs7.h"
 #include "review/schedule.h"
 
 namespace recallix::review {
@@ -34,6 +35,7 @@ struct Deck {
   int newPerDay = kDefaultNewPerDay;
   std::optional<NewSeen> newSeen;       ///< As the file held it at the load or the last write.
   std::optional<WeightSet> parameters;  ///< The file's Parameters, when valid.
+  Model newModel = Model::kFsrs7;       ///< The model of its new questions (Model=FSRS-6 keeps 6).
   std::vector<ReviewQuestion> questions;
   /// New questions seen since the last write, less those whose first grade was taken back.
   int newSeenUnsaved = 0;
@@ -95,6 +97,23 @@ DeckStatus DeckStatusNow(const Deck& deck);
 /// The scheduler for the deck's desired retention, with the file's Parameters when it has
 /// valid ones and the defaults when not.
 Scheduler DeckScheduler(const Deck& deck);
+
+/// The review's scheduler for a deck: each question by the model its state belongs to, a new
+/// question by the deck's model for new questions. FSRS-7's outcomes come back in the review's
+/// terms: times in whole seconds (its due time cut to the second), its fast trace kept.
+class ReviewScheduler {
+ public:
+  explicit ReviewScheduler(const Deck& deck);
+  std::array<Outcome, 4> Preview(const MemoryState& card, UnixTime now) const;
+  Outcome Next(const MemoryState& card, UnixTime now, Grade grade) const;
+  /// The model a question in `card`'s state is scheduled by.
+  Model ModelOf(const MemoryState& card) const;
+
+ private:
+  Scheduler six_;
+  fsrs7::Scheduler seven_;
+  Model newModel_;
+};
 
 /// Applies what the review changed onto the file as it is now, in one atomic replace per
 /// section touched: the changed states (a question changed back to new loses its line), and

@@ -15,6 +15,9 @@ using UnixTime = std::int64_t;
 enum class CardState { kNew = 0, kLearning = 1, kReview = 2, kRelearning = 3 };
 
 enum class Grade { kAgain = 1, kHard = 2, kGood = 3, kEasy = 4 };
+
+/// The memory model a question's state belongs to: FSRS-6 (this file) or FSRS-7 (fsrs7.h).
+enum class Model { kFsrs6 = 6, kFsrs7 = 7 };
 inline constexpr std::array<Grade, 4> kGrades{Grade::kAgain, Grade::kHard, Grade::kGood,
                                               Grade::kEasy};
 
@@ -29,6 +32,8 @@ struct MemoryState {
   int step = 0;  ///< The learning or relearning step reached.
   UnixTime due = 0;
   UnixTime lastReview = 0;  ///< 0 for a question never reviewed.
+  Model model = Model::kFsrs6;
+  double fastStability = 0;  ///< FSRS-7's fast trace, in days; 0 under FSRS-6.
   friend bool operator==(const MemoryState&, const MemoryState&) = default;
 };
 

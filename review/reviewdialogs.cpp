@@ -252,6 +252,8 @@ std::string IntervalText(UnixTime seconds) {
   }
   if (seconds < 86400) return Amount(seconds / 3600.0, NP_("%s hour", "%s hours"));
   const double days = seconds / kDay;
+  // FSRS-7's intervals are fractions of a day: under ten days the tenth shows ("4.8 days").
+  if (days < 10) return Amount(days, NP_("%s day", "%s days"));
   if (days < 30) return Amount(std::round(days), NP_("%s day", "%s days"));
   if (days < 365) return Amount(days / 30, NP_("%s month", "%s months"));
   return Amount(days / 365, NP_("%s year", "%s years"));

@@ -91,7 +91,7 @@ class Review {
       : owner_(owner), source_(source), writing_(std::move(writing)), report_(report) {
     writing_.resize(source_.DeckCount());
     for (std::size_t i = 0; i < source_.DeckCount(); ++i) {
-      schedulers_.push_back(DeckScheduler(source_.DeckAt(i)));
+      schedulers_.emplace_back(source_.DeckAt(i));
     }
     failureSaid_.assign(source_.DeckCount(), false);
     logFailureSaid_.assign(source_.DeckCount(), false);
@@ -344,7 +344,7 @@ class Review {
   win::TWindow& owner_;
   QuestionSource& source_;
   std::vector<DeckWriting> writing_;
-  std::vector<Scheduler> schedulers_;
+  std::vector<ReviewScheduler> schedulers_;
   std::vector<bool> failureSaid_;
   std::vector<bool> logFailureSaid_;
   const StandingReport& report_;

@@ -1,6 +1,7 @@
 #include "review/schedule.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -138,12 +139,31 @@ std::optional<CardState> ParseStateName(std::string_view name) {
   return std::nullopt;
 }
 
+const char* ModelName(Model model) { return model == Model::kFsrs7 ? "FSRS-7" : "FSRS-6"; }
+
+std::optional<Model> ParseModelName(std::string_view name) {
+  name = Trim(name);
+  for (Model model : {Model::kFsrs6, Model::kFsrs7}) {
+    const std::string_view wanted = ModelName(model);
+    bool same = name.size() == wanted.size();
+    for (std::size_t i = 0; same && i < name.size(); ++i) {
+      same = std::toupper(static_cast<unsigned char>(name[i])) == wanted[i];
+    }
+    if (same) return model;
+  }
+  return std::nullopt;
+}
+
 std::string FormatStateLine(const StoredState& state) {
   const MemoryState& m = state.memory;
   char digest[16];
   std::snprintf(digest, sizeof digest, "%08x", static_cast<unsigned>(state.digest));
-  return std::string(kStateNames[static_cast<int>(m.state)]) + ", due " + FormatTime(m.due) +
-         ", stability " + FormatDouble(m.stability) + ", difficulty " + FormatDouble(m.difficulty) +
+  // An FSRS-6 line reads as it always has; an FSRS-7 line names its model and its fast trace.
+  const bool seven = m.model == Model::kFsrs7;
+  return std::string(kStateNames[static_cast<int>(m.state)]) +
+         (seven ? ", model FSRS-7" : "") + ", due " + FormatTime(m.due) + ", stability " +
+         FormatDouble(m.stability) + (seven ? ", fast " + FormatDouble(m.fastStability) : "") +
+         ", difficulty " + FormatDouble(m.difficulty) +
          ", reviews " + std::to_string(m.reviews) + ", lapses " + std::to_string(m.lapses) +
          ", step " + std::to_string(m.step) + ", last " + FormatTime(m.lastReview) + ", digest " +
          digest;
@@ -153,9 +173,14 @@ namespace {
 
 // Parses a line into `out`; returns why it cannot be taken, or an empty text.
 std::string Parse(std::string_view line, StoredState& out) {
-  enum Field { kDue, kStability, kDifficulty, kReviews, kLapses, kStep, kLast, kDigest, kCount };
-  static constexpr const char* kFieldNames[] = {"due",    "stability", "difficulty", "reviews",
-                                                "lapses", "step",      "last",       "digest"};
+  enum Field {
+    kDue, kStability, kDifficulty, kReviews, kLapses, kStep, kLast, kDigest, kModel, kFast, kCount
+  };
+  static constexpr const char* kFieldNames[] = {"due",  "stability", "difficulty", "reviews",
+                                                "lapses", "step",    "last",       "digest",
+                                                "model", "fast"};
+  // FSRS-7's stabilities reach lower than FSRS-6's.
+  constexpr double kLowestStability[] = {0.001, 0.0001};
   bool seen[kCount] = {};
   std::vector<std::string_view> parts;
   for (std::size_t start = 0;;) {
@@ -196,8 +221,19 @@ std::string Parse(std::string_view line, StoredState& out) {
         break;
       }
       case kStability:
-        good = ParseNumber(value, m.stability) && m.stability >= 0.001 && m.stability <= 36500;
+        good = ParseNumber(value, m.stability) && m.stability >= kLowestStability[1] &&
+               m.stability <= 36500;
         break;
+      case kFast:
+        good = ParseNumber(value, m.fastStability) && m.fastStability >= kLowestStability[1] &&
+               m.fastStability <= 36500;
+        break;
+      case kModel: {
+        const auto model = ParseModelName(value);
+        good = model.has_value();
+        if (good) m.model = *model;
+        break;
+      }
       case kDifficulty:
         good = ParseNumber(value, m.difficulty) && m.difficulty >= 1 && m.difficulty <= 10;
         break;
@@ -218,8 +254,15 @@ std::string Parse(std::string_view line, StoredState& out) {
       return Formatted(_("has a bad %s \"%s\""), std::string(name).c_str(),
                        std::string(value).c_str());
   }
+  // The model is named only by FSRS-7 lines, which alone carry a fast trace.
+  const bool seven = m.model == Model::kFsrs7;
   for (int f = 0; f < kCount; ++f) {
+    if (f == kModel || (f == kFast && !seven)) continue;
     if (!seen[f]) return Formatted(_("has no %s"), std::string(kFieldNames[f]).c_str());
+  }
+  if (!seven && seen[kFast]) return Formatted(_("has an unknown field \"%s\""), "fast");
+  if (!seven && m.stability < kLowestStability[0]) {
+    return Formatted(_("has a bad %s \"%s\""), "stability", FormatDouble(m.stability).c_str());
   }
   if (m.lapses > m.reviews) return _("has more lapses than reviews");
   return {};

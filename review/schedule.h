@@ -6,8 +6,17 @@
 //   NewPerDay=20
 //   NewSeen=2026-03-02 5
 //   Parameters=0.212, 1.2931, 2.3065, 8.2956, 6.4133, 0.8334, 3.0194, 0.001, 1.8722, ...
+//   Model=FSRS-6
 //   7=review, due 2026-03-04T09:40:00Z, stability 2.3065, difficulty 2.11121424, reviews 2,
 //     lapses 0, step 0, last 2026-03-02T09:40:00Z, digest 5f3a09c1      (one line in the file)
+//   9=review, model FSRS-7, due 2026-03-06T18:39:55Z, stability 3.9221, fast 3.13768,
+//     difficulty 3.53072398, reviews 1, lapses 0, step 0, last 2026-03-02T00:00:00Z,
+//     digest 0c1d2e3f
+//
+// New questions are scheduled by FSRS-7 unless Model says FSRS-6. A line without a model is
+// an FSRS-6 state and stays one (its question is scheduled by FSRS-6 until moved); an FSRS-7
+// line names its model and carries the fast trace's stability ("fast"). Under FSRS-7 the due
+// time is the model's, cut to the second.
 //
 // Parameters, when present, are the scheduler's 21 weights fitted to the student's log
 // (recallix-stats --fit --save), in FSRS-6's order; without them, or with a set not 21 numbers
@@ -34,6 +43,7 @@ inline constexpr char kDesiredRetentionKey[] = "DesiredRetention";
 inline constexpr char kNewPerDayKey[] = "NewPerDay";
 inline constexpr char kNewSeenKey[] = "NewSeen";
 inline constexpr char kParametersKey[] = "Parameters";
+inline constexpr char kModelKey[] = "Model";
 
 inline constexpr int kDefaultRetentionPercent = 90;
 inline constexpr int kLowestRetentionPercent = 70;
@@ -98,6 +108,12 @@ std::string FormatParameters(const WeightSet& weights);
 std::optional<WeightSet> ReadParameters(std::string_view value);
 /// The weights the scheduler takes from a Parameters value: read, and each in its range.
 std::optional<WeightSet> ParseParameters(std::string_view value);
+
+/// "FSRS-6", "FSRS-7", as Model and a state line name the model.
+const char* ModelName(Model model);
+/// The model a Model value or a state line's model names, in any letter case; nullopt for
+/// anything else.
+std::optional<Model> ParseModelName(std::string_view name);
 
 /// Where the review takes the time from: the system clock, or a test's.
 UnixTime Now();

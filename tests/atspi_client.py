@@ -395,14 +395,16 @@ def review(reader, path, entries, kill=False):
                         ("push button", "Leave The Review")], ("push button", grades[2]))
         return answer, grades
 
-    fresh = ["1 min", "5.5 min", "10 min", "8 days"]
+    # A new question's grades under FSRS-7; Good makes it a review in 4.8 days.
+    fresh = ["1 min", "14.3 hours", "4.8 days", "1.8 months"]
     dialog, asked = ask("New: 3   Learning: 0   Due: 0")
     answer, grades = show_answer(dialog, asked, fresh)
     act(find(answer, "push button", grades[2]), "Press")
     reader.gone(answer)
-    dialog, second = ask("New: 2   Learning: 1   Due: 0")
+    dialog, second = ask("New: 2   Learning: 0   Due: 0")
     graded = file_text(path)
-    check(re.search(rf"\n{asked}=learning, due .*, reviews 1, lapses 0, step 1, ", graded)
+    check(re.search(rf"\n{asked}=review, model FSRS-7, due .*, fast .*, reviews 1, lapses 0, "
+                    r"step 0, ", graded)
           and re.search(r"\nNewSeen=\d{4}-\d\d-\d\d 1\n", graded),
           f"the file does not hold the grade:\n{graded}")
     if kill:
@@ -410,7 +412,7 @@ def review(reader, path, entries, kill=False):
         reader.wait("the program to end by SIGKILL", lambda: ended(reader.pid))
         log = file_text(path + ".log")
         check(re.fullmatch(rf"\S+Z graded q={asked} digest=[0-9a-f]{{8}} grade=3 took=\d+ms "
-                           r"elapsed=0d state=new>learning .* end\n", log),
+                           r"elapsed=0d state=new>review .* model=FSRS-6>FSRS-7 fast=0>\S+ end\n", log),
               f"after SIGKILL the review log holds:\n{log}")
         return asked
     act(find(dialog, "push button", "Undo"), "Press")

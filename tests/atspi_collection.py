@@ -275,6 +275,11 @@ def scenario_review(program_path, holder, scratch):
         order = reference_order(decks, now, 3)
         check(len(order) == 9, f"the reference asks {len(order)} questions")
         before = {deck.path: open(deck.path, encoding="utf-8").read() for deck in decks}
+
+        # A review's line: an FSRS-6 state stays one, a new question's is FSRS-7's.
+        def graded(line):
+            return line.startswith("review, due ") or line.startswith("review, model FSRS-7, due ")
+
         act(find(main, "menu item", "Review All"), "Press")
         said_in_use = 0
         for step, (deck, number) in enumerate(order):
@@ -289,8 +294,8 @@ def scenario_review(program_path, holder, scratch):
             # The grade is in its own file (saved before the next question comes), and nothing
             # else changed anywhere.
             if deck is not locked:
-                program.wait(f"the grade of question {number} in {deck.path}", lambda: review_section(
-                    deck.path).get(str(number), "").startswith("review, due "))
+                program.wait(f"the grade of question {number} in {deck.path}", lambda: graded(
+                    review_section(deck.path).get(str(number), "")))
             for other in decks:
                 text = open(other.path, encoding="utf-8").read()
                 if other is not deck or other is locked:
@@ -298,7 +303,7 @@ def scenario_review(program_path, holder, scratch):
                           f"after grade {step + 1} {other.path} changed:\n{text}")
                     continue
                 line = review_section(other.path).get(str(number), "")
-                check(line.startswith("review, due "), f"question {number} of {other.path} "
+                check(graded(line), f"question {number} of {other.path} "
                       f"holds {line!r} after its grade")
                 before[other.path] = text
         # The summary names the collection's folder: it counts every deck's grades.

@@ -54,7 +54,7 @@ cp "$scratch/cards/original.rcq" "$file"
 dbus-run-session -- "$here/atspi_run.sh" "$program" review "$file" "$scratch/recallix-review.log" ||
   fail "the review through the accessibility bus failed"
 { cmp <(head -c "$(stat -c %s "$scratch/cards/original.rcq")" "$file") "$scratch/cards/original.rcq" &&
-  grep -Eq '^1=review, due [^,]*, stability 8.2956, difficulty 1, reviews 1, lapses 0, step 0, ' "$file" &&
+  grep -Eq '^1=review, model FSRS-7, due [^,]*, stability 11.7841, fast 9.42728, difficulty 1, reviews 1, lapses 0, step 0, ' "$file" &&
   grep -Eq '^NewSeen=[0-9]{4}-[0-9]{2}-[0-9]{2} 1$' "$file" &&
   [ "$(grep -c '^[0-9]*=\(learning\|review\|relearning\),' "$file")" -eq 1 ]; } || {
   cat "$file"

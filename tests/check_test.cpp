@@ -221,6 +221,22 @@ const Case kCases[] = {
 };
 
 // A review state of question `q` earned on `question` and `answer`, last reviewed at `last`.
+// An FSRS-7 state of question `q`, its stabilities below FSRS-6's lowest.
+std::string Seven(int q, const char* question, const char* answer) {
+  recallix::review::MemoryState m{recallix::review::CardState::kLearning,
+                                  0.0005,
+                                  9.5,
+                                  3,
+                                  0,
+                                  0,
+                                  *recallix::review::ParseTime("2026-03-02T09:31:00Z"),
+                                  *recallix::review::ParseTime("2026-03-02T09:30:00Z"),
+                                  recallix::review::Model::kFsrs7,
+                                  0.0002};
+  return std::to_string(q) + "=" +
+         recallix::review::FormatStateLine({m, recallix::review::QuestionDigest(question, answer)});
+}
+
 std::string State(int q, const char* question, const char* answer,
                   const char* last = "2026-03-02T09:30:00Z") {
   recallix::review::MemoryState m{recallix::review::CardState::kReview,
@@ -278,12 +294,26 @@ const Case kReviewCases[] = {
       "q.rcq:18: warning: key \"1\" is written twice (first at line 13): this line is never "
       "read",
       "q.rcq:19: warning: key \"Mood\" is never read: the review reads DesiredRetention, "
-      "NewPerDay, NewSeen, Parameters and question numbers",
+      "NewPerDay, NewSeen, Parameters, Model and question numbers",
       "q.rcq:20: warning: line without \"=\" is never read",
       "q.rcq:21: warning: key \"007\" is never read: the review reads DesiredRetention, "
-      "NewPerDay, NewSeen, Parameters and question numbers",
+      "NewPerDay, NewSeen, Parameters, Model and question numbers",
       "q.rcq:22: warning: a second [RECALLIX REVIEW] section (the first is at line 9) is never "
       "read"}},
+    // FSRS-7's lines beside FSRS-6's: each model's own fields, and a Model the review
+    // does not know.
+    {"Models",
+     kHead + kCards + "[RECALLIX REVIEW]\nModel=FSRS-8\n" + Seven(1, "a", "b") + "\n" +
+         "3=review, model FSRS-7, due 2026-03-06T09:30:00Z, stability 4.5, difficulty 5, "
+         "reviews 3, lapses 1, step 0, last 2026-03-02T09:30:00Z, digest 00000000\n" +
+         "5=review, due 2026-03-06T09:30:00Z, stability 4.5, fast 2, difficulty 5, reviews 3, "
+         "lapses 1, step 0, last 2026-03-02T09:30:00Z, digest 00000000\n",
+     {"q.rcq:10: warning: Model \"FSRS-8\" is neither FSRS-6 nor FSRS-7: new questions are "
+      "scheduled by FSRS-7",
+      "q.rcq:12: error: the review state of question 3 has no fast: the review takes the "
+      "question for new and replaces the line",
+      "q.rcq:13: error: the review state of question 5 has an unknown field \"fast\": the "
+      "review takes the question for new and replaces the line"}},
     // What an import that lost a card's times wrote.
     {"AnEpochLastReview",
      kHead + kCards + "[RECALLIX REVIEW]\n" + State(1, "a", "b", "1970-01-01T00:00:00Z") + "\n",

@@ -48,6 +48,10 @@ const std::string kDeck =
     "  1=What is the capital of France?\n  2=Paris\n  3=Tokyo is the capital of?\n  4=Japan\n"
     "PriorityList=0000\n";
 
+// The review's loop as FSRS-6 drives it, for a deck that keeps FSRS-6 for its new questions;
+// FSRS-7, the model of a deck that does not, has tests of its own below.
+const std::string kSix = "[RECALLIX REVIEW]\nModel=FSRS-6\n";
+
 // The summary's lines for these counts and due time.
 std::string Summary(int reviewed, int again, int fresh, std::optional<UnixTime> due,
                     std::optional<int> retention = std::nullopt) {
@@ -159,7 +163,7 @@ class ReviewTest : public testing::DrillFixture {
 };
 
 TEST_F(ReviewTest, GradesByKeyAndButtonAndAnAgainComesBackInTheSameReview) {
-  testing::WriteBytes(file_, kDeck);
+  testing::WriteBytes(file_, kDeck + kSix);
   ExpectOpen();
   ExpectQuestion("What is the capital of France?", Enter());
   ExpectAnswer("What is the capital of France?", "Paris", {"1 min", "5.5 min", "10 min", "8 days"},
@@ -188,7 +192,7 @@ TEST_F(ReviewTest, GradesByKeyAndButtonAndAnAgainComesBackInTheSameReview) {
 
   // The drill's section is as it was, byte for byte; the review's follows it.
   EXPECT_EQ(testing::ReadBytes(file_),
-            kDeck + "[RECALLIX REVIEW]\n1=" +
+            kDeck + "[RECALLIX REVIEW]\nModel=FSRS-6\n1=" +
                 Line("What is the capital of France?", "Paris",
                      {{again, Grade::kAgain}, {good, Grade::kGood}, {good, Grade::kGood}}) +
                 "\nNewSeen=2026-03-02 2\n3=" +
@@ -219,7 +223,7 @@ TEST_F(ReviewTest, GradesByKeyAndButtonAndAnAgainComesBackInTheSameReview) {
 }
 
 TEST_F(ReviewTest, ALogThatCannotBeWrittenIsSaidOnceAndTheScheduleIsKept) {
-  testing::WriteBytes(file_, kDeck);
+  testing::WriteBytes(file_, kDeck + kSix);
   std::filesystem::create_directory(file_.string() + ".log");
   ExpectOpen();
   ExpectQuestion("What is the capital of France?", Enter());
@@ -238,7 +242,7 @@ TEST_F(ReviewTest, TheDailyLimitOfNewQuestionsEndsAtFourInTheMorning) {
   UseZone("CET-1CEST,M3.5.0,M10.5.0/3");
   testing::WriteBytes(file_,
                       "[RECALLIX]\nMaximumQuestion=5\n  1=Q1\n  2=A1\n  3=Q3\n  4=A3\n"
-                      "  5=Q5\n  6=A5\n[RECALLIX REVIEW]\nNewPerDay=2\n");
+                      "  5=Q5\n  6=A5\n[RECALLIX REVIEW]\nModel=FSRS-6\nNewPerDay=2\n");
   // 03:30 in Berlin: still the review day of 2026-03-01.
   now_ = kT - 7 * 60 * kMinute;
   ExpectOpen();
@@ -271,7 +275,7 @@ TEST_F(ReviewTest, AQuestionChangedSinceItsLastReviewIsNew) {
   const MemoryState learnt = scheduler.Next({}, kT - 9 * kDay, Grade::kEasy).state;
   const MemoryState known = scheduler.Next({}, kT - 7 * kDay, Grade::kEasy).state;
   const std::string review =
-      "[RECALLIX REVIEW]\n1=" +
+      "[RECALLIX REVIEW]\nModel=FSRS-6\n1=" +
       FormatStateLine({learnt, QuestionDigest("Capital of Spain?", "Paris")}) +
       "\n3=" + FormatStateLine({known, QuestionDigest("Tokyo is the capital of?", "Japan")}) + "\n";
   testing::WriteBytes(file_, kDeck + review);
@@ -286,10 +290,10 @@ TEST_F(ReviewTest, AQuestionChangedSinceItsLastReviewIsNew) {
 }
 
 TEST_F(ReviewTest, AChangeByAnotherWriterDuringTheReviewIsKept) {
-  testing::WriteBytes(file_, kDeck);
+  testing::WriteBytes(file_, kDeck + kSix);
   const std::string theirs = Line("Q5", "A5", {{kT - kDay, Grade::kGood}});
   const std::string edited = "; edited while the review ran\n" + kDeck +
-                             "  5=Q5\n  6=A5\n[RECALLIX REVIEW]\n5=" + theirs + "\n";
+                             "  5=Q5\n  6=A5\n[RECALLIX REVIEW]\nModel=FSRS-6\n5=" + theirs + "\n";
   ExpectOpen();
   ExpectQuestion("What is the capital of France?", Enter());
   ExpectAnswer("What is the capital of France?", "Paris", {}, [&](Modal& m) {
@@ -309,7 +313,7 @@ TEST_F(ReviewTest, AReadOnlyOrLockedFileIsReviewedInMemoryAndSaysSoOnce) {
   for (const bool locked : {false, true}) {
     SCOPED_TRACE(locked ? "locked" : "read-only");
     std::filesystem::remove(file_);
-    testing::WriteBytes(file_, kDeck);
+    testing::WriteBytes(file_, kDeck + kSix);
     win::FileLock other;
     if (locked) {
       ASSERT_EQ(other.Acquire(file_.c_str()), win::FileLockResult::kHeld);
@@ -327,7 +331,7 @@ TEST_F(ReviewTest, AReadOnlyOrLockedFileIsReviewedInMemoryAndSaysSoOnce) {
     ExpectAnswer("Tokyo is the capital of?", "Japan", {}, Escape());
     ExpectSummary(Summary(2, 1, 2, kT + kMinute));
     Review();
-    EXPECT_EQ(testing::ReadBytes(file_), kDeck);
+    EXPECT_EQ(testing::ReadBytes(file_), kDeck + kSix);
     EXPECT_FALSE(std::filesystem::exists(file_.string() + ".log"))
         << "nothing kept, nothing logged";
   }
@@ -362,7 +366,7 @@ TEST_F(ReviewTest, AFailedSaveSaysItsCause) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(file_);
-    testing::WriteBytes(file_, kDeck);
+    testing::WriteBytes(file_, kDeck + kSix);
     testing::WriteBytes(notes, "my notes\n");
     ExpectOpen();
     ExpectQuestion("What is the capital of France?", Enter());
@@ -382,7 +386,7 @@ TEST_F(ReviewTest, AFailedSaveSaysItsCause) {
 // The folder cannot be written from the first grade on: the review says so once, at the
 // first failed save, and goes on in memory.
 TEST_F(ReviewTest, AFailedSaveIsSaidOnceForTheWholeReview) {
-  testing::WriteBytes(file_, kDeck);
+  testing::WriteBytes(file_, kDeck + kSix);
   const auto folderWritable = [this](bool writable) {
     std::filesystem::permissions(
         dir_.Path(), std::filesystem::perms::owner_write,
@@ -402,7 +406,7 @@ TEST_F(ReviewTest, AFailedSaveIsSaidOnceForTheWholeReview) {
   Review();
   folderWritable(true);
   EXPECT_EQ(seam_.Messages().size(), 1u);
-  EXPECT_EQ(testing::ReadBytes(file_), kDeck);
+  EXPECT_EQ(testing::ReadBytes(file_), kDeck + kSix);
 }
 
 // A question rewritten in an editor while the review runs is another question: it is asked
@@ -411,7 +415,7 @@ TEST_F(ReviewTest, AQuestionEditedDuringTheReviewStartsNew) {
   const Scheduler scheduler;
   const MemoryState known = scheduler.Next({}, kT - 8 * kDay, Grade::kEasy).state;
   const std::string review =
-      "[RECALLIX REVIEW]\n1=" +
+      "[RECALLIX REVIEW]\nModel=FSRS-6\n1=" +
       FormatStateLine({known, QuestionDigest("What is the capital of France?", "Paris")}) +
       "\n3=" + FormatStateLine({known, QuestionDigest("Tokyo is the capital of?", "Japan")}) + "\n";
   testing::WriteBytes(file_, kDeck + review);
@@ -442,7 +446,7 @@ TEST_F(ReviewTest, AQuestionEditedDuringTheReviewStartsNew) {
 // File | Review from the main window: the window shows the file reviewed, its counts and what
 // the review has done, from the load on, after each grade, and once the review has ended.
 TEST_F(ReviewTest, TheMainWindowShowsTheFileReviewedDuringAndAfterTheReview) {
-  testing::WriteBytes(file_, kDeck);
+  testing::WriteBytes(file_, kDeck + kSix);
   MainWindow window(nullptr, "Recallix Main Window");
   ASSERT_TRUE(window.Create());
   window.SetReviewCommand(RunReview);
@@ -490,14 +494,14 @@ TEST_F(ReviewTest, TheMainWindowShowsTheFileReviewedDuringAndAfterTheReview) {
 }
 
 TEST_F(ReviewTest, ADisabledQuestionIsNeverReviewedAgain) {
-  testing::WriteBytes(file_, kDeck);
+  testing::WriteBytes(file_, kDeck + kSix);
   ExpectOpen();
   ExpectQuestion("What is the capital of France?", Enter());
   ExpectAnswer("What is the capital of France?", "Paris", {}, Click(kDisableCommand));
   ExpectQuestion("Tokyo is the capital of?", Escape());
   ExpectSummary(Summary(0, 0, 0, std::nullopt));
   Review();
-  std::string disabled = kDeck;
+  std::string disabled = kDeck + kSix;
   disabled.replace(disabled.find("PriorityList=0000"), 17, "PriorityList=0200");
   EXPECT_EQ(testing::ReadBytes(file_), disabled);
 
@@ -512,7 +516,7 @@ TEST_F(ReviewTest, ADisabledQuestionIsNeverReviewedAgain) {
 TEST_F(ReviewTest, MissingEntriesFollowTheDrillsRules) {
   testing::WriteBytes(file_,
                       "[RECALLIX]\nMaximumQuestion=5\n  1=Q1\n  3=!not yet\n  4=A3\n"
-                      "  5=Q5\n  6=A5\n");
+                      "  5=Q5\n  6=A5\n" + kSix);
   ExpectOpen();
   ExpectQuestion("Q1", Enter());
   ExpectMessage(kMissingAnswer);
@@ -531,7 +535,7 @@ TEST_F(ReviewTest, MissingEntriesFollowTheDrillsRules) {
 // SIGTERM, SIGHUP, SIGINT or the end of the session during a review: the dialogs still to
 // come yield at once, the review ends without a box, and every grade given is in the file.
 TEST_F(ReviewTest, AnEndOfTheProgramEndsTheReviewWithItsGradesKept) {
-  testing::WriteBytes(file_, kDeck);
+  testing::WriteBytes(file_, kDeck + kSix);
   ExpectOpen();
   ExpectQuestion("What is the capital of France?", Enter());
   ExpectAnswer("What is the capital of France?", "Paris", {}, Key('3'));
@@ -541,7 +545,7 @@ TEST_F(ReviewTest, AnEndOfTheProgramEndsTheReviewWithItsGradesKept) {
   });
   Review();
   EXPECT_EQ(testing::ReadBytes(file_),
-            kDeck + "[RECALLIX REVIEW]\n1=" +
+            kDeck + "[RECALLIX REVIEW]\nModel=FSRS-6\n1=" +
                 Line("What is the capital of France?", "Paris", {{kT, Grade::kGood}}) +
                 "\nNewSeen=2026-03-02 1\n");
 }
@@ -551,7 +555,7 @@ TEST_F(ReviewTest, AnEndOfTheProgramEndsTheReviewWithItsGradesKept) {
 // question that was new), NewSeen and the tallies as they were, in the file too, and the
 // question is asked again. With nothing to take back, Ctrl+Z does nothing.
 TEST_F(ReviewTest, UndoTakesBackTheLastGradesAndAsksAgain) {
-  testing::WriteBytes(file_, kDeck);
+  testing::WriteBytes(file_, kDeck + kSix);
   const std::string france = "What is the capital of France?", tokyo = "Tokyo is the capital of?";
   const auto counts = [](int fresh, int learning, int due) {
     return "New: " + std::to_string(fresh) + "   Learning: " + std::to_string(learning) +
@@ -559,7 +563,7 @@ TEST_F(ReviewTest, UndoTakesBackTheLastGradesAndAsksAgain) {
   };
   const auto ctrlZ = [](Modal& m) { win::testing::PressKey(m.Handle(), 'Z', true); };
   const std::string afterGood =
-      "[RECALLIX REVIEW]\n1=" + Line(france, "Paris", {{kT, Grade::kGood}}) +
+      "[RECALLIX REVIEW]\nModel=FSRS-6\n1=" + Line(france, "Paris", {{kT, Grade::kGood}}) +
       "\nNewSeen=2026-03-02 1\n";
   ExpectOpen();
   ExpectQuestion(france, [&](Modal& m) {
@@ -579,7 +583,7 @@ TEST_F(ReviewTest, UndoTakesBackTheLastGradesAndAsksAgain) {
   });
   // France again, as new as before, and nothing of the grade left in the file.
   ExpectQuestion(france, [&](Modal& m) {
-    EXPECT_EQ(testing::ReadBytes(file_), kDeck + "[RECALLIX REVIEW]\n");
+    EXPECT_EQ(testing::ReadBytes(file_), kDeck + "[RECALLIX REVIEW]\nModel=FSRS-6\n");
     EXPECT_EQ(m.ControlText(kQuestionCountsId), counts(2, 0, 0));
     m.PressEnter();
   });
@@ -599,12 +603,12 @@ TEST_F(ReviewTest, UndoTakesBackTheLastGradesAndAsksAgain) {
   // From the summary: France's Good too, and France asked again.
   ExpectSummary(Summary(1, 0, 1, kT + 10 * kMinute), Click(kUndoCommand));
   ExpectQuestion(france, [&](Modal& m) {
-    EXPECT_EQ(testing::ReadBytes(file_), kDeck + "[RECALLIX REVIEW]\n");
+    EXPECT_EQ(testing::ReadBytes(file_), kDeck + "[RECALLIX REVIEW]\nModel=FSRS-6\n");
     m.PressEscape();
   });
   ExpectSummary(Summary(0, 0, 0, std::nullopt));
   Review();
-  EXPECT_EQ(testing::ReadBytes(file_), kDeck + "[RECALLIX REVIEW]\n");
+  EXPECT_EQ(testing::ReadBytes(file_), kDeck + "[RECALLIX REVIEW]\nModel=FSRS-6\n");
   // The log has every grade and every undo, each undo naming the grade it took back.
   const history::LogContents log = history::ReadLog(file_.string() + ".log");
   ASSERT_EQ(log.reviews.size(), 6u);
@@ -630,7 +634,7 @@ TEST_F(ReviewTest, UndoWritesOntoTheFileAsItIsThen) {
   ASSERT_EQ(known.due, kT);
   const std::string known3 =
       "3=" + FormatStateLine({known, QuestionDigest("Tokyo is the capital of?", "Japan")});
-  testing::WriteBytes(file_, kDeck + "[RECALLIX REVIEW]\n" + known3 + "\nNewSeen=2026-03-02 4\n");
+  testing::WriteBytes(file_, kDeck + "[RECALLIX REVIEW]\nModel=FSRS-6\n" + known3 + "\nNewSeen=2026-03-02 4\n");
   ExpectOpen();
   ExpectQuestion("Tokyo is the capital of?", Enter());
   ExpectAnswer("Tokyo is the capital of?", "Japan", {}, Key('2'));
@@ -654,7 +658,7 @@ TEST_F(ReviewTest, UndoWritesOntoTheFileAsItIsThen) {
   ExpectSummary(Summary(0, 0, 0, known.due));
   Review();
   EXPECT_EQ(testing::ReadBytes(file_),
-            "; theirs\n" + kDeck + "[RECALLIX REVIEW]\n" + known3 + "\nNewSeen=2026-03-02 6\n");
+            "; theirs\n" + kDeck + "[RECALLIX REVIEW]\nModel=FSRS-6\n" + known3 + "\nNewSeen=2026-03-02 6\n");
 }
 
 // With nothing due, the summary offers to review ahead: the reviewed questions due soonest
@@ -668,7 +672,7 @@ TEST_F(ReviewTest, ReviewAheadAsksTheQuestionsDueSoonest) {
   };
   const char* france = "What is the capital of France?";
   const char* tokyo = "Tokyo is the capital of?";
-  testing::WriteBytes(file_, kDeck + "[RECALLIX REVIEW]\n" + line(1, one, france, "Paris") +
+  testing::WriteBytes(file_, kDeck + "[RECALLIX REVIEW]\nModel=FSRS-6\n" + line(1, one, france, "Paris") +
                                  line(3, three, tokyo, "Japan"));
   ExpectOpen();
   ExpectSummary(Summary(0, 0, 0, three.due), Click(kReviewAheadCommand));
@@ -691,7 +695,7 @@ TEST_F(ReviewTest, ReviewAheadAsksTheQuestionsDueSoonest) {
     m.PressEnter();
   });
   Review();
-  EXPECT_EQ(testing::ReadBytes(file_), kDeck + "[RECALLIX REVIEW]\n" +
+  EXPECT_EQ(testing::ReadBytes(file_), kDeck + "[RECALLIX REVIEW]\nModel=FSRS-6\n" +
                                            line(1, oneAfter, france, "Paris") +
                                            line(3, threeAfter, tokyo, "Japan"));
 }
@@ -699,7 +703,7 @@ TEST_F(ReviewTest, ReviewAheadAsksTheQuestionsDueSoonest) {
 // File | Review reviews the deck in view without asking, its name in the caption; the command
 // for another deck asks, and the deck reviewed is in view afterwards.
 TEST_F(ReviewTest, TheDeckInViewIsReviewedWithoutAsking) {
-  testing::WriteBytes(file_, kDeck);
+  testing::WriteBytes(file_, kDeck + kSix);
   SetDeckInView(file_);
   ExpectQuestion("What is the capital of France?", [&](Modal& m) {
     EXPECT_EQ(m.Caption(), DrillCaption(file_.c_str()));
@@ -719,7 +723,7 @@ TEST_F(ReviewTest, TheDeckInViewIsReviewedWithoutAsking) {
 // their order (mirrored right to left), Disable and Leave on a row below, every grade's name
 // and interval in its accessible name, and the access keys grading.
 TEST_F(ReviewTest, TheAnswerDialogShowsTheQuestionAboveAndTheGradesInARow) {
-  testing::WriteBytes(file_, kDeck);
+  testing::WriteBytes(file_, kDeck + kSix);
   for (const bool rightToLeft : {false, true}) {
     SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
     win::testing::UseRightToLeftLayout(rightToLeft);
@@ -756,13 +760,54 @@ TEST_F(ReviewTest, TheAnswerDialogShowsTheQuestionAboveAndTheGradesInARow) {
     RunReview(main_);
   }
   win::testing::UseRightToLeftLayout(false);
-  EXPECT_EQ(testing::ReadBytes(file_), kDeck + "[RECALLIX REVIEW]\n");
+  EXPECT_EQ(testing::ReadBytes(file_), kDeck + "[RECALLIX REVIEW]\nModel=FSRS-6\n");
+}
+
+// A deck without a Model: its new questions are scheduled by FSRS-7, the buttons show its
+// intervals, and the lines name the model and carry the fast trace; a question with an FSRS-6
+// state stays on FSRS-6, its line written as FSRS-6 lines always were.
+TEST_F(ReviewTest, NewQuestionsTakeFsrs7AndAnFsrs6StateKeepsItsModel) {
+  const std::string tokyo = "Tokyo is the capital of?";
+  const Scheduler six;
+  const MemoryState known = six.Next({}, kT - 8 * kDay, Grade::kEasy).state;
+  testing::WriteBytes(file_, kDeck + "[RECALLIX REVIEW]\n3=" +
+                                 FormatStateLine({known, QuestionDigest(tokyo, "Japan")}) + "\n");
+  ExpectOpen();
+  ExpectQuestion(tokyo, Enter());
+  ExpectAnswer(tokyo, "Japan", {}, Key('3'));
+  ExpectQuestion("What is the capital of France?", Enter());
+  ExpectAnswer("What is the capital of France?", "Paris",
+               {"1 min", "14.3 hours", "4.8 days", "1.8 months"}, Key('3'));
+  // The reference's figures: 4.8 days for Good, its due time cut to the second.
+  const fsrs7::Scheduler seven;
+  const fsrs7::Outcome good = seven.Next({}, kT * 1000, Grade::kGood);
+  const MemoryState afterGood = ReviewScheduler(Deck{}).Next({}, kT, Grade::kGood).state;
+  EXPECT_EQ(afterGood.model, Model::kFsrs7);
+  EXPECT_EQ(afterGood.due, good.state.due / 1000);
+  EXPECT_EQ(afterGood.stability, good.state.stability);
+  EXPECT_EQ(afterGood.fastStability, good.state.fastStability);
+  EXPECT_EQ(afterGood.difficulty, good.state.difficulty);
+  const MemoryState tokyoAfter = six.Next(known, kT, Grade::kGood).state;
+  ExpectSummary(Summary(2, 0, 1, afterGood.due, 100));
+  Review();
+  const std::string france = FormatStateLine({afterGood, QuestionDigest("What is the capital of France?", "Paris")});
+  EXPECT_NE(france.find("review, model FSRS-7, due "), std::string::npos) << france;
+  EXPECT_NE(france.find(", fast 3.13768, "), std::string::npos) << france;
+  EXPECT_EQ(testing::ReadBytes(file_),
+            kDeck + "[RECALLIX REVIEW]\n3=" + FormatStateLine({tokyoAfter, QuestionDigest(tokyo, "Japan")}) +
+                "\n1=" + france + "\nNewSeen=2026-03-02 1\n");
+  // The log holds both: the FSRS-6 grade as before, the FSRS-7 one with its model and fast trace.
+  const history::LogContents log = history::ReadLog(file_.string() + ".log");
+  ASSERT_EQ(log.reviews.size(), 2u);
+  EXPECT_EQ(log.reviews[0].after, tokyoAfter);
+  EXPECT_EQ(log.reviews[1].after, afterGood);
+  EXPECT_EQ(log.reviews[1].before, MemoryState{});
 }
 
 // A learning step due just past 04:00 is shown early as any other within 20 minutes: one new
 // question at 03:55:00, Good at 03:55:05, and it is asked again at once.
 TEST_F(ReviewTest, ALearningStepPastFourInTheMorningIsShownEarly) {
-  testing::WriteBytes(file_, "[RECALLIX]\nMaximumQuestion=1\n  1=Q1\n  2=A1\n");
+  testing::WriteBytes(file_, "[RECALLIX]\nMaximumQuestion=1\n  1=Q1\n  2=A1\n" + kSix);
   const UnixTime before = kT - 5 * 60 * kMinute - 35 * kMinute;  // 03:55:00 UTC
   now_ = before;
   ExpectOpen();
@@ -799,6 +844,10 @@ TEST(ReviewIntervalTextTest, AsTheGradeButtonsSayIt) {
       {5400, "1.5 hours"},
       {kDay, "1 day"},
       {3 * kDay, "3 days"},
+      // FSRS-7's fractions of a day and of an hour.
+      {51620, "14.3 hours"},
+      {412795, "4.8 days"},
+      {9 * kDay + 23 * 3600, "10 days"},
       {29 * kDay, "29 days"},
       {30 * kDay, "1 month"},
       {63 * kDay, "2.1 months"},

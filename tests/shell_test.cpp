@@ -1152,6 +1152,16 @@ void WriteSettings(const std::string& text) {
   std::ofstream(recallix::collection::SettingsFile()) << text;
 }
 
+// Writes a deck of two questions, without settings, under each of `names` below `folder`;
+// returns the folder.
+fs::path WriteDecks(const fs::path& folder, std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    fs::create_directories((folder / name).parent_path());
+    std::ofstream(folder / name) << "[RECALLIX]\nMaximumQuestion=3\n1=a\n2=b\n3=c\n4=d\n";
+  }
+  return folder;
+}
+
 }  // namespace collection_shell
 
 // The window's place is kept when it closes and taken at the next start; a place off every
@@ -1196,9 +1206,7 @@ TEST_F(ShellTest, TheMainWindowStartsWhereTheUserLeftIt) {
 // File | Open Folder... opens the folder chosen as the collection: the list shows, its deck is
 // the one selected and in view, and the folder is kept for the next start.
 TEST_F(ShellTest, OpenFolderListsTheDecksAndKeepsTheFolder) {
-  const fs::path decks = directory_.Path() / "decks";
-  fs::create_directories(decks);
-  std::ofstream(decks / "capitals.rcq") << "[RECALLIX]\nMaximumQuestion=3\n1=a\n2=b\n3=c\n4=d\n";
+  const fs::path decks = collection_shell::WriteDecks(directory_.Path() / "decks", {"capitals.rcq"});
   DrillApplication application;
   std::string caption;
   seam_.Expect([&](Modal& m) {
@@ -1226,12 +1234,9 @@ TEST_F(ShellTest, OpenFolderListsTheDecksAndKeepsTheFolder) {
 // the row, Left folds a group and Right unfolds it, and Enter reviews the deck selected, its
 // question captioned with the deck.
 TEST_F(ShellTest, TheCollectionsListIsForTheKeyboard) {
-  const fs::path decks = directory_.Path() / "decks";
-  fs::create_directories(decks / "science");
-  const std::string deck = "[RECALLIX]\nMaximumQuestion=3\n1=a\n2=b\n3=c\n4=d\n";
-  std::ofstream(decks / "capitals.rcq") << deck;
-  std::ofstream(decks / "science" / "physics.rcq") << deck;
-  std::ofstream(decks / "science" / "chemistry.rcq") << deck;
+  const fs::path decks = collection_shell::WriteDecks(
+      directory_.Path() / "decks",
+      {"capitals.rcq", "science/physics.rcq", "science/chemistry.rcq"});
   DrillApplication application;
   std::vector<std::string> captions;
   seam_.Expect([&](Modal& m) {
@@ -1282,9 +1287,8 @@ TEST_F(ShellTest, TheCollectionsListIsForTheKeyboard) {
 // A folder dropped from a file manager opens as the collection; a file dropped is taken as no
 // command at all.
 TEST_F(ShellTest, AFolderDroppedOnTheWindowOpensAsTheCollection) {
-  const fs::path decks = directory_.Path() / "dropped";
-  fs::create_directories(decks);
-  std::ofstream(decks / "capitals.rcq") << "[RECALLIX]\nMaximumQuestion=3\n1=a\n2=b\n3=c\n4=d\n";
+  const fs::path decks =
+      collection_shell::WriteDecks(directory_.Path() / "dropped", {"capitals.rcq"});
   DrillApplication application;
   Run(application, [&] {
     auto* window = dynamic_cast<MainWindow*>(application.MainWindow);
@@ -1303,9 +1307,7 @@ TEST_F(ShellTest, AFolderDroppedOnTheWindowOpensAsTheCollection) {
 // The classic drill of the selected deck is one command away: File | Drill Selected Deck
 // drills it as File | Open would (its first-time message, its question captioned with it).
 TEST_F(ShellTest, DrillSelectedDeckDrillsTheDeckSelected) {
-  const fs::path decks = directory_.Path() / "decks";
-  fs::create_directories(decks);
-  std::ofstream(decks / "capitals.rcq") << "[RECALLIX]\nMaximumQuestion=3\n1=a\n2=b\n3=c\n4=d\n";
+  const fs::path decks = collection_shell::WriteDecks(directory_.Path() / "decks", {"capitals.rcq"});
   DrillApplication application;
   std::vector<std::string> seen;
   seam_.Expect([&](Modal& m) {  // the defaults written into a file without settings
