@@ -1,11 +1,10 @@
 #include "collection/settings.h"
 
-#include <charconv>
 #include <cstdlib>
 #include <filesystem>
-#include <system_error>
 
 #include "platform/files/profile.h"
+#include "util/numbertext.h"
 
 namespace recallix::collection {
 
@@ -38,9 +37,7 @@ std::string ReadSetting(const char* section, const char* key, const std::string&
 int ReadSettingNumber(const char* section, const char* key, int defaultValue) {
   const std::string text = ReadSetting(section, key, "");
   int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return defaultValue;
-  return value;
+  return ParseWholeNumber(text, value) ? value : defaultValue;
 }
 
 bool WriteSetting(const char* section, const char* key, const std::string& value) {

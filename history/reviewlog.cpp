@@ -5,14 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <tuple>
 #include <unordered_set>
 
 #include "platform/files/appendfile.h"
 #include "review/schedule.h"
+#include "util/numbertext.h"
 
 namespace recallix::history {
 
@@ -95,25 +96,12 @@ class Fields {
   std::string_view rest_;
 };
 
-template <typename T>
-bool Number(std::string_view text, T& value, int base = 10) {
-  if (text.empty()) return false;
-  const char* end = text.data() + text.size();
-  std::from_chars_result r;
-  if constexpr (std::is_floating_point_v<T>) {
-    r = std::from_chars(text.data(), end, value);
-  } else {
-    r = std::from_chars(text.data(), end, value, base);
-  }
-  return r.ec == std::errc() && r.ptr == end;
-}
-
 // A number with a unit after it: "4210ms", "3d".
 template <typename T>
 bool NumberWithUnit(std::string_view text, std::string_view unit, T& value) {
   if (!text.ends_with(unit)) return false;
   text.remove_suffix(unit.size());
-  return Number(text, value);
+  return ParseWholeNumber(text, value);
 }
 
 bool Moment(std::string_view text, MomentMs& moment) {
@@ -124,7 +112,7 @@ bool Moment(std::string_view text, MomentMs& moment) {
   seconds[19] = 'Z';
   const auto t = review::ParseTime(std::string_view(seconds, 20));
   int ms = 0;
-  if (!t || !Number(text.substr(20, 3), ms) || ms < 0) return false;
+  if (!t || !ParseWholeNumber(text.substr(20, 3), ms) || ms < 0) return false;
   moment = *t * 1000 + ms;
   return true;
 }
@@ -150,7 +138,8 @@ bool ParseGrade(Fields& f, LoggedReview& out) {
   std::string_view v, a, b;
   MemoryState& x = out.before;
   MemoryState& y = out.after;
-  if (!f.Value("grade", v) || !Number(v, out.grade) || out.grade < 1 || out.grade > 4) return false;
+  if (!f.Value("grade", v) || !ParseWholeNumber(v, out.grade) || out.grade < 1 || out.grade > 4)
+    return false;
   if (!f.Value("took", v) || !NumberWithUnit(v, "ms", out.durationMs) || out.durationMs < 0)
     return false;
   if (!f.Value("elapsed", v) || !NumberWithUnit(v, "d", out.elapsedDays) || out.elapsedDays < 0)
@@ -158,22 +147,24 @@ bool ParseGrade(Fields& f, LoggedReview& out) {
   if (!f.Pair("state", a, b) || !State(a, x.state) || !State(b, y.state) ||
       y.state == CardState::kNew)
     return false;
-  if (!f.Pair("stability", a, b) || !Number(a, x.stability) || !Number(b, y.stability) ||
+  if (!f.Pair("stability", a, b) || !ParseWholeNumber(a, x.stability) ||
+      !ParseWholeNumber(b, y.stability) ||
       !(x.stability >= 0 && x.stability <= 1e6 && y.stability > 0 && y.stability <= 1e6))
     return false;
-  if (!f.Pair("difficulty", a, b) || !Number(a, x.difficulty) || !Number(b, y.difficulty) ||
+  if (!f.Pair("difficulty", a, b) || !ParseWholeNumber(a, x.difficulty) ||
+      !ParseWholeNumber(b, y.difficulty) ||
       !(x.difficulty >= 0 && x.difficulty <= 10 && y.difficulty >= 1 && y.difficulty <= 10))
     return false;
   if (!f.Pair("due", a, b) || !Time(a, x.due) || !Time(b, y.due)) return false;
   if (!f.Pair("last", a, b) || !Time(a, x.lastReview) || !Time(b, y.lastReview)) return false;
-  if (!f.Pair("reviews", a, b) || !Number(a, x.reviews) || !Number(b, y.reviews) ||
-      x.reviews < 0 || y.reviews < 1)
+  if (!f.Pair("reviews", a, b) || !ParseWholeNumber(a, x.reviews) ||
+      !ParseWholeNumber(b, y.reviews) || x.reviews < 0 || y.reviews < 1)
     return false;
-  if (!f.Pair("lapses", a, b) || !Number(a, x.lapses) || !Number(b, y.lapses) || x.lapses < 0 ||
-      y.lapses < 0)
+  if (!f.Pair("lapses", a, b) || !ParseWholeNumber(a, x.lapses) || !ParseWholeNumber(b, y.lapses) ||
+      x.lapses < 0 || y.lapses < 0)
     return false;
-  if (!f.Pair("step", a, b) || !Number(a, x.step) || !Number(b, y.step) || x.step < 0 ||
-      y.step < 0)
+  if (!f.Pair("step", a, b) || !ParseWholeNumber(a, x.step) || !ParseWholeNumber(b, y.step) ||
+      x.step < 0 || y.step < 0)
     return false;
   // Only a grade with an FSRS-7 state on either side names the models and the fast trace.
   if (!f.Next("model=")) return true;
@@ -183,9 +174,9 @@ bool ParseGrade(Fields& f, LoggedReview& out) {
     return parsed.has_value();
   };
   if (!f.Pair("model", a, b) || !model(a, x.model) || !model(b, y.model)) return false;
-  return f.Pair("fast", a, b) && Number(a, x.fastStability) && Number(b, y.fastStability) &&
-         x.fastStability >= 0 && x.fastStability <= 1e6 && y.fastStability >= 0 &&
-         y.fastStability <= 1e6;
+  return f.Pair("fast", a, b) && ParseWholeNumber(a, x.fastStability) &&
+         ParseWholeNumber(b, y.fastStability) && x.fastStability >= 0 && x.fastStability <= 1e6 &&
+         y.fastStability >= 0 && y.fastStability <= 1e6;
 }
 
 void AppendPairTime(std::string& out, std::string_view name, UnixTime a, UnixTime b) {
@@ -322,10 +313,10 @@ bool ParseLogLine(std::string_view line, LoggedReview& out) {
   } else {
     return false;
   }
-  if (!f.Value("q", v) || !Number(v, out.question) || out.question < 1 || out.question > 997 ||
-      out.question % 2 == 0)
+  if (!f.Value("q", v) || !ParseWholeNumber(v, out.question) || out.question < 1 ||
+      out.question > 997 || out.question % 2 == 0)
     return false;
-  if (!f.Value("digest", v) || v.size() != 8 || !Number(v, out.digest, 16)) return false;
+  if (!f.Value("digest", v) || v.size() != 8 || !ParseWholeNumber(v, out.digest, 16)) return false;
   if (out.kind == LogKind::kUndone) {
     if (!f.Value("of", v) || !Moment(v, out.undoes)) return false;
   } else if (!ParseGrade(f, out)) {
@@ -405,11 +396,10 @@ bool MergeLinesInto(const std::string& target, std::string_view lines, std::size
 std::vector<LoggedReview> EffectiveGrades(std::vector<LoggedReview> reviews) {
   std::sort(reviews.begin(), reviews.end(),
             [](const LoggedReview& a, const LoggedReview& b) { return Key(a) < Key(b); });
-  reviews.erase(std::unique(reviews.begin(), reviews.end(),
-                            [](const LoggedReview& a, const LoggedReview& b) {
-                              return Key(a) == Key(b);
-                            }),
-                reviews.end());
+  reviews.erase(
+      std::unique(reviews.begin(), reviews.end(),
+                  [](const LoggedReview& a, const LoggedReview& b) { return Key(a) == Key(b); }),
+      reviews.end());
   // The grades taken back, by their moment and question.
   std::vector<std::tuple<MomentMs, int, std::uint32_t>> undone;
   for (const LoggedReview& r : reviews) {
@@ -426,9 +416,10 @@ std::vector<LoggedReview> EffectiveGrades(std::vector<LoggedReview> reviews) {
 
 std::vector<ReviewHistory> Histories(std::vector<LoggedReview> reviews) {
   reviews = EffectiveGrades(std::move(reviews));
-  std::stable_sort(reviews.begin(), reviews.end(), [](const LoggedReview& a, const LoggedReview& b) {
-    return std::tie(a.question, a.digest) < std::tie(b.question, b.digest);
-  });
+  std::stable_sort(reviews.begin(), reviews.end(),
+                   [](const LoggedReview& a, const LoggedReview& b) {
+                     return std::tie(a.question, a.digest) < std::tie(b.question, b.digest);
+                   });
   std::vector<ReviewHistory> histories;
   for (const LoggedReview& r : reviews) {
     if (histories.empty() || histories.back().question != r.question ||

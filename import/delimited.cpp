@@ -12,6 +12,7 @@
 #include "import/text.h"
 #include "review/schedule.h"
 #include "util/messagetext.h"
+#include "util/numbertext.h"
 
 namespace recallix::import {
 
@@ -296,9 +297,7 @@ std::optional<review::MemoryState> ScheduleOf(const std::vector<std::string>& fi
   review::MemoryState m;
   m.state = *state;
   const auto number = [&](std::size_t column, auto& out) {
-    const std::string_view text = cell(column);
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), out);
-    return r.ec == std::errc() && r.ptr == text.data() + text.size() && !text.empty();
+    return ParseWholeNumber(cell(column), out);
   };
   const auto due = review::ParseTime(cell(2));
   const auto last = review::ParseTime(cell(8));

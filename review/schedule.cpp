@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "util/messagetext.h"
+#include "util/numbertext.h"
 
 namespace recallix::review {
 
@@ -23,18 +24,6 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
-}
-
-template <typename T>
-bool ParseNumber(std::string_view text, T& value, int base = 10) {
-  const char* end = text.data() + text.size();
-  std::from_chars_result r;
-  if constexpr (std::is_floating_point_v<T>) {
-    r = std::from_chars(text.data(), end, value);
-  } else {
-    r = std::from_chars(text.data(), end, value, base);
-  }
-  return !text.empty() && r.ec == std::errc() && r.ptr == end;
 }
 
 // Days from 1970-01-01 to a civil date, and back (proleptic Gregorian).
@@ -160,13 +149,12 @@ std::string FormatStateLine(const StoredState& state) {
   std::snprintf(digest, sizeof digest, "%08x", static_cast<unsigned>(state.digest));
   // An FSRS-6 line reads as it always has; an FSRS-7 line names its model and its fast trace.
   const bool seven = m.model == Model::kFsrs7;
-  return std::string(kStateNames[static_cast<int>(m.state)]) +
-         (seven ? ", model FSRS-7" : "") + ", due " + FormatTime(m.due) + ", stability " +
-         FormatDouble(m.stability) + (seven ? ", fast " + FormatDouble(m.fastStability) : "") +
-         ", difficulty " + FormatDouble(m.difficulty) +
-         ", reviews " + std::to_string(m.reviews) + ", lapses " + std::to_string(m.lapses) +
-         ", step " + std::to_string(m.step) + ", last " + FormatTime(m.lastReview) + ", digest " +
-         digest;
+  return std::string(kStateNames[static_cast<int>(m.state)]) + (seven ? ", model FSRS-7" : "") +
+         ", due " + FormatTime(m.due) + ", stability " + FormatDouble(m.stability) +
+         (seven ? ", fast " + FormatDouble(m.fastStability) : "") + ", difficulty " +
+         FormatDouble(m.difficulty) + ", reviews " + std::to_string(m.reviews) + ", lapses " +
+         std::to_string(m.lapses) + ", step " + std::to_string(m.step) + ", last " +
+         FormatTime(m.lastReview) + ", digest " + digest;
 }
 
 namespace {
@@ -174,11 +162,21 @@ namespace {
 // Parses a line into `out`; returns why it cannot be taken, or an empty text.
 std::string Parse(std::string_view line, StoredState& out) {
   enum Field {
-    kDue, kStability, kDifficulty, kReviews, kLapses, kStep, kLast, kDigest, kModel, kFast, kCount
+    kDue,
+    kStability,
+    kDifficulty,
+    kReviews,
+    kLapses,
+    kStep,
+    kLast,
+    kDigest,
+    kModel,
+    kFast,
+    kCount
   };
-  static constexpr const char* kFieldNames[] = {"due",  "stability", "difficulty", "reviews",
-                                                "lapses", "step",    "last",       "digest",
-                                                "model", "fast"};
+  static constexpr const char* kFieldNames[] = {"due",    "stability", "difficulty", "reviews",
+                                                "lapses", "step",      "last",       "digest",
+                                                "model",  "fast"};
   // FSRS-7's stabilities reach lower than FSRS-6's.
   constexpr double kLowestStability[] = {0.001, 0.0001};
   bool seen[kCount] = {};
@@ -221,11 +219,11 @@ std::string Parse(std::string_view line, StoredState& out) {
         break;
       }
       case kStability:
-        good = ParseNumber(value, m.stability) && m.stability >= kLowestStability[1] &&
+        good = ParseWholeNumber(value, m.stability) && m.stability >= kLowestStability[1] &&
                m.stability <= 36500;
         break;
       case kFast:
-        good = ParseNumber(value, m.fastStability) && m.fastStability >= kLowestStability[1] &&
+        good = ParseWholeNumber(value, m.fastStability) && m.fastStability >= kLowestStability[1] &&
                m.fastStability <= 36500;
         break;
       case kModel: {
@@ -235,19 +233,19 @@ std::string Parse(std::string_view line, StoredState& out) {
         break;
       }
       case kDifficulty:
-        good = ParseNumber(value, m.difficulty) && m.difficulty >= 1 && m.difficulty <= 10;
+        good = ParseWholeNumber(value, m.difficulty) && m.difficulty >= 1 && m.difficulty <= 10;
         break;
       case kReviews:
-        good = ParseNumber(value, m.reviews) && m.reviews >= 1;
+        good = ParseWholeNumber(value, m.reviews) && m.reviews >= 1;
         break;
       case kLapses:
-        good = ParseNumber(value, m.lapses) && m.lapses >= 0;
+        good = ParseWholeNumber(value, m.lapses) && m.lapses >= 0;
         break;
       case kStep:
-        good = ParseNumber(value, m.step) && m.step >= 0 && m.step < 100;
+        good = ParseWholeNumber(value, m.step) && m.step >= 0 && m.step < 100;
         break;
       case kDigest:
-        good = value.size() == 8 && ParseNumber(value, out.digest, 16);
+        good = value.size() == 8 && ParseWholeNumber(value, out.digest, 16);
         break;
     }
     if (!good)
@@ -310,8 +308,8 @@ std::optional<NewSeen> ParseNewSeen(std::string_view value) {
   if (blank != 10) return std::nullopt;
   NewSeen seen;
   seen.day = std::string(value.substr(0, blank));
-  if (!ParseTime(seen.day + "T00:00:00Z") || !ParseNumber(Trim(value.substr(blank)), seen.count) ||
-      seen.count < 0) {
+  if (!ParseTime(seen.day + "T00:00:00Z") ||
+      !ParseWholeNumber(Trim(value.substr(blank)), seen.count) || seen.count < 0) {
     return std::nullopt;
   }
   return seen;
@@ -345,7 +343,8 @@ std::optional<WeightSet> ReadParameters(std::string_view value) {
   while (true) {
     const std::size_t comma = value.find(',');
     std::string_view field = value.substr(0, comma);
-    while (!field.empty() && (field.front() == ' ' || field.front() == '\t')) field.remove_prefix(1);
+    while (!field.empty() && (field.front() == ' ' || field.front() == '\t'))
+      field.remove_prefix(1);
     while (!field.empty() && (field.back() == ' ' || field.back() == '\t')) field.remove_suffix(1);
     if (field.empty() || count == kWeightCount) return std::nullopt;
     double w = 0;
