@@ -5,7 +5,7 @@
 # it to RECALLIX_LANGUAGES in CMakeLists.txt and kShippedLanguages in util/language.h.
 set -eu
 cd "$(dirname "$0")/.."
-sources=$(find app check collection collectionview conflicts drill export filedialog history import options platform questionfile resources review stats sync util \
+sources=$(find app check collection collectionview conflicts drill export filedialog history import migrate options platform questionfile resources review stats sync util \
   -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
 # shellcheck disable=SC2086
 xgettext --language=C++ --from-code=UTF-8 --keyword=N_ --keyword=_ --keyword=P_:1,2 --keyword=NP_:1,2 \

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "migrate/move.h"
 #include "review/schedule.h"
 #include "stats/fitting.h"
 #include "stats/report.h"
@@ -18,18 +19,21 @@ namespace {
 
 constexpr char kUsage[] =
     N_("Usage: recallix-stats [--json | --csv] PATH...\n"
-       "       recallix-stats --fit [--save] PATH...\n");
+       "       recallix-stats --fit [--save] PATH...\n"
+       "       recallix-stats --fsrs7 PATH...\n");
 constexpr char kHelp[] =
     N_("Shows the statistics of Recallix question files from their review logs: the reviews\n"
        "per day, the true retention, the questions by state and the reviews due in the next\n"
        "30 days. PATH is a question file or a folder of them (a collection). Nothing is written\n"
-       "unless --save is given.\n"
+       "unless --save or --fsrs7 is given.\n"
        "\n"
        "      --json     write the figures as one JSON object\n"
        "      --csv      write the figures as CSV tables, apart by empty lines\n"
        "      --fit      fit the review's 21 parameters to the logs and show them, with the\n"
        "                 log loss and RMSE of the parameters in use and of the fitted ones\n"
        "      --save     with --fit: keep the fitted parameters in every question file read\n"
+       "      --fsrs7    move to FSRS-7 the questions on FSRS-6 whose whole history is in the\n"
+       "                 log, their memory replayed from it, in every question file read\n"
        "  -h, --help     show this help and exit\n"
        "      --version  show the version and exit\n"
        "\n"
@@ -84,6 +88,30 @@ int RunFit(const Collection& collection, bool save, std::FILE* out, std::FILE* e
   return status;
 }
 
+// Each deck's questions with a whole history moved to FSRS-7 and written; one line a deck.
+int RunMove(Collection& collection, std::FILE* out, std::FILE* err) {
+  int status = 0;
+  const review::ReviewDay day = review::ReviewDayOf(review::Now());
+  for (DeckHistory& d : collection.decks) {
+    const migrate::MoveCount count = migrate::MoveToFsrs7(d.deck, d.log);
+    if (count.moved > 0 && !review::SaveDeck(d.deck, day)) {
+      std::fprintf(err, "%s\n",
+                   TerminalText(Formatted(_("recallix-stats: %s: nothing was moved: the file "
+                                            "could not be written (recallix-check tells why)"),
+                                          d.path.c_str()))
+                       .c_str());
+      status = 2;
+      continue;
+    }
+    std::fprintf(out, "%s\n",
+                 TerminalText(Formatted(_("%s: %zu moved to FSRS-7, %zu kept on FSRS-6 (their "
+                                          "history is not whole in the log)"),
+                                        d.path.c_str(), count.moved, count.kept))
+                     .c_str());
+  }
+  return status;
+}
+
 }  // namespace
 
 bool ParseStatsCommandLine(int argc, char** argv, StatsCommandLine& line, std::string& error) {
@@ -104,6 +132,8 @@ bool ParseStatsCommandLine(int argc, char** argv, StatsCommandLine& line, std::s
       line.fit = true;
     } else if (options && arg == "--save") {
       line.save = true;
+    } else if (options && arg == "--fsrs7") {
+      line.move = true;
     } else if (options && (arg == "-h" || arg == "--help")) {
       line.help = true;
       return true;
@@ -119,6 +149,10 @@ bool ParseStatsCommandLine(int argc, char** argv, StatsCommandLine& line, std::s
   }
   if (line.fit && formatGiven) {
     error = _("--fit prints its own three lines: give it without --json or --csv");
+    return false;
+  }
+  if (line.move && (line.fit || formatGiven)) {
+    error = _("--fsrs7 moves questions and says how many: give it alone");
     return false;
   }
   if (line.save && !line.fit) {
@@ -187,6 +221,7 @@ int RunStatsCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
   }
   Collection collection;
   const bool good = CollectPaths(line.paths, collection, err);
+  if (line.move) return good ? RunMove(collection, out, err) : 2;
   if (line.fit) {
     // A path that could not be read fits what was read, but saves nothing.
     const int status = RunFit(collection, line.save && good, out, err);

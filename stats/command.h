@@ -18,6 +18,7 @@ struct StatsCommandLine {
   OutputFormat format = OutputFormat::kText;
   bool fit = false;   ///< Fit the scheduler's parameters to the logs instead.
   bool save = false;  ///< With fit: keep them in the files.
+  bool move = false;  ///< Move the questions with a whole history to FSRS-7 instead.
   std::vector<std::string> paths;
   bool help = false;
   bool version = false;
@@ -33,7 +34,8 @@ bool ParseStatsCommandLine(int argc, char** argv, StatsCommandLine& line, std::s
 /// read.
 bool CollectPaths(const std::vector<std::string>& paths, Collection& collection, std::FILE* err);
 
-/// `recallix-stats [--json | --csv] PATH...` and `recallix-stats --fit [--save] PATH...`.
+/// `recallix-stats [--json | --csv] PATH...`, `recallix-stats --fit [--save] PATH...` and
+/// `recallix-stats --fsrs7 PATH...`.
 /// Returns 0; 1 when the logs hold too few reviews to fit; 2 for a usage error, a path that
 /// could not be read or a file the parameters could not be saved into.
 int RunStatsCommand(int argc, char** argv, std::FILE* out, std::FILE* err);

@@ -11,6 +11,7 @@
 #include "local_zone.h"
 #include "program_run.h"
 #include "question_file_fixture.h"
+#include "review/fsrs7.h"
 #include "review/schedule.h"
 #include "stats/command.h"
 #include "stats/fitting.h"
@@ -312,6 +313,95 @@ testing::SimulatedDeck SimulatedUntilNow(int questions, int days, std::uint32_t 
 }
 
 // The real program on a simulated year: JSON a JSON reader takes, whose figures add up.
+// --fsrs7: a question whose every grade since new is in the log moves to FSRS-7, its memory
+// replayed and everything else kept; one whose first grade the log lacks, or whose state
+// differs from what its last grade left, stays on FSRS-6, its line as it was; a grade taken
+// back counts for nothing. A second run has nothing left to move.
+TEST(StatsMoveTest, QuestionsWithTheirWholeHistoryMoveToFsrs7) {
+  testing::LocalZone zone{"UTC0"};
+  review::SetClock([] { return kNow; });
+  TempDirectory dir;
+  const std::string deck = (dir.Path() / "m.rcq").string();
+  const review::Scheduler six;
+  const review::fsrs7::Scheduler seven;
+  const review::Grade grades[] = {review::Grade::kGood, review::Grade::kGood,
+                                  review::Grade::kGood, review::Grade::kHard};
+  std::string lines, section;
+  std::vector<MemoryState> finals;
+  review::fsrs7::MemoryState replayed;
+  for (int q : {1, 3, 7, 9}) {
+    MemoryState m;
+    UnixTime at = kNow - 60 * kDay;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const MemoryState before = m;
+      m = six.Next(m, at, grades[i]).state;
+      LoggedReview r;
+      r.moment = at * 1000 + 250;
+      r.question = q;
+      r.digest = review::QuestionDigest(Q(q), A(q));
+      r.grade = static_cast<int>(grades[i]);
+      r.before = before;
+      r.after = m;
+      if (q == 7 && i == 2) {
+        // Easy given and taken back, then the grade kept.
+        LoggedReview taken = r;
+        taken.grade = 4;
+        taken.moment -= 100;
+        LoggedReview undo;
+        undo.kind = history::LogKind::kUndone;
+        undo.moment = taken.moment + 50;
+        undo.question = q;
+        undo.digest = r.digest;
+        undo.undoes = taken.moment;
+        lines += history::FormatLogLine(taken) + history::FormatLogLine(undo);
+      }
+      if (!(q == 3 && i == 0)) lines += history::FormatLogLine(r);
+      if (q == 1) replayed = seven.Next(replayed, at * 1000, grades[i]).state;
+      at = std::max(m.due, at + 60);
+    }
+    // Question 9's line was edited since its last grade.
+    if (q == 9) m.difficulty = 7;
+    finals.push_back(m);
+    section += std::to_string(q) + "=" + review::FormatStateLine({m, review::QuestionDigest(Q(q), A(q))}) + "\n";
+  }
+  std::string text = "[RECALLIX]\nMaximumQuestion=11\n";
+  for (int q = 1; q <= 11; q += 2)
+    text += std::to_string(q) + "=" + Q(q) + "\n" + std::to_string(q + 1) + "=" + A(q) + "\n";
+  WriteBytes(deck, text + "[RECALLIX REVIEW]\n" + section);
+  WriteBytes(history::LogPathOf(deck), lines);
+
+  const auto [status, printed] = RunStats({"--fsrs7", deck});
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(printed, deck + ": 2 moved to FSRS-7, 2 kept on FSRS-6 (their history is not whole "
+                            "in the log)\n");
+  const review::Deck read = review::LoadDeck(deck.c_str());
+  const MemoryState& one = read.questions[0].memory;
+  EXPECT_EQ(one.model, review::Model::kFsrs7);
+  EXPECT_EQ(one.stability, replayed.stability);
+  EXPECT_EQ(one.fastStability, replayed.fastStability);
+  EXPECT_EQ(one.difficulty, replayed.difficulty);
+  // Due time, state, step and counts as FSRS-6 left them.
+  MemoryState kept = finals[0];
+  kept.model = review::Model::kFsrs7;
+  kept.stability = one.stability;
+  kept.fastStability = one.fastStability;
+  kept.difficulty = one.difficulty;
+  EXPECT_EQ(one, kept);
+  EXPECT_EQ(read.questions[3].memory.model, review::Model::kFsrs7) << "question 7";
+  EXPECT_EQ(read.questions[1].memory, finals[1]) << "question 3 stays";
+  EXPECT_EQ(read.questions[4].memory, finals[3]) << "question 9 stays";
+  const std::string now = testing::ReadBytes(deck);
+  EXPECT_NE(now.find("\n3=" + review::FormatStateLine({finals[1], review::QuestionDigest(Q(3), A(3))}) + "\n"),
+            std::string::npos) << now;
+
+  const auto [again, said] = RunStats({"--fsrs7", deck});
+  EXPECT_EQ(again, 0);
+  EXPECT_EQ(said, deck + ": 0 moved to FSRS-7, 2 kept on FSRS-6 (their history is not whole in "
+                         "the log)\n");
+  EXPECT_EQ(testing::ReadBytes(deck), now);
+  review::SetClock({});
+}
+
 TEST(StatsProgramTest, WritesJsonThatAddsUp) {
   TempDirectory dir;
   const testing::SimulatedDeck deck = SimulatedUntilNow(60, 90, 7);
