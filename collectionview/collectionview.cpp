@@ -50,9 +50,9 @@ win::ListRow ListRowOf(const collection::Row& row) {
   } else {
     const collection::Counts& c = row.counts;
     out.cells = {name, Number(c.newToday), Number(c.learning), Number(c.due)};
-    out.spoken = Formatted(Tr(N_("%s: %s new today, %s learning, %s due")).c_str(), name.c_str(),
-                           Number(c.newToday).c_str(), Number(c.learning).c_str(),
-                           Number(c.due).c_str());
+    out.spoken =
+        Formatted(Tr(N_("%s: %s new today, %s learning, %s due")).c_str(), name.c_str(),
+                  Number(c.newToday).c_str(), Number(c.learning).c_str(), Number(c.due).c_str());
   }
   return out;
 }
@@ -65,7 +65,8 @@ DeckCounts CountsOfFile(const collection::Collection::Entry& entry, review::Unix
                                sizeof status, deck.fileName.c_str());
   DeckCounts counts = CountStatus(deck.maximumQuestion, status);
   const review::Outlook outlook = review::OutlookOf(deck, now);
-  counts.review = ReviewCounts{outlook.dueToday, outlook.nextDue};
+  counts.review =
+      ReviewCounts{outlook.dueToday, outlook.nextDue, outlook.newToday, outlook.neverReviewed};
   return counts;
 }
 

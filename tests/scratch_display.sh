@@ -74,6 +74,8 @@ scratch_display() {
   # its server has said which display it holds.
   exec {turn}>"${TMPDIR:-/tmp}/recallix-xvfb-start.lock"
   flock -w 60 "$turn" || true
+  # A display started before in the same scratch must not be taken for this one.
+  rm -f "$scratch/display"
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" \
     2>"$scratch/xvfb.log" {turn}>&- &
   started+=($!)

@@ -2,7 +2,9 @@
 # The drill dialogs under a real window manager (openbox) at scale 1 and 2: the question
 # dialog stands wholly below the main window's menu bar, its title bar included, whether its
 # file comes from the command line (the dialog is due while the window manager is still
-# framing the main window) or from File | Open (typed into the open dialog). Qt makes every
+# framing the main window), from File | Open (typed into the open dialog), or from the command
+# line while the window manager is stopped, so that it frames the main window only after the
+# question is due. Qt makes every
 # widget a window of its own here (QT_USE_NATIVE_WINDOWS), so that the menu bar's height can
 # be read from the X server.
 #   wm_test.sh RECALLIX
@@ -15,7 +17,8 @@ program=$1
 scratch_begin recallix-wm
 scratch_display || fail "Xvfb did not start"
 openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
-started+=($!)
+wm=$!
+started+=("$wm")
 # Up once it names itself and says it tells windows their frames.
 wm_runs() {
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
@@ -39,6 +42,10 @@ frame_top() {
   y=$(xdotool getwindowgeometry --shell "$1" | sed -n 's/^Y=//p')
   echo $((y - $(cut -d, -f3 <<<"$extents")))
 }
+# Whether the program `$1` has made a window named `$2`, mapped or not.
+made() {
+  [ -n "$(xdotool search --all --pid "$1" --name "$2" 2>/dev/null)" ]
+}
 # Whether the window stands framed and still (the same frame top twice in a row).
 settled() {
   local first second
@@ -46,14 +53,21 @@ settled() {
 }
 
 for scale in 1 2; do
-  for way in "command line" "File | Open"; do
+  for way in "command line" "File | Open" "window manager slow"; do
     label="scale $scale, $way"
     arguments=()
-    [ "$way" = "command line" ] && arguments=("$deck")
+    [ "$way" = "File | Open" ] || arguments=("$deck")
+    [ "$way" = "window manager slow" ] && kill -STOP "$wm"
     (cd "$scratch" && QT_SCALE_FACTOR=$scale QT_USE_NATIVE_WINDOWS=1 exec "$program" \
       "${arguments[@]}") >"$scratch/recallix.log" 2>&1 &
     pid=$!
     started+=("$pid")
+    if [ "$way" = "window manager slow" ]; then
+      # Made, not yet mapped: the window manager has to do that.
+      wait_until 30 made "$pid" '^Recallix \[tm\] 2\.0$' ||
+        fail "$label: no main window made: $(cat "$scratch/recallix.log")"
+      kill -CONT "$wm"
+    fi
     main=$(find_window 30 --pid "$pid" --name '^Recallix \[tm\] 2\.0$') ||
       fail "$label: no main window: $(cat "$scratch/recallix.log")"
     if [ "$way" = "File | Open" ]; then
