@@ -37,11 +37,13 @@ std::optional<std::vector<LoggedReview>> CompleteHistory(const review::ReviewQue
   }
   if (first == grades.end()) return std::nullopt;
   std::vector<LoggedReview> run(first, grades.end());
-  if (run.size() != static_cast<std::size_t>(q.memory.reviews)) return std::nullopt;
+  // No grade lost between: each begins from the state the one before left.
   for (std::size_t i = 1; i < run.size(); ++i) {
     if (!SameState(run[i].before, run[i - 1].after)) return std::nullopt;
   }
-  if (!SameState(run.back().after, q.memory)) return std::nullopt;
+  // And none after: the last is the state's last review. (An imported package's state is
+  // its program's own memory, not the log's, but its last review is the revlog's last.)
+  if (run.back().moment / 1000 != q.memory.lastReview) return std::nullopt;
   return run;
 }
 

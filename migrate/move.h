@@ -24,8 +24,8 @@ struct MoveCount {
 
 /// The grades that led to `q`'s present state, in order, when the log holds every one of them
 /// since the question was last new: the last run of grades of its number and digest (undone
-/// ones left out) that begins from new, holds as many grades as the state counts and ends in
-/// the state the deck holds. Nothing when the log falls short.
+/// ones left out) that begins from new, each grade from the state the one before left, the
+/// last at the state's last review. Nothing when the log falls short.
 std::optional<std::vector<history::LoggedReview>> CompleteHistory(
     const review::ReviewQuestion& q, const std::vector<history::LoggedReview>& log);
 

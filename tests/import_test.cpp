@@ -21,6 +21,7 @@
 #include "anki_fixture.h"
 #include "check/check.h"
 #include "history/reviewlog.h"
+#include "migrate/move.h"
 #include "import/importer.h"
 #include "import/questionwriter.h"
 #include "import/readers.h"
@@ -549,7 +550,8 @@ TEST_F(ImportTest, AnkisReviewLogComesIntoTheReviewLog) {
   namespace review = recallix::review;
   const std::vector<recallix::testing::NoteFields> notes = {{"hola", "hello"}, {"adios", "bye"}};
   const std::vector<CardRow> cards = {
-      {0, 0, 2, 2, 100, 20, 2500, 3, 1, ""},
+      // Its last review, the revlog's last grade, in the card's data.
+      {0, 0, 2, 2, 100, 20, 2500, 3, 1, "{\"lrt\":1700172800}"},
       {0, 1, 2, 2, 90, 3, 2500, 2, 0, ""},  // the reverse card: not imported
       {1, 0, 2, 2, 50, 10, 2100, 1, 0, ""},
   };
@@ -597,6 +599,18 @@ TEST_F(ImportTest, AnkisReviewLogComesIntoTheReviewLog) {
     EXPECT_EQ(r.after, state);
   }
   EXPECT_EQ(log.reviews[1].elapsedDays, 1);
+  // The revlog is the questions' history: the card whose last review it holds moves to FSRS-7
+  // at the student's word, its memory replayed from the grades; the one whose last review is
+  // only guessed from its due date stays on FSRS-6.
+  review::Deck deck = review::LoadDeck((dir_.Path() / "out.rcq").c_str());
+  const review::MemoryState imported = deck.questions[0].memory;
+  const recallix::migrate::MoveCount moved = recallix::migrate::MoveToFsrs7(deck, log);
+  EXPECT_EQ(moved.moved, 1u);
+  EXPECT_EQ(moved.kept, 1u);
+  EXPECT_EQ(deck.questions[0].memory.model, review::Model::kFsrs7);
+  EXPECT_EQ(deck.questions[0].memory.due, imported.due);
+  EXPECT_EQ(deck.questions[0].memory.reviews, imported.reviews);
+  EXPECT_EQ(deck.questions[1].memory.model, review::Model::kFsrs6);
   // Again over the same file: the log holds each grade once.
   const std::string before = ReadBytes(logPath);
   ImportOptions again;

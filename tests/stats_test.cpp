@@ -314,9 +314,9 @@ testing::SimulatedDeck SimulatedUntilNow(int questions, int days, std::uint32_t 
 
 // The real program on a simulated year: JSON a JSON reader takes, whose figures add up.
 // --fsrs7: a question whose every grade since new is in the log moves to FSRS-7, its memory
-// replayed and everything else kept; one whose first grade the log lacks, or whose state
-// differs from what its last grade left, stays on FSRS-6, its line as it was; a grade taken
-// back counts for nothing. A second run has nothing left to move.
+// replayed and everything else kept; one whose first grade the log lacks, or whose last
+// review the log does not hold, stays on FSRS-6, its line as it was; a grade taken back counts
+// for nothing. A second run has nothing left to move.
 TEST(StatsMoveTest, QuestionsWithTheirWholeHistoryMoveToFsrs7) {
   testing::LocalZone zone{"UTC0"};
   review::SetClock([] { return kNow; });
@@ -359,8 +359,8 @@ TEST(StatsMoveTest, QuestionsWithTheirWholeHistoryMoveToFsrs7) {
       if (q == 1) replayed = seven.Next(replayed, at * 1000, grades[i]).state;
       at = std::max(m.due, at + 60);
     }
-    // Question 9's line was edited since its last grade.
-    if (q == 9) m.difficulty = 7;
+    // Question 9 was graded since where this log does not tell (another copy's log).
+    if (q == 9) m.lastReview += 3600;
     finals.push_back(m);
     section += std::to_string(q) + "=" + review::FormatStateLine({m, review::QuestionDigest(Q(q), A(q))}) + "\n";
   }
