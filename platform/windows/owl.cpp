@@ -91,35 +91,23 @@ bool WindowManagerRuns() {
   return runs;
 }
 
-// Runs `command` once the window stands framed by the window manager where it was put, so that
-// what it shows is placed against the window as the user sees it; at once where no window
-// manager runs. The frame is learnt before the move the framing may make to the client area,
-// so a window that was placed must also stand with its frame where it was put. Some window
-// managers never put it there: openbox keeps the client area where it was asked and puts the
-// frame around it. A window framed with its client area where the frame was asked for, and
-// standing so for two frames of the screen (kSteadyLooks looks), is taken as placed. A window
-// manager that does not frame the window at all is waited for five seconds at most (a busy
-// machine may take seconds to frame a window).
-constexpr int kLookMs = 4;
-constexpr int kLooks = 1250;
-constexpr int kSteadyLooks = 8;
-
-void WhenFramed(QPointer<QWidget> widget, std::function<void()> command, int looksLeft,
-                int steady) {
+// Runs `command` once the window stands framed by the window manager, so that what it shows
+// is placed against the window as the user sees it; at once where no window manager runs.
+// The frame is learnt before the move the framing makes to the client area, so a window that
+// was placed must also stand with its frame where it was put. One that never gets there is
+// waited for five seconds at most (a busy machine may take seconds to frame a window).
+void WhenFramed(QPointer<QWidget> widget, std::function<void()> command, int triesLeft) {
   if (widget == nullptr) return;
   const Window* handle = Window::Find(widget);
-  const bool framed = widget->frameGeometry() != widget->geometry();
-  const bool asked = handle == nullptr || !handle->framePosition ||
-                     widget->frameGeometry().topLeft() == *handle->framePosition;
-  const bool clientAsked = handle != nullptr && handle->framePosition &&
-                           widget->geometry().topLeft() == *handle->framePosition;
-  steady = framed && clientAsked ? steady + 1 : 0;
-  if ((framed && (asked || steady > kSteadyLooks)) || looksLeft == 0 || !WindowManagerRuns()) {
+  const bool placed = handle == nullptr || !handle->framePosition ||
+                      widget->frameGeometry().topLeft() == *handle->framePosition;
+  const bool framed = widget->frameGeometry() != widget->geometry() && placed;
+  if (framed || triesLeft == 0 || !WindowManagerRuns()) {
     command();
     return;
   }
-  QTimer::singleShot(kLookMs, widget, [widget, command = std::move(command), looksLeft, steady] {
-    WhenFramed(widget, command, looksLeft - 1, steady);
+  QTimer::singleShot(20, widget, [widget, command = std::move(command), triesLeft] {
+    WhenFramed(widget, command, triesLeft - 1);
   });
 }
 
@@ -134,7 +122,7 @@ void TWindowsObject::PostCommand(int id) {
       widget,
       [this, id, widget] {
         WhenFramed(
-            widget, [this, id] { Command(id); }, kLooks, 0);
+            widget, [this, id] { Command(id); }, 250);
       },
       Qt::QueuedConnection);
 }
