@@ -36,6 +36,11 @@ namespace win {
 
 namespace {
 
+// The axes' labels, in Qt Charts' printf notation: shown, never stored, and whole numbers,
+// which read the same in every locale.
+constexpr char kWholeNumberLabels[] = "%.0f";  // counts and days: no locale matters
+constexpr char kPercentLabels[] = "%.0f%%";    // whole percents: no locale matters
+
 using recallix::stats::DayFigures;
 using recallix::stats::Histogram;
 using recallix::stats::PeriodRetention;
@@ -103,7 +108,7 @@ QChartView* View(QChart* chart) {
 // Where the bars stand: a scale of days or weeks from today, as a bar's own label has no room.
 struct Scale {
   QString title;
-  qreal last = 0;  ///< The number of the last bar; the first is 0.
+  qreal last = 0;    ///< The number of the last bar; the first is 0.
   bool ago = false;  ///< Counted back from the last bar, which is today: drawn right to left.
   int ticks = 7;
 };
@@ -114,8 +119,8 @@ QChart* BarChart(const QString& title, bool dark, const QStringList& categories,
                  const std::vector<std::pair<QString, QList<qreal>>>& sets, bool legend,
                  const Scale* scale = nullptr) {
   QChart* chart = NewChart(title, dark);
-  QAbstractBarSeries* series = sets.size() > 1 ? static_cast<QAbstractBarSeries*>(new QStackedBarSeries)
-                                               : new QBarSeries;
+  QAbstractBarSeries* series =
+      sets.size() > 1 ? static_cast<QAbstractBarSeries*>(new QStackedBarSeries) : new QBarSeries;
   qreal top = 0;
   std::vector<qreal> totals(static_cast<std::size_t>(categories.size()), 0);
   for (const auto& [name, values] : sets) {
@@ -141,7 +146,7 @@ QChart* BarChart(const QString& title, bool dark, const QStringList& categories,
     days->setTickType(QValueAxis::TicksDynamic);
     days->setTickAnchor(0);
     days->setTickInterval(scale->last / (scale->ticks - 1));
-    days->setLabelFormat("%.0f");
+    days->setLabelFormat(kWholeNumberLabels);
     days->setTitleText(scale->title);
     days->setGridLineVisible(false);
     chart->addAxis(days, Qt::AlignBottom);
@@ -150,7 +155,7 @@ QChart* BarChart(const QString& title, bool dark, const QStringList& categories,
   y->setRange(0, top > 0 ? top : 1);
   y->setTickCount(5);
   y->applyNiceNumbers();
-  y->setLabelFormat("%.0f");
+  y->setLabelFormat(kWholeNumberLabels);
   chart->addAxis(y, Qt::AlignLeft);
   series->attachAxis(y);
   chart->legend()->setVisible(legend);
@@ -199,13 +204,15 @@ class CalendarView : public QWidget {
 
 class StatisticsDialog : public QDialog {
  public:
-  StatisticsDialog(QWidget* owner, const std::vector<std::string>& paths, recallix::review::UnixTime now)
+  StatisticsDialog(QWidget* owner, const std::vector<std::string>& paths,
+                   recallix::review::UnixTime now)
       : QDialog(owner) {
     for (const std::string& path : paths) decks_.push_back(recallix::stats::ReadDeckHistory(path));
     s_ = recallix::stats::Compute(decks_, now);
-    const QString name = paths.size() == 1
-                             ? QString::fromStdString(std::filesystem::path(paths[0]).filename().string())
-                             : Tr(N_("%1 Decks")).arg(paths.size());
+    const QString name =
+        paths.size() == 1
+            ? QString::fromStdString(std::filesystem::path(paths[0]).filename().string())
+            : Tr(N_("%1 Decks")).arg(paths.size());
     setWindowTitle(Tr(N_("Statistics - %1")).arg(name));
     setSizeGripEnabled(true);
     resize(960, 680);
@@ -222,9 +229,11 @@ class StatisticsDialog : public QDialog {
     layout->addWidget(pages, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    QPushButton* fit = buttons->addButton(Tr(N_("&Fit Parameters...")), QDialogButtonBox::ActionRole);
+    QPushButton* fit =
+        buttons->addButton(Tr(N_("&Fit Parameters...")), QDialogButtonBox::ActionRole);
     Window::Of(fit)->id = kStatisticsFitId;
-    connect(fit, &QPushButton::clicked, this, [this, paths] { OfferFittedParameters(Window::Of(this), paths); });
+    connect(fit, &QPushButton::clicked, this,
+            [this, paths] { OfferFittedParameters(Window::Of(this), paths); });
     layout->addWidget(buttons);
 
     int table = kStatisticsFirstTableId;
@@ -316,10 +325,11 @@ class StatisticsDialog : public QDialog {
       for (const auto& [label, periods] :
            {std::pair(Tr(N_("Week")), &s_.weeks), std::pair(Tr(N_("Month")), &s_.months)}) {
         for (auto p = periods->rbegin(); p != periods->rend(); ++p) {
-          rows.push_back({label + " " + (p->start.size() > 7 ? DateText(p->start)
-                                                               : QString::fromStdString(p->start)),
-                          Percent(p->young), Count(p->young.total), Percent(p->mature),
-                          Count(p->mature.total)});
+          rows.push_back(
+              {label + " " +
+                   (p->start.size() > 7 ? DateText(p->start) : QString::fromStdString(p->start)),
+               Percent(p->young), Count(p->young.total), Percent(p->mature),
+               Count(p->mature.total)});
         }
       }
       chart->addSeries(youngLine);
@@ -329,7 +339,7 @@ class StatisticsDialog : public QDialog {
       x->setLabelsVisible(false);
       auto* y = new QValueAxis;
       y->setRange(0, 100);
-      y->setLabelFormat("%.0f%%");
+      y->setLabelFormat(kPercentLabels);
       chart->addAxis(x, Qt::AlignBottom);
       chart->addAxis(y, Qt::AlignLeft);
       for (QLineSeries* line : {youngLine, matureLine}) {
@@ -337,9 +347,10 @@ class StatisticsDialog : public QDialog {
         line->attachAxis(y);
       }
       page(N_("Retention"), {View(chart)},
-           Table(table++, Tr(N_("True Retention Per Week And Month")),
-                 {Tr(N_("Period")), young, Tr(N_("Young Reviews")), mature, Tr(N_("Mature Reviews"))},
-                 rows));
+           Table(
+               table++, Tr(N_("True Retention Per Week And Month")),
+               {Tr(N_("Period")), young, Tr(N_("Young Reviews")), mature, Tr(N_("Mature Reviews"))},
+               rows));
     }
     // The questions by state.
     {
@@ -423,10 +434,12 @@ class StatisticsDialog : public QDialog {
       all += s_.dueForecast[i].second;
     }
     return Tr(N_("Reviews %1 - In The Last 30 Days %2 (%3 Minutes A Day)"))
-               .arg(Count(s_.reviews), Count(month), Decimal(static_cast<double>(ms) / 60000.0 / 30, 1)) +
+               .arg(Count(s_.reviews), Count(month),
+                    Decimal(static_cast<double>(ms) / 60000.0 / 30, 1)) +
            "\n" +
            Tr(N_("True Retention %1 - Young %2 - Mature %3"))
-               .arg(Percent(s_.retention), Percent(s_.youngRetention), Percent(s_.matureRetention)) +
+               .arg(Percent(s_.retention), Percent(s_.youngRetention),
+                    Percent(s_.matureRetention)) +
            "\n" +
            Tr(N_("Due Today %1 - Within 7 Days %2 - Within 30 Days %3"))
                .arg(Count(s_.dueForecast.empty() ? 0 : s_.dueForecast[0].second), Count(week),
