@@ -38,13 +38,24 @@ std::vector<History> Histories() {
       {"new_again_on", 0.9, 36500, {{A, kAfter, 0}, {A, kDue, 0}, {H, kDue, 0}, {G, kDue, 0}}},
       {"new_hard_on", 0.9, 36500, {{H, kAfter, 0}, {H, kDue, 0}, {G, kDue, 0}}},
       {"new_good_on", 0.9, 36500, Join({{G, kAfter, 0}}, Repeat(G, kDue, 0, 5))},
-      {"hard_then_days", 0.9, 36500,
+      {"hard_then_days",
+       0.9,
+       36500,
        {{H, kAfter, 0}, {H, kAfter, 3 * kDay}, {A, kAfter, 2 * kDay}, {G, kAfter, 40 * kDay}}},
-      {"forgotten_often", 0.9, 36500,
-       {{A, kAfter, 0}, {A, kAfter, kMinute}, {E, kAfter, kMinute}, {A, kAfter, 100 * kDay},
-        {A, kDue, 0}, {A, kDue, 0}, {G, kDue, 0}}},
+      {"forgotten_often",
+       0.9,
+       36500,
+       {{A, kAfter, 0},
+        {A, kAfter, kMinute},
+        {E, kAfter, kMinute},
+        {A, kAfter, 100 * kDay},
+        {A, kDue, 0},
+        {A, kDue, 0},
+        {G, kDue, 0}}},
       // 03:55 UTC: the next steps fall after 04:00, where a day of the review begins.
-      {"around_four", 0.9, 36500,
+      {"around_four",
+       0.9,
+       36500,
        {{G, kAfter, 0}, {A, kAfter, 10 * kMinute}, {G, kDue, 0}, {H, kAfter, 4 * 60 * kMinute}},
        kStart - (5 * 60 + 35) * kMinute},
   };
@@ -90,18 +101,9 @@ std::vector<Replayed> Replay(const History& h) {
 }
 
 std::string RunOracle(const std::string& table) {
-  const std::string tablePath = std::string(RECALLIX_TEST_SCRATCH) + "/fsrs7_histories.txt";
-  std::ofstream(tablePath) << table;
-  const std::string command = std::string(RECALLIX_NODE) + " " + RECALLIX_FSRS7_ORACLE + " " +
-                              tablePath + " " + RECALLIX_FSRS_MODULE;
-  std::string output;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    EXPECT_EQ(::pclose(pipe), 0) << command;
-  }
-  return output;
+  return histories::RunReference(RECALLIX_NODE, RECALLIX_FSRS7_ORACLE, RECALLIX_FSRS_MODULE,
+                                 std::string(RECALLIX_TEST_SCRATCH) + "/fsrs7_histories.txt",
+                                 table);
 }
 
 std::string PathOf(CardState before, double elapsedDays, std::size_t grade) {
@@ -125,7 +127,8 @@ TEST(Fsrs7OracleTest, EveryGradeOfEveryReviewMatchesTheReference) {
     replayed[h.name] = Replay(h);
     caps[h.name] = h.maximumInterval;
     table << "history " << h.name << ' ' << h.retention << ' ' << h.maximumInterval << '\n';
-    for (const Replayed& r : replayed[h.name]) table << "review " << r.at << ' ' << static_cast<int>(r.grade) << '\n';
+    for (const Replayed& r : replayed[h.name])
+      table << "review " << r.at << ' ' << static_cast<int>(r.grade) << '\n';
   }
   std::istringstream lines(RunOracle(table.str()));
   lines.imbue(std::locale::classic());
@@ -144,7 +147,9 @@ TEST(Fsrs7OracleTest, EveryGradeOfEveryReviewMatchesTheReference) {
     const Replayed& mine = replayed[name][index];
     const CardState before =
         index == 0 ? CardState::kNew
-                   : replayed[name][index - 1].preview[static_cast<std::size_t>(replayed[name][index - 1].grade) - 1].state.state;
+                   : replayed[name][index - 1]
+                         .preview[static_cast<std::size_t>(replayed[name][index - 1].grade) - 1]
+                         .state.state;
     SCOPED_TRACE(name + " review " + std::to_string(index));
     for (std::size_t g = 0; g < 4; ++g) {
       int state, reps, lapses, step;
@@ -182,7 +187,8 @@ TEST(Fsrs7OracleTest, EveryGradeOfEveryReviewMatchesTheReference) {
       for (double elapsed : {0.0, 1.0}) wanted.insert(PathOf(state, elapsed, g));
     }
   }
-  for (const std::string& path : wanted) EXPECT_TRUE(paths.count(path)) << "no history reaches " << path;
+  for (const std::string& path : wanted)
+    EXPECT_TRUE(paths.count(path)) << "no history reaches " << path;
   EXPECT_TRUE(capped) << "no history reaches the maximum interval";
 }
 

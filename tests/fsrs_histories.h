@@ -3,6 +3,11 @@
 // retentions of 70 and 99 %, across midnight. Times in seconds.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "review/fsrs.h"
@@ -48,7 +53,8 @@ inline std::vector<Step> Join(std::vector<Step> a, const std::vector<Step>& b) {
   return a;
 }
 
-inline const std::vector<Step> kToReview = {{G, kAfter, 0}, {G, kAfter, 10 * kMinute}, {G, kDue, 0}};
+inline const std::vector<Step> kToReview = {
+    {G, kAfter, 0}, {G, kAfter, 10 * kMinute}, {G, kDue, 0}};
 
 inline std::vector<History> Histories() {
   return {
@@ -147,8 +153,8 @@ inline std::vector<History> Histories() {
                         {E, kAfter, kMinute},
                         {G, kDue, 40 * kDay}}),
        kStart,
-       {0.35, 1.1, 3.2, 12.5, 7.1, 0.6, 2.4, 0.02, 1.6, 0.21, 0.9, 1.2, 0.09, 0.31, 1.9, 0.45,
-        2.3, 0.61, 0.13, 0.08, 0.2}},
+       {0.35, 1.1,  3.2,  12.5, 7.1,  0.6, 2.4,  0.02, 1.6,  0.21, 0.9,
+        1.2,  0.09, 0.31, 1.9,  0.45, 2.3, 0.61, 0.13, 0.08, 0.2}},
       // A stability brought low on the first day, then a lapse long after: the forgetting
       // formula would raise it, and the lapse's ceiling holds it down.
       {"lapse_ceiling",
@@ -160,6 +166,26 @@ inline std::vector<History> Histories() {
         {E, kAfter, kMinute},
         {A, kAfter, 100 * kDay}}},
   };
+}
+
+// Runs the reference's `script` under `node` on `table`, written first to `tablePath`, with
+// the reference package at `module`; returns what the script printed. A script that fails
+// fails the test.
+inline std::string RunReference(const std::string& node, const std::string& script,
+                                const std::string& module, const std::string& tablePath,
+                                const std::string& table) {
+  std::ofstream(tablePath) << table;
+  const std::string command = node + " " + script + " " + tablePath + " " + module;
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    EXPECT_EQ(::pclose(pipe), 0) << command;
+  } else {
+    ADD_FAILURE() << "cannot run " << command;
+  }
+  return output;
 }
 
 }  // namespace recallix::review::histories

@@ -53,18 +53,8 @@ std::vector<Replayed> Replay(const History& h) {
 }
 
 std::string RunOracle(const std::string& table) {
-  const std::string tablePath = std::string(RECALLIX_TEST_SCRATCH) + "/fsrs_histories.txt";
-  std::ofstream(tablePath) << table;
-  const std::string command = std::string(RECALLIX_NODE) + " " + RECALLIX_FSRS_ORACLE + " " +
-                              tablePath + " " + RECALLIX_FSRS_MODULE;
-  std::string output;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    EXPECT_EQ(::pclose(pipe), 0) << command;
-  }
-  return output;
+  return histories::RunReference(RECALLIX_NODE, RECALLIX_FSRS_ORACLE, RECALLIX_FSRS_MODULE,
+                                 std::string(RECALLIX_TEST_SCRATCH) + "/fsrs_histories.txt", table);
 }
 
 // What one comparison reached: the state a grade was given in, whether on the day of the last
@@ -158,7 +148,8 @@ TEST(FsrsOracleTest, EveryGradeOfEveryReviewMatchesTheReference) {
       for (int elapsed : {0, 1}) wanted.insert(PathOf({.state = state}, elapsed, g));
     }
   }
-  for (const std::string& path : wanted) EXPECT_TRUE(paths.count(path)) << "no history reaches " << path;
+  for (const std::string& path : wanted)
+    EXPECT_TRUE(paths.count(path)) << "no history reaches " << path;
   for (std::size_t g = 1; g < 4; ++g) {
     EXPECT_TRUE(cappedAt[g]) << "no history reaches the maximum interval with grade " << g + 1;
   }
