@@ -9,6 +9,7 @@
 #include "collection/queue.h"
 #include "collection/settings.h"
 #include "collectionview/collectionmessages.h"
+#include "conflicts/conflictprompt.h"
 #include "platform/files/filelock.h"
 #include "platform/files/profile.h"
 #include "platform/windows/clientlist.h"
@@ -97,6 +98,12 @@ bool CollectionView::Open(const std::string& folder) {
     win::MessageBox(window_.HWindow, kNoCollectionFolder);
     return false;
   }
+  // Copies a sync tool left beside a deck are offered when the folder is listed, as when a
+  // deck is opened or reviewed; the listing is then taken again with what was merged.
+  for (const collection::Collection::Entry& entry : opened.Decks()) {
+    conflicts::OfferMerge(window_.HWindow, entry.file.path.c_str());
+  }
+  opened.Refresh();
   collection_ = std::move(opened);
   open_ = true;
   // Not being able to keep it costs the next start the folder, nothing more.

@@ -180,11 +180,12 @@ def environment(home, **extra):
     return env
 
 
-def settings(home, folder, new_per_day):
+def settings(home, folder, new_per_day, merge_copies="ask"):
     config = os.path.join(home, ".config", "recallix")
     os.makedirs(config, exist_ok=True)
     with open(os.path.join(config, "recallix.conf"), "w", encoding="utf-8") as f:
-        f.write(f"[Collection]\nFolder={folder}\nNewPerDay={new_per_day}\n")
+        f.write(f"[Collection]\nFolder={folder}\nNewPerDay={new_per_day}\n"
+                f"[Sync]\nMergeConflictCopies={merge_copies}\n")
 
 
 def summary_of(program, caption=None):
@@ -249,8 +250,11 @@ def scenario_review(program_path, holder, scratch):
     with open(f"{folder}/notes.txt", "w") as f:
         f.write("not a deck\n")
     shutil.copy(decks[0].path, f"{folder}/.algebra.rcq")
-    shutil.copy(decks[0].path, f"{folder}/algebra.sync-conflict-20260302-101500-ABCDEFG.rcq")
-    settings(home, folder, 3)
+    # A sync tool's copy, merged without a question (the student said so once) as the folder is
+    # listed, and never listed itself.
+    copy = f"{folder}/algebra.sync-conflict-20260302-101500-ABCDEFG.rcq"
+    shutil.copy(decks[0].path, copy)
+    settings(home, folder, 3, merge_copies="always")
     locked = decks[1]
     lock = subprocess.Popen([holder, locked.path], stdout=subprocess.PIPE, text=True)
     try:
@@ -264,6 +268,7 @@ def scenario_review(program_path, holder, scratch):
             spoken("science", 1, 1, 1), spoken("physics", 1, 1, 1),
             spoken("verbs", 3, 0, 1), spoken("verbs-1", 1, 0, 1), spoken("verbs-2", 2, 0, 0),
             spoken("Total", 3, 1, 5)])
+        check(not os.path.exists(copy), "the conflict copy was not merged as the folder was listed")
         headers = [a.name for a in descendants(main) if role(a) == "table column header"]
         check(headers == ["Deck", "New Today", "Learning", "Due", "Problem"],
               f"the list's columns are {headers}")

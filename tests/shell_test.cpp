@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "../bench/simulated_student.h"
 #include "app/drillapplication.h"
 #include "app/mainwindow.h"
 #include "collection/settings.h"
-#include "../bench/simulated_student.h"
 #include "drill/drillloop.h"
 #include "platform/files/profile.h"
 #include "platform/windows/clientlist.h"
@@ -28,9 +28,11 @@
 #include "platform/windows/testseam.h"
 #include "platform/windows/user.h"
 #include "program_run.h"
-#include "resources/resources.h"
 #include "question_file_fixture.h"
+#include "resources/resources.h"
+#include "review/deck.h"
 #include "review/deckinview.h"
+#include "review/schedule.h"
 #include "saved_environment.h"
 #include "stats/fitting.h"
 #include "util/language.h"
@@ -546,14 +548,16 @@ TEST_F(ShellTest, FileStatisticsShowsTheChosenFilesFiguresAsTables) {
     EXPECT_EQ(m.TemplateName(), "STATISTICS");
     EXPECT_EQ(m.Caption(), "Statistics - spanish.rcq");
     EXPECT_EQ(m.Owner(), Main());
-    EXPECT_TRUE(m.ControlText(win::kStatisticsSummaryId)
-                    .starts_with("Reviews " + std::to_string(deck.reviews) + " - In The Last 30 Days"))
+    EXPECT_TRUE(
+        m.ControlText(win::kStatisticsSummaryId)
+            .starts_with("Reviews " + std::to_string(deck.reviews) + " - In The Last 30 Days"))
         << m.ControlText(win::kStatisticsSummaryId);
     EXPECT_EQ(m.ControlText(win::kStatisticsPagesId),
               "Reviews\tDue\tRetention\tQuestions\tStability\tDifficulty\tCalendar\tTime");
     // The last year day by day, today first; the forecast from today.
     const std::string year = m.ControlText(win::kStatisticsFirstTableId);
-    EXPECT_TRUE(year.starts_with("Date\tReviews\tLearning\tYoung\tMature\tRelearning\n2026-03-10\t0\t"))
+    EXPECT_TRUE(
+        year.starts_with("Date\tReviews\tLearning\tYoung\tMature\tRelearning\n2026-03-10\t0\t"))
         << year.substr(0, 200);
     EXPECT_EQ(std::count(year.begin(), year.end(), '\n'), 365);
     const std::string due = m.ControlText(win::kStatisticsFirstTableId + 1);
@@ -564,7 +568,8 @@ TEST_F(ShellTest, FileStatisticsShowsTheChosenFilesFiguresAsTables) {
     for (int t = 0; t < win::kStatisticsTables; ++t)
       EXPECT_FALSE(m.ControlText(win::kStatisticsFirstTableId + t).empty()) << t;
     const std::vector<std::string> names = m.AccessibleNames();
-    EXPECT_NE(std::find(names.begin(), names.end(), "True Retention Per Week And Month"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "True Retention Per Week And Month"),
+              names.end());
     EXPECT_TRUE(m.CutTexts().empty()) << m.CutTexts().front();
     m.PressEscape();
   });
@@ -639,7 +644,8 @@ TEST_F(ShellTest, TheMenuKeysSendTheirItemsCommands) {
     // Counted instead of running them: what matters is which command arrives.
     for (int command : {recallix::CM_SHOWHELPINDEX, recallix::CM_RUNQUESTIONFILE,
                         recallix::CM_EDITQUESTIONFILE, recallix::CM_RUNREVIEW}) {
-      application.MainWindow->BindCommand(command, [&commands, command] { commands.push_back(command); });
+      application.MainWindow->BindCommand(command,
+                                          [&commands, command] { commands.push_back(command); });
     }
     const struct {
       win::UINT key;
@@ -1111,9 +1117,9 @@ TEST_F(ShellTest, TheManualNamesEveryLabelTheUserSees) {
     flat.push_back(d);
   }
   std::vector<std::string> labels;
-  for (const char* name : {"DIALOG_QUESTION", "DIALOG_ANSWER", "DIALOG_SETUPPRIORITY",
-                           "DIALOG_ABOUT", "DIALOG_REVIEWQUESTION", "DIALOG_REVIEWANSWER",
-                           "DIALOG_REVIEWSUMMARY"}) {
+  for (const char* name :
+       {"DIALOG_QUESTION", "DIALOG_ANSWER", "DIALOG_SETUPPRIORITY", "DIALOG_ABOUT",
+        "DIALOG_REVIEWQUESTION", "DIALOG_REVIEWANSWER", "DIALOG_REVIEWSUMMARY"}) {
     const win::DialogTemplate* tpl = win::FindDialogTemplate(recallix::Instance(), name);
     ASSERT_NE(tpl, nullptr) << name;
     for (const win::ControlTemplate& control : tpl->controls) {
@@ -1206,7 +1212,8 @@ TEST_F(ShellTest, TheMainWindowStartsWhereTheUserLeftIt) {
 // File | Open Folder... opens the folder chosen as the collection: the list shows, its deck is
 // the one selected and in view, and the folder is kept for the next start.
 TEST_F(ShellTest, OpenFolderListsTheDecksAndKeepsTheFolder) {
-  const fs::path decks = collection_shell::WriteDecks(directory_.Path() / "decks", {"capitals.rcq"});
+  const fs::path decks =
+      collection_shell::WriteDecks(directory_.Path() / "decks", {"capitals.rcq"});
   DrillApplication application;
   std::string caption;
   seam_.Expect([&](Modal& m) {
@@ -1279,8 +1286,48 @@ TEST_F(ShellTest, TheCollectionsListIsForTheKeyboard) {
     application.MainWindow->DestroyWindow();
   });
   ASSERT_EQ(captions.size(), 2u);
-  EXPECT_EQ(captions[0], "Recallix [tm] 2.0 - [" + (decks / "science" / "physics.rcq").string() + "]");
+  EXPECT_EQ(captions[0],
+            "Recallix [tm] 2.0 - [" + (decks / "science" / "physics.rcq").string() + "]");
   EXPECT_EQ(captions[1], "DIALOG_REVIEWSUMMARY");
+  fs::remove(recallix::collection::SettingsFile());
+}
+
+// The conflict copy a sync tool left beside a deck is offered when the folder is listed, as
+// when the deck is opened or reviewed: on Yes it is merged and gone, and the deck lists with
+// the grade the other machine gave.
+TEST_F(ShellTest, ListingAFolderOffersToMergeTheConflictCopiesBesideItsDecks) {
+  const fs::path decks =
+      collection_shell::WriteDecks(directory_.Path() / "synced", {"capitals.rcq"});
+  const fs::path deck = decks / "capitals.rcq";
+  const fs::path copy = decks / "capitals.sync-conflict-20270105-080000-ABCDEFG.rcq";
+  const recallix::review::MemoryState reviewed{
+      recallix::review::CardState::kReview, 3.5, 5.5, 1, 0, 0, 1767686400, 1767600000};
+  std::ofstream(copy) << "[RECALLIX]\nMaximumQuestion=3\n1=a\n2=b\n3=c\n4=d\n"
+                      << "[RECALLIX REVIEW]\n1="
+                      << recallix::review::FormatStateLine(
+                             {reviewed, recallix::review::QuestionDigest("a", "b")})
+                      << "\n";
+  std::vector<std::string> asked;
+  seam_.Expect([&](Modal& m) {
+    const std::string offer = "A sync tool left 1 conflict copy beside capitals.rcq:";
+    EXPECT_EQ(m.Text().substr(0, offer.size()), offer);
+    asked.push_back(m.Caption());
+    EXPECT_EQ(m.DefaultButtonId(), win::IDYES);
+    m.PressEnter();
+  });
+  seam_.Expect([&](Modal& m) {  // whether to merge from now on without asking
+    asked.push_back(m.Caption());
+    m.Click(win::IDNO);
+  });
+  DrillApplication application;
+  Run(application, [&] {
+    auto* window = dynamic_cast<MainWindow*>(application.MainWindow);
+    ASSERT_TRUE(window->OpenCollection(decks.c_str()));
+    application.MainWindow->DestroyWindow();
+  });
+  EXPECT_EQ(asked, (std::vector<std::string>{"Conflict Copies", "Conflict Copies"}));
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_EQ(recallix::review::LoadDeck(deck.c_str()).questions[0].memory, reviewed);
   fs::remove(recallix::collection::SettingsFile());
 }
 
@@ -1307,7 +1354,8 @@ TEST_F(ShellTest, AFolderDroppedOnTheWindowOpensAsTheCollection) {
 // The classic drill of the selected deck is one command away: File | Drill Selected Deck
 // drills it as File | Open would (its first-time message, its question captioned with it).
 TEST_F(ShellTest, DrillSelectedDeckDrillsTheDeckSelected) {
-  const fs::path decks = collection_shell::WriteDecks(directory_.Path() / "decks", {"capitals.rcq"});
+  const fs::path decks =
+      collection_shell::WriteDecks(directory_.Path() / "decks", {"capitals.rcq"});
   DrillApplication application;
   std::vector<std::string> seen;
   seam_.Expect([&](Modal& m) {  // the defaults written into a file without settings
